@@ -1,0 +1,78 @@
+#pragma once
+
+#include "platform/Platform.h"
+#include "store/DataPaths.h"
+
+#include <QWidget>
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class RecordEditor;
+class RecordList;
+
+// The ID Manager page: the group row, the record name and its buttons, the record list and the
+// record editor. It wires the store to the editor; every handler runs guarded.
+class IdManagerPage : public QWidget
+{
+    Q_OBJECT
+public:
+    IdManagerPage(const DataPaths& paths, const Platform& platform, QWidget* parent = nullptr);
+
+    // Operations the main window and other pages call.
+    void CheckMyID();
+    void ReadCategory();
+    void ReadMyID();
+    void ReadData(const QString& recordName);
+    void AllClear();
+    QString CurrentGroup() const;
+    bool SelectGroup(const QString& name); // without regard to case; false when not listed
+
+    // Handlers.
+    void cmbCategoryChange();
+    void ctAddClick();
+    void ctRemoveClick();
+    void ctRenameClick();
+    void AddData();
+    void ReplaceClick();
+    void RemoveClick();
+    void IDListClick();
+    void CPhotoClick();
+    void RPhotoClick();
+
+    QComboBox* GroupList() const { return cmbCategory_; }
+    RecordList* IDList() const { return idList_; }
+    RecordEditor* Editor() const { return editor_; }
+    QLineEdit* RN() const { return rn_; }
+    QGroupBox* FilterBox() const { return filterBox_; }
+
+signals:
+    // After every reload of the record list by a group or record operation.
+    void autoFilterRequested();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Run(void (IdManagerPage::*handler)());
+    QString GroupFile() const; // the current group's file; empty with no usable group
+    void SaveRecord(const QString& replacing);
+
+    DataPaths paths_;
+    Platform platform_;
+    QComboBox* cmbCategory_;
+    QPushButton* ctAdd_;
+    QPushButton* ctRemove_;
+    QPushButton* ctRename_;
+    QLineEdit* rn_;
+    QPushButton* add_;
+    QPushButton* addTo_;
+    QPushButton* remove_;
+    QPushButton* replace_;
+    RecordList* idList_;
+    QPushButton* btnExport_;
+    QGroupBox* filterBox_;
+    RecordEditor* editor_;
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QListView>
+#include <QStringList>
+
+class QStringListModel;
+
+// The record list IDList: record names sorted without regard to case, in three columns.
+// userSelected() fires only for a change the user made, by mouse or keyboard.
+class RecordList : public QListView
+{
+    Q_OBJECT
+public:
+    explicit RecordList(QWidget* parent = nullptr);
+
+    void SetNames(QStringList names); // sorts; nothing selected afterwards
+    QStringList Names() const;
+    int Count() const;
+    QString SelectedName() const;     // empty when nothing is selected
+    bool HasSelection() const;
+    // Selects the entry equal to name without regard to case; false when there is none.
+    bool SelectName(const QString& name);
+    void ClearSelection();
+
+signals:
+    void userSelected();
+
+protected:
+    void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QStringListModel* model_;
+    bool programmatic_ = false;
+};

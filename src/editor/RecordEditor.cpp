@@ -1,0 +1,315 @@
+#include "editor/RecordEditor.h"
+
+#include "editor/IntSpin.h"
+#include "editor/Zodiac.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+void CaptionLabel::mouseReleaseEvent(QMouseEvent* event)
+{
+    QLabel::mouseReleaseEvent(event);
+    if (rect().contains(event->position().toPoint()))
+        emit clicked();
+}
+
+namespace {
+
+CaptionLabel* Caption(QWidget* parent, const char* name, const QString& text, QWidget* buddy)
+{
+    auto* label = new CaptionLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    if (buddy)
+        label->setBuddy(buddy);
+    return label;
+}
+
+QLabel* PlainLabel(QWidget* parent, const QString& text, QWidget* buddy = nullptr)
+{
+    auto* label = new QLabel(text, parent);
+    if (buddy)
+        label->setBuddy(buddy);
+    return label;
+}
+
+QComboBox* PickList(QWidget* parent, const char* name, const QStringList& items)
+{
+    auto* box = new QComboBox(parent);
+    box->setObjectName(QLatin1String(name));
+    box->addItems(items);
+    box->setMaxVisibleItems(14);
+    return box;
+}
+
+} // namespace
+
+RecordEditor::RecordEditor(QWidget* parent) : QScrollArea(parent)
+{
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("EditorContent"));
+    content->setMinimumSize(500, 700);
+    auto* grid = new QGridLayout(content);
+    grid->setContentsMargins(8, 8, 8, 8);
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(4);
+    int row = 0;
+    auto addRow = [&](QLabel* caption, QWidget* input) {
+        grid->addWidget(caption, row, 0);
+        grid->addWidget(input, row, 1);
+        ++row;
+    };
+    auto addTextRow = [&](const char* label, const QString& caption, Field f, const char* name) {
+        QLineEdit* edit = AddText(name);
+        texts_.push_back({f, edit});
+        auto* cap = Caption(content, label, caption, edit);
+        connect(cap, &CaptionLabel::clicked, edit, &QLineEdit::clear);
+        addRow(cap, edit);
+        return cap;
+    };
+
+    gen_ = PickList(content, "Gen", {QStringLiteral("Female"), QStringLiteral("Male"),
+                                     QStringLiteral("[Unknown]")});
+    auto* label1 = Caption(content, "Label1", QStringLiteral("&Gender"), gen_);
+    connect(label1, &CaptionLabel::clicked, this, [this] { gen_->setCurrentIndex(kGenUnknown); });
+    addRow(label1, gen_);
+
+    addTextRow("Label2", QStringLiteral("&Name"), Field::Name, "Name");
+    addTextRow("Label3", QStringLiteral("Nic&k Name"), Field::NName, "NName");
+
+    // Birth place and date: BP, Year, Month, Date on one row.
+    QLineEdit* bp = AddText("BP");
+    texts_.push_back({Field::BP, bp});
+    QLineEdit* year = AddText("Year", 4);
+    texts_.push_back({Field::Year, year});
+    year->setFixedWidth(44);
+    month_ = PickList(content, "Month", MonthNames());
+    date_ = PickList(content, "Date", DayItems(kMonthUnknown));
+    date_->setFixedWidth(52);
+    auto* birth = new QHBoxLayout;
+    birth->setSpacing(4);
+    birth->addWidget(bp, 1);
+    birth->addWidget(PlainLabel(content, QStringLiteral("Year")));
+    birth->addWidget(year);
+    birth->addWidget(PlainLabel(content, QStringLiteral("Month")));
+    birth->addWidget(month_);
+    birth->addWidget(PlainLabel(content, QStringLiteral("Date")));
+    birth->addWidget(date_);
+    auto* label4 = Caption(content, "Label4", QStringLiteral("&Birth Place && Birth Date"), bp);
+    label4->setWordWrap(true);
+    connect(label4, &CaptionLabel::clicked, this, [this, bp, year] {
+        bp->clear();
+        year->clear();
+        month_->setCurrentIndex(kMonthUnknown);
+        date_->setCurrentIndex(0);
+        DateChange();
+    });
+    grid->addWidget(label4, row, 0);
+    grid->addLayout(birth, row, 1, 1, 2);
+    ++row;
+    connect(month_, &QComboBox::activated, this, &RecordEditor::MonthChange);
+    connect(date_, &QComboBox::activated, this, &RecordEditor::DateChange);
+
+    // Zodiac, height and weight.
+    zod_ = new QLineEdit(content);
+    zod_->setObjectName(QStringLiteral("Zod"));
+    zod_->setReadOnly(true);
+    height_ = new IntSpin(content);
+    height_->setObjectName(QStringLiteral("spnHeight"));
+    height_->setToolTip(QStringLiteral("( cm )"));
+    weight_ = new IntSpin(content);
+    weight_->setObjectName(QStringLiteral("spnWeight"));
+    weight_->setToolTip(QStringLiteral("( kg )"));
+    height_->setFixedWidth(64);
+    weight_->setFixedWidth(64);
+    auto* zodRow = new QHBoxLayout;
+    zodRow->setSpacing(4);
+    zodRow->addWidget(zod_, 1);
+    auto* lblHeight = PlainLabel(content, QStringLiteral("&Height"), height_);
+    lblHeight->setObjectName(QStringLiteral("lblHeight"));
+    zodRow->addWidget(lblHeight);
+    zodRow->addWidget(height_);
+    auto* lblWeight = PlainLabel(content, QStringLiteral("&Weight"), weight_);
+    lblWeight->setObjectName(QStringLiteral("lblWeight"));
+    zodRow->addWidget(lblWeight);
+    zodRow->addWidget(weight_);
+    auto* lblZodiac = PlainLabel(content, QStringLiteral("&Zodiac"), zod_);
+    lblZodiac->setObjectName(QStringLiteral("lblZodiac"));
+    grid->addWidget(lblZodiac, row, 0);
+    grid->addLayout(zodRow, row, 1);
+    ++row;
+
+    bg_ = PickList(content, "BG", {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("AB"),
+                                   QStringLiteral("O"), QStringLiteral("[Unknown]")});
+    auto* label11 = Caption(content, "Label11", QStringLiteral("Bl&ood Group"), bg_);
+    connect(label11, &CaptionLabel::clicked, this, [this] { bg_->setCurrentIndex(kBloodUnknown); });
+    addRow(label11, bg_);
+
+    const int photoRow = row;
+    addTextRow("Label10", QStringLiteral("A&ddress"), Field::Address, "Address");
+    addTextRow("Label53", QStringLiteral("Comp&any"), Field::Company, "txtCompany");
+    addTextRow("Label22", QStringLiteral("O&ccupation"), Field::Occupation, "txtOccupation");
+    addTextRow("Label8", QStringLiteral("&Phone"), Field::PN, "PN");
+    addTextRow("Label9", QStringLiteral("&Mobile"), Field::HPN, "HPN");
+    addTextRow("Label30", QStringLiteral("Fax"), Field::Fax, "Fax");
+    addTextRow("Label24", QStringLiteral("BB PIN"), Field::BBPIN, "BBPin");
+    addTextRow("Label12", QStringLiteral("E-Mai&l"), Field::Mail, "Mail");
+    const int photoRows = row - photoRow;
+    addTextRow("Label31", QStringLiteral("Website"), Field::Web, "Web");
+    addTextRow("Label26", QStringLiteral("Facebook"), Field::FB, "FB");
+    addTextRow("Label27", QStringLiteral("Twitter"), Field::TWT, "TWT");
+    addTextRow("Label13", QStringLiteral("Instagram"), Field::Instagram, "Insta");
+    addTextRow("LH", QStringLiteral("Hobb&y"), Field::Hobby, "Hobby");
+    addTextRow("Label17", QStringLiteral("Amb&ition"), Field::Ambition, "Ambition");
+    addTextRow("Label14", QStringLiteral("Favorite &Food"), Field::FFood, "FFood");
+    addTextRow("Label15", QStringLiteral("Fa&vorite Drink"), Field::FDrink, "FDrink");
+    CaptionLabel* label28 = addTextRow("Label28", QStringLiteral("Tag"), Field::Tag, "txtTag");
+    auto* label29 = Caption(content, "Label29", QStringLiteral("( Separate with Comma )"), nullptr);
+    connect(label29, &CaptionLabel::clicked, label28, &CaptionLabel::clicked);
+    grid->addWidget(label29, row, 1);
+    ++row;
+    grid->setRowStretch(row, 1);
+
+    // The photo frame and its buttons, beside the rows from Address to E-Mail.
+    auto* photoBox = new QVBoxLayout;
+    photoBox->setSpacing(4);
+    photoFrame_ = new QLabel(QStringLiteral("128 x 128"), content);
+    photoFrame_->setObjectName(QStringLiteral("Photo"));
+    photoFrame_->setToolTip(QStringLiteral("Recommended Size : 128 x 128"));
+    photoFrame_->setFixedSize(130, 130);
+    photoFrame_->setAlignment(Qt::AlignCenter);
+    photoFrame_->setFrameShape(QFrame::Panel);
+    photoFrame_->setFrameShadow(QFrame::Sunken);
+    cPhoto_ = new QPushButton(QStringLiteral("Change Photo"), content);
+    cPhoto_->setObjectName(QStringLiteral("CPhoto"));
+    rPhoto_ = new QPushButton(QStringLiteral("Remove Photo"), content);
+    rPhoto_->setObjectName(QStringLiteral("RPhoto"));
+    clear_ = new QPushButton(QStringLiteral("C&LEAR DATA"), content);
+    clear_->setObjectName(QStringLiteral("Clear"));
+    clear_->setToolTip(QStringLiteral("Click here if you want to add new Record"));
+    for (QPushButton* b : {cPhoto_, rPhoto_, clear_})
+        b->setFixedWidth(130);
+    photoBox->addWidget(photoFrame_);
+    photoBox->addWidget(cPhoto_);
+    photoBox->addWidget(rPhoto_);
+    photoBox->addWidget(clear_);
+    photoBox->addStretch(1);
+    grid->addLayout(photoBox, photoRow, 2, photoRows, 1, Qt::AlignTop);
+    grid->setColumnStretch(1, 1);
+    connect(cPhoto_, &QPushButton::clicked, this, &RecordEditor::changePhotoClicked);
+    connect(rPhoto_, &QPushButton::clicked, this, &RecordEditor::removePhotoClicked);
+    connect(clear_, &QPushButton::clicked, this, &RecordEditor::AllClear);
+
+    setWidget(content);
+    setWidgetResizable(true);
+    AllClear();
+}
+
+QLineEdit* RecordEditor::AddText(const char* name, int maxLength)
+{
+    auto* edit = new QLineEdit(widget() ? widget() : this);
+    edit->setObjectName(QLatin1String(name));
+    if (maxLength > 0)
+        edit->setMaxLength(maxLength);
+    edit->installEventFilter(this);
+    return edit;
+}
+
+QLineEdit* RecordEditor::Edit(Field f) const
+{
+    for (const auto& [field, edit] : texts_)
+        if (field == f)
+            return edit;
+    return nullptr;
+}
+
+bool RecordEditor::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        if (auto* edit = qobject_cast<QLineEdit*>(watched)) {
+            edit->clear();
+            return true;
+        }
+    }
+    return QScrollArea::eventFilter(watched, event);
+}
+
+void RecordEditor::SelectIndex(QComboBox* box, int index)
+{
+    box->setCurrentIndex(index >= 0 && index < box->count() ? index : -1);
+}
+
+ContactRecord RecordEditor::Record() const
+{
+    ContactRecord record;
+    for (const auto& [field, edit] : texts_)
+        record.SetText(field, edit->text());
+    record.SetNumber(Field::Gen, gen_->currentIndex());
+    record.SetNumber(Field::Month, month_->currentIndex());
+    record.SetNumber(Field::Date, date_->currentIndex());
+    record.SetNumber(Field::BG, bg_->currentIndex());
+    record.SetNumber(Field::Height, height_->value());
+    record.SetNumber(Field::Weight, weight_->value());
+    return record;
+}
+
+void RecordEditor::LoadRecord(const ContactRecord& record)
+{
+    SelectIndex(gen_, record.Number(Field::Gen));
+    for (const auto& [field, edit] : texts_)
+        edit->setText(record.Text(field));
+    SelectIndex(month_, record.Number(Field::Month));
+    SelectIndex(bg_, record.Number(Field::BG));
+    height_->setValue(record.Number(Field::Height));
+    weight_->setValue(record.Number(Field::Weight));
+    date_->clear();
+    date_->addItems(DayItems(month_->currentIndex()));
+    SelectIndex(date_, record.Number(Field::Date));
+    DateChange();
+}
+
+void RecordEditor::AllClear()
+{
+    // Month and day by selection only: the day list keeps its items.
+    gen_->setCurrentIndex(kGenUnknown);
+    for (const auto& [field, edit] : texts_)
+        edit->clear();
+    month_->setCurrentIndex(kMonthUnknown);
+    date_->setCurrentIndex(date_->count() > 0 ? 0 : -1);
+    bg_->setCurrentIndex(kBloodUnknown);
+    height_->setValue(0);
+    weight_->setValue(0);
+    zod_->clear();
+    ClearPhoto();
+}
+
+void RecordEditor::SetPhoto(Photo photo)
+{
+    photo_ = std::move(photo);
+    photoFrame_->setPixmap(QPixmap::fromImage(photo_.picture));
+}
+
+void RecordEditor::ClearPhoto()
+{
+    photo_ = Photo();
+    photoFrame_->setPixmap(QPixmap());
+    photoFrame_->setText(QStringLiteral("128 x 128"));
+}
+
+void RecordEditor::MonthChange()
+{
+    date_->clear();
+    date_->addItems(DayItems(month_->currentIndex()));
+    if (date_->count() > 1)
+        date_->setCurrentIndex(1);
+    DateChange();
+}
+
+void RecordEditor::DateChange()
+{
+    zod_->setText(ZodiacSign(date_->currentIndex(), month_->currentIndex() + 1));
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "store/Photo.h"
+#include "store/Record.h"
+
+#include <QLabel>
+#include <QScrollArea>
+
+#include <vector>
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class IntSpin;
+
+// A caption that empties its input when clicked.
+class CaptionLabel : public QLabel
+{
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+signals:
+    void clicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+// The record editor of the ID Manager page: one input per record key, the zodiac field and the
+// photo frame. It holds whatever was last loaded, cleared or typed; the page saves it.
+class RecordEditor : public QScrollArea
+{
+    Q_OBJECT
+public:
+    explicit RecordEditor(QWidget* parent = nullptr);
+
+    ContactRecord Record() const;
+    // Fills every input from a stored record: the day list is refilled for the stored month
+    // first, so the stored day is found whatever month was chosen before.
+    void LoadRecord(const ContactRecord& record);
+    void AllClear();
+
+    const Photo& CurrentPhoto() const { return photo_; }
+    void SetPhoto(Photo photo);
+    void ClearPhoto();
+
+    void MonthChange();
+    void DateChange();
+
+    QPushButton* ChangePhotoButton() const { return cPhoto_; }
+    QPushButton* RemovePhotoButton() const { return rPhoto_; }
+
+signals:
+    void changePhotoClicked();
+    void removePhotoClicked();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QLineEdit* AddText(const char* name, int maxLength = 0);
+    QLineEdit* Edit(Field f) const;
+    static void SelectIndex(QComboBox* box, int index);
+
+    QComboBox* gen_;
+    QComboBox* month_;
+    QComboBox* date_;
+    QComboBox* bg_;
+    IntSpin* height_;
+    IntSpin* weight_;
+    QLineEdit* zod_;
+    QLabel* photoFrame_;
+    QPushButton* cPhoto_;
+    QPushButton* rPhoto_;
+    QPushButton* clear_;
+    std::vector<std::pair<Field, QLineEdit*>> texts_; // the 21 text inputs, in key order
+    Photo photo_;
+};

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// The program's boxes and file dialogs. Texts of message and confirmation boxes come in the
+// program's accelerator form ("&&" for one "&"); error texts are shown as they stand.
+class Dialogs
+{
+public:
+    struct FileDialog {
+        QString title;
+        QString filter;      // "Description (*.ext)|*.ext|..." pairs
+        QString defaultExt;  // "*.jpg" or "jpg"
+        QString fileName;    // proposed name
+    };
+    struct SaveChoice {
+        QString fileName;
+        int filterIndex = 1; // 1-based, as the filter lists the types
+    };
+
+    virtual ~Dialogs() = default;
+    virtual void Message(const QString& text) = 0;
+    virtual void Information(const QString& caption, const QString& text) = 0;
+    virtual void Error(const QString& text) = 0;
+    virtual bool ConfirmYesNo(const QString& text) = 0;
+    // Returns the default text when cancelled.
+    virtual QString InputBox(const QString& caption, const QString& prompt,
+                             const QString& defaultText) = 0;
+    virtual std::optional<QString> OpenFile(const FileDialog& dialog) = 0;
+    virtual std::optional<SaveChoice> SaveFile(const FileDialog& dialog) = 0;
+};
+
+// What a message box shows for a text in accelerator form: single "&" marks dropped, "&&" as "&".
+QString StripAccelerators(const QString& text);
+
+// Data shown in a label or box has every "&" doubled, so that none becomes an accelerator.
+QString EscapeAmpersands(const QString& text);

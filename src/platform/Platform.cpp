@@ -1,0 +1,48 @@
+#include "platform/Platform.h"
+
+#include "platform/Dialogs.h"
+#include "store/Error.h"
+
+#include <exception>
+
+void Guarded(Dialogs& dialogs, const std::function<void()>& handler) noexcept
+{
+    try {
+        try {
+            handler();
+        } catch (const RolvikError& e) {
+            dialogs.Error(e.message());
+        } catch (const std::bad_alloc&) {
+            dialogs.Error(QStringLiteral("Out of memory."));
+        } catch (const std::exception& e) {
+            dialogs.Error(QString::fromLocal8Bit(e.what()));
+        } catch (...) {
+            dialogs.Error(QStringLiteral("An unexpected error occurred."));
+        }
+    } catch (...) {
+        // The error box itself failed; there is nothing left to tell the user with.
+    }
+}
+
+QString StripAccelerators(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('&')) {
+            if (i + 1 < text.size() && text[i + 1] == QLatin1Char('&')) {
+                out += QLatin1Char('&');
+                ++i;
+            }
+            continue;
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+QString EscapeAmpersands(const QString& text)
+{
+    QString out = text;
+    return out.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <functional>
+
+class Dialogs;
+class Shell;
+class Registry;
+
+// What the program asks of the desktop; main() passes the real ones, tests pass fakes.
+struct Platform {
+    Dialogs* dialogs = nullptr;
+    Shell* shell = nullptr;
+    Registry* registry = nullptr;
+};
+
+// Runs one event handler: any error is shown in the error box and the program goes on with
+// the next user action. No exception ever reaches Qt's event loop.
+void Guarded(Dialogs& dialogs, const std::function<void()>& handler) noexcept;

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "platform/Dialogs.h"
+#include "platform/Shell.h"
+
+// The real boxes and dialogs, parented to the active window.
+class QtDialogs : public Dialogs
+{
+public:
+    void Message(const QString& text) override;
+    void Information(const QString& caption, const QString& text) override;
+    void Error(const QString& text) override;
+    bool ConfirmYesNo(const QString& text) override;
+    QString InputBox(const QString& caption, const QString& prompt,
+                     const QString& defaultText) override;
+    std::optional<QString> OpenFile(const FileDialog& dialog) override;
+    std::optional<SaveChoice> SaveFile(const FileDialog& dialog) override;
+};
+
+class QtShell : public Shell
+{
+public:
+    void OpenUrl(const QString& address) override;
+    void OpenFolder(const QString& path) override;
+};
+
+// Turns "Description (*.ext)|*.ext|..." into Qt's ";;" list of "Description (*.ext)".
+QString QtFileFilter(const QString& filter);

@@ -1,0 +1,140 @@
+#include "store/DataPaths.h"
+
+#include "store/AtomicFile.h"
+#include "store/Error.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace FileNames {
+
+bool IsValid(const QString& name)
+{
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return false;
+    for (QChar c : name) {
+        if (c.unicode() < 32)
+            return false;
+        switch (c.unicode()) {
+        case '\\': case '/': case ':': case '*': case '?': case '"': case '<': case '>': case '|':
+            return false;
+        default:
+            break;
+        }
+    }
+    // Device names are reserved with any extension and with trailing blanks.
+    const QString stem = name.section(QLatin1Char('.'), 0, 0).trimmed().toUpper();
+    static const QStringList devices = {QStringLiteral("CON"), QStringLiteral("PRN"),
+                                        QStringLiteral("AUX"), QStringLiteral("NUL")};
+    if (devices.contains(stem))
+        return false;
+    if (stem.size() == 4 && (stem.startsWith(QLatin1String("COM")) || stem.startsWith(QLatin1String("LPT"))) &&
+        stem[3] >= QLatin1Char('1') && stem[3] <= QLatin1Char('9'))
+        return false;
+    return true;
+}
+
+QString Resolve(const QString& folder, const QString& name)
+{
+    const QString exact = folder + QLatin1Char('/') + name;
+    if (QFileInfo::exists(exact))
+        return exact;
+    QDir dir(folder);
+    if (!dir.exists())
+        return exact;
+    const QStringList entries =
+        dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries)
+        if (entry.compare(name, Qt::CaseInsensitive) == 0 && !AtomicFile::IsTemporaryName(entry))
+            return folder + QLatin1Char('/') + entry;
+    return exact;
+}
+
+bool Exists(const QString& folder, const QString& name)
+{
+    return QFileInfo::exists(Resolve(folder, name));
+}
+
+void ThrowCannotCreate(const QString& path)
+{
+    throw RolvikError(QStringLiteral("Cannot create file \"%1\". The filename, directory name, or "
+                                     "volume label syntax is incorrect.")
+                          .arg(QDir::toNativeSeparators(path)));
+}
+
+} // namespace FileNames
+
+DataPaths::DataPaths(QString appDir) : appDir_(std::move(appDir))
+{
+    if (!appDir_.endsWith(QLatin1Char('/')))
+        appDir_ += QLatin1Char('/');
+}
+
+bool DataPaths::IsValidGroupName(const QString& group)
+{
+    // The group names a file and a folder; both must be possible.
+    return FileNames::IsValid(group + QStringLiteral(".dat")) && FileNames::IsValid(group);
+}
+
+QString DataPaths::GroupFile(const QString& group) const
+{
+    const QString name = group + QStringLiteral(".dat");
+    if (!IsValidGroupName(group))
+        FileNames::ThrowCannotCreate(MyIdFolder() + QLatin1Char('/') + name);
+    return FileNames::Resolve(MyIdFolder(), name);
+}
+
+QString DataPaths::PhotoFolder(const QString& group) const
+{
+    if (!IsValidGroupName(group))
+        FileNames::ThrowCannotCreate(PhotosFolder() + QLatin1Char('/') + group);
+    return FileNames::Resolve(PhotosFolder(), group);
+}
+
+QString DataPaths::PhotoFile(const QString& group, const QString& record) const
+{
+    const QString folder = PhotoFolder(group);
+    const QString name = record + QStringLiteral(".jpg");
+    if (!FileNames::IsValid(name))
+        FileNames::ThrowCannotCreate(folder + QLatin1Char('/') + name);
+    return FileNames::Resolve(folder, name);
+}
+
+std::optional<QString> DataPaths::ExistingPhotoFile(const QString& group,
+                                                    const QString& record) const
+{
+    if (!IsValidGroupName(group) || !FileNames::IsValid(record + QStringLiteral(".jpg")))
+        return std::nullopt;
+    const QString path = PhotoFile(group, record);
+    if (!QFileInfo(path).isFile())
+        return std::nullopt;
+    return path;
+}
+
+void SortNames(QStringList& names)
+{
+    std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        const int c = a.compare(b, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
+    });
+}
+
+void ListGroupNames(const QString& folder, const QString& pattern, QStringList& target)
+{
+    if (folder.trimmed().isEmpty())
+        return;
+    QDir dir(folder);
+    dir.setNameFilters({pattern});
+    dir.setFilter(QDir::Files | QDir::Hidden);
+    QStringList names;
+    const QFileInfoList files = dir.entryInfoList(QDir::Files | QDir::Hidden, QDir::Unsorted);
+    for (const QFileInfo& file : files) {
+        const QString fileName = file.fileName();
+        const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+        names.append(dot < 0 ? fileName : fileName.left(dot));
+    }
+    SortNames(names);
+    target.append(names);
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// Where the program keeps its data, all beneath AppDir:
+//   MyID/<group>.dat               one group file per group
+//   Photos/<group>/<record>.jpg    one photo per record
+// Names compare without regard to letter case, as on Windows: on a case-sensitive file system
+// every lookup finds an existing entry whose name differs only in case, and writes go there.
+class DataPaths
+{
+public:
+    explicit DataPaths(QString appDir); // appDir ends with "/"
+
+    const QString& AppDir() const { return appDir_; }
+    QString MyIdFolder() const { return appDir_ + QStringLiteral("MyID"); }
+    QString PhotosFolder() const { return appDir_ + QStringLiteral("Photos"); }
+
+    // The paths below throw RolvikError (the file-creation error) when the name cannot be a
+    // file name on Windows; so no name ever makes a path outside MyID/ or Photos/.
+    QString GroupFile(const QString& group) const;
+    QString PhotoFolder(const QString& group) const;
+    QString PhotoFile(const QString& group, const QString& record) const;
+
+    // The photo file when one exists; nothing for a name that cannot be a file name.
+    std::optional<QString> ExistingPhotoFile(const QString& group, const QString& record) const;
+
+    static bool IsValidGroupName(const QString& group);
+
+private:
+    QString appDir_;
+};
+
+namespace FileNames {
+
+// Whether Windows accepts the text as the name of one file or folder: none of \ / : * ? " < > |
+// or control characters, not "." or "..", not a device name such as CON or LPT1.
+bool IsValid(const QString& name);
+
+// The entry of folder whose name equals name without regard to case, preferring an exact
+// match; folder + "/" + name when there is none.
+QString Resolve(const QString& folder, const QString& name);
+
+// Whether an entry of that name (in any letter case) exists in folder.
+bool Exists(const QString& folder, const QString& name);
+
+[[noreturn]] void ThrowCannotCreate(const QString& path);
+
+} // namespace FileNames
+
+// Adds to target the names without their last extension of the files in folder that match
+// pattern, hidden files included, folders excluded; sorted without regard to case, since file
+// systems here list folders in no particular order.
+void ListGroupNames(const QString& folder, const QString& pattern, QStringList& target);
+
+// Sorts names as the record and group lists show them: without regard to letter case.
+void SortNames(QStringList& names);

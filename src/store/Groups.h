@@ -1,0 +1,27 @@
+#pragma once
+
+#include "store/DataPaths.h"
+
+// Group files on disk. A group exists exactly when its .dat file exists in MyID/; its photo
+// folder may be missing, or outlive the group.
+namespace Groups {
+
+// Makes MyID/ when it is missing (one level: AppDir exists).
+void CheckMyID(const DataPaths& paths);
+
+// Creates the empty group file; an existing one (in any letter case) is left as it is.
+// Throws RolvikError when the name cannot be a file name or the file cannot be made.
+void CreateGroupFile(const DataPaths& paths, const QString& group);
+
+// Deletes the group file; its photos stay. A file that cannot be deleted stays, silently.
+void RemoveGroupFile(const DataPaths& paths, const QString& group) noexcept;
+
+// Renames the group file and its photo folder together. Does nothing when the new name cannot
+// be a file name or the group does not exist. Throws RolvikError, with every file as it was,
+// when another group or photo folder already has the new name or a rename fails.
+void RenameGroup(const DataPaths& paths, const QString& from, const QString& to);
+
+// Makes Photos/ and Photos/<group>/ when missing; returns the group's photo folder.
+QString MakePhotoFolder(const DataPaths& paths, const QString& group);
+
+} // namespace Groups

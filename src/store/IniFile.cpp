@@ -1,0 +1,613 @@
+#include "store/IniFile.h"
+
+#include "store/AtomicFile.h"
+#include "store/Error.h"
+#include "store/TextCodec.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// One parse of a file: its bytes and where each section lies. Entries are found by scanning
+// the lines of their section when read, so listing a group never looks at its values.
+struct IniData {
+    struct Section {
+        qsizetype headerBegin; // start of the header line
+        qsizetype bodyBegin;   // start of the line after the header
+        qsizetype end;         // start of the next header line, or the end of the file
+        qsizetype nameOff;
+        qsizetype nameLen;
+    };
+
+    QByteArray bytes;
+    std::vector<Section> sections;
+
+    int Find(const QByteArray& folded) const
+    {
+        BuildIndex();
+        return index_.value(folded, -1);
+    }
+    // The index of the first section whose name equals that of section i.
+    int FirstOfName(int i) const
+    {
+        BuildIndex();
+        return firstOf_[static_cast<size_t>(i)];
+    }
+    QString Name(const Section& s) const
+    {
+        return TextCodec::Decode(bytes.constData() + s.nameOff, s.nameLen);
+    }
+
+private:
+    void BuildIndex() const
+    {
+        std::call_once(indexed_, [this] {
+            index_.reserve(static_cast<qsizetype>(sections.size()));
+            firstOf_.resize(sections.size());
+            for (size_t i = 0; i < sections.size(); ++i) {
+                const Section& s = sections[i];
+                QByteArray key = TextCodec::FoldCase(bytes.constData() + s.nameOff, s.nameLen);
+                const auto it = index_.constFind(key);
+                if (it == index_.constEnd()) {
+                    index_.insert(std::move(key), static_cast<int>(i));
+                    firstOf_[i] = static_cast<int>(i);
+                } else {
+                    firstOf_[i] = it.value();
+                }
+            }
+        });
+    }
+
+    mutable std::once_flag indexed_;
+    mutable QHash<QByteArray, int> index_;
+    mutable std::vector<int> firstOf_;
+};
+
+namespace {
+
+inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// A header is "[" after optional blanks, the name, then "]".
+bool HeaderName(const char* p, qsizetype n, qsizetype& off, qsizetype& len)
+{
+    qsizetype i = 0;
+    while (i < n && IsBlank(p[i]))
+        ++i;
+    if (i >= n || p[i] != '[')
+        return false;
+    const void* close = std::memchr(p + i + 1, ']', static_cast<size_t>(n - i - 1));
+    if (!close)
+        return false;
+    off = i + 1;
+    len = static_cast<const char*>(close) - (p + off);
+    return true;
+}
+
+struct Entry {
+    qsizetype keyOff, keyLen, valOff, valLen;
+};
+
+bool ParseEntry(const char* p, qsizetype n, Entry& e)
+{
+    qsizetype i = 0;
+    while (i < n && IsBlank(p[i]))
+        ++i;
+    if (i >= n || p[i] == ';' || p[i] == '[')
+        return false;
+    const void* eqp = std::memchr(p + i, '=', static_cast<size_t>(n - i));
+    if (!eqp)
+        return false;
+    const qsizetype eq = static_cast<const char*>(eqp) - p;
+    qsizetype ke = eq;
+    while (ke > i && IsBlank(p[ke - 1]))
+        --ke;
+    qsizetype vb = eq + 1, ve = n;
+    while (vb < ve && IsBlank(p[vb]))
+        ++vb;
+    while (ve > vb && IsBlank(p[ve - 1]))
+        --ve;
+    if (ve - vb >= 2 && p[vb] == p[ve - 1] && (p[vb] == '"' || p[vb] == '\'')) {
+        ++vb;
+        --ve;
+    }
+    e = {i, ke - i, vb, ve - vb};
+    return true;
+}
+
+// Compares a key as it stands in the file with a folded key, without allocating for ASCII.
+bool KeyEquals(const char* p, qsizetype n, const QByteArray& folded)
+{
+    const char* f = folded.constData();
+    const qsizetype fn = folded.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        auto c = static_cast<unsigned char>(p[i]);
+        if (c >= 0x80)
+            return TextCodec::FoldCase(p, n) == folded;
+        if (i >= fn)
+            return false;
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<unsigned char>(c + ('a' - 'A'));
+        if (c != static_cast<unsigned char>(f[i]))
+            return false;
+    }
+    return n == fn;
+}
+
+// Calls fn(lineBegin, contentLength, nextLineBegin) for each line of [begin, end), without its
+// line end; fn returns false to stop.
+template <typename Fn> void ForEachLine(const char* base, qsizetype begin, qsizetype end, Fn fn)
+{
+    qsizetype pos = begin;
+    while (pos < end) {
+        const void* nl = std::memchr(base + pos, '\n', static_cast<size_t>(end - pos));
+        const qsizetype lineEnd = nl ? static_cast<const char*>(nl) - base : end;
+        const qsizetype next = nl ? lineEnd + 1 : end;
+        qsizetype contentEnd = lineEnd;
+        if (contentEnd > pos && base[contentEnd - 1] == '\r')
+            --contentEnd;
+        if (!fn(pos, contentEnd - pos, next))
+            return;
+        pos = next;
+    }
+}
+
+std::shared_ptr<IniData> Parse(QByteArray bytes)
+{
+    auto data = std::make_shared<IniData>();
+    data->bytes = std::move(bytes);
+    const char* base = data->bytes.constData();
+    const qsizetype size = data->bytes.size();
+    ForEachLine(base, 0, size, [&](qsizetype pos, qsizetype len, qsizetype next) {
+        qsizetype off, nameLen;
+        if (HeaderName(base + pos, len, off, nameLen)) {
+            if (!data->sections.empty())
+                data->sections.back().end = pos;
+            data->sections.push_back({pos, next, size, pos + off, nameLen});
+        }
+        return true;
+    });
+    return data;
+}
+
+const std::shared_ptr<const IniData>& EmptyData()
+{
+    static const std::shared_ptr<const IniData> empty = std::make_shared<IniData>();
+    return empty;
+}
+
+struct CacheEntry {
+    dev_t dev;
+    ino_t ino;
+    off_t size;
+    timespec mtime;
+    std::shared_ptr<const IniData> data;
+    quint64 lastUse;
+};
+
+struct Cache {
+    std::mutex mutex;
+    QHash<QString, CacheEntry> entries;
+    quint64 clock = 0;
+    static constexpr int kMaxEntries = 8;
+
+    static Cache& Instance()
+    {
+        static Cache cache;
+        return cache;
+    }
+    void Forget(const QString& path)
+    {
+        std::lock_guard lock(mutex);
+        entries.remove(path);
+    }
+};
+
+bool SameStat(const CacheEntry& e, const struct stat& st)
+{
+    return e.dev == st.st_dev && e.ino == st.st_ino && e.size == st.st_size &&
+           e.mtime.tv_sec == st.st_mtim.tv_sec && e.mtime.tv_nsec == st.st_mtim.tv_nsec;
+}
+
+QByteArray ReadAll(int fd, off_t sizeHint)
+{
+    QByteArray bytes;
+    bytes.resize(static_cast<qsizetype>(sizeHint));
+    qsizetype got = 0;
+    for (;;) {
+        if (got == bytes.size())
+            bytes.resize(bytes.size() + 65536);
+        const ssize_t n = ::read(fd, bytes.data() + got, static_cast<size_t>(bytes.size() - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    bytes.resize(got);
+    return bytes;
+}
+
+std::vector<QByteArray> SplitLines(const QByteArray& bytes, qsizetype begin, qsizetype end)
+{
+    std::vector<QByteArray> lines;
+    ForEachLine(bytes.constData(), begin, end, [&](qsizetype pos, qsizetype len, qsizetype) {
+        lines.emplace_back(bytes.constData() + pos, len);
+        return true;
+    });
+    return lines;
+}
+
+QString DisplayPath(const QString& path) { return QDir::toNativeSeparators(path); }
+
+void CheckSection(const QString& path, const QString& section)
+{
+    if (section.isEmpty())
+        throw RolvikError(QStringLiteral("Cannot write to \"%1\": a record needs a name.")
+                              .arg(DisplayPath(path)));
+    if (section.contains(QLatin1Char('\r')) || section.contains(QLatin1Char('\n')) ||
+        section.contains(QLatin1Char(']')))
+        throw RolvikError(
+            QStringLiteral("Cannot write to \"%1\": the name \"%2\" holds a line break or \"]\".")
+                .arg(DisplayPath(path), section));
+}
+
+void CheckKey(const QString& path, const QString& key)
+{
+    const QString trimmed = key.trimmed();
+    if (trimmed.isEmpty() || trimmed != key || key.contains(QLatin1Char('=')) ||
+        key.contains(QLatin1Char('\r')) || key.contains(QLatin1Char('\n')) ||
+        key.startsWith(QLatin1Char(';')) || key.startsWith(QLatin1Char('[')))
+        throw RolvikError(QStringLiteral("Cannot write to \"%1\": \"%2\" is not a valid key name.")
+                              .arg(DisplayPath(path), key));
+}
+
+void CheckValue(const QString& path, const QString& key, const QString& value)
+{
+    if (value.contains(QLatin1Char('\r')) || value.contains(QLatin1Char('\n')))
+        throw RolvikError(
+            QStringLiteral("Cannot write to \"%1\": the value of \"%2\" holds a line break.")
+                .arg(DisplayPath(path), key));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+IniSnapshot::IniSnapshot() : data_(EmptyData()) {}
+
+IniSnapshot::IniSnapshot(std::shared_ptr<const IniData> data) : data_(std::move(data)) {}
+
+QStringList IniSnapshot::ReadSections() const
+{
+    QStringList names;
+    names.reserve(static_cast<qsizetype>(data_->sections.size()));
+    for (size_t i = 0; i < data_->sections.size(); ++i) {
+        const auto& s = data_->sections[i];
+        // An empty name is never a record; it would hide the records after it on Windows.
+        if (s.nameLen > 0 && data_->FirstOfName(static_cast<int>(i)) == static_cast<int>(i))
+            names.append(data_->Name(s));
+    }
+    return names;
+}
+
+bool IniSnapshot::SectionExists(const QString& section) const
+{
+    return !section.isEmpty() && data_->Find(TextCodec::FoldCase(section)) >= 0;
+}
+
+QString IniSnapshot::ReadString(const QString& section, const QString& key,
+                                const QString& def) const
+{
+    if (data_->sections.empty())
+        return def;
+    const int idx = data_->Find(TextCodec::FoldCase(section));
+    if (idx < 0)
+        return def;
+    const auto& s = data_->sections[static_cast<size_t>(idx)];
+    const QByteArray foldedKey = TextCodec::FoldCase(key);
+    const char* base = data_->bytes.constData();
+    QString result = def;
+    ForEachLine(base, s.bodyBegin, s.end, [&](qsizetype pos, qsizetype len, qsizetype) {
+        Entry e;
+        if (ParseEntry(base + pos, len, e) && KeyEquals(base + pos + e.keyOff, e.keyLen, foldedKey)) {
+            result = TextCodec::Decode(base + pos + e.valOff, e.valLen);
+            return false;
+        }
+        return true;
+    });
+    return result;
+}
+
+int IniSnapshot::ReadInteger(const QString& section, const QString& key, int def) const
+{
+    int value;
+    return IniFile::ParseInteger(ReadString(section, key, QString()), value) ? value : def;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+IniFile::IniFile(QString path) : path_(std::move(path)) {}
+
+std::shared_ptr<const IniData> IniFile::Load() const
+{
+    const QByteArray native = QFile::encodeName(path_);
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return EmptyData();
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return EmptyData();
+    }
+    Cache& cache = Cache::Instance();
+    {
+        std::lock_guard lock(cache.mutex);
+        auto it = cache.entries.find(path_);
+        if (it != cache.entries.end() && SameStat(*it, st)) {
+            it->lastUse = ++cache.clock;
+            ::close(fd);
+            return it->data;
+        }
+    }
+    std::shared_ptr<const IniData> data = Parse(ReadAll(fd, st.st_size));
+    ::close(fd);
+
+    std::lock_guard lock(cache.mutex);
+    if (cache.entries.size() >= Cache::kMaxEntries && !cache.entries.contains(path_)) {
+        auto oldest = cache.entries.begin();
+        for (auto it = cache.entries.begin(); it != cache.entries.end(); ++it)
+            if (it->lastUse < oldest->lastUse)
+                oldest = it;
+        cache.entries.erase(oldest);
+    }
+    cache.entries.insert(path_, {st.st_dev, st.st_ino, st.st_size, st.st_mtim, data, ++cache.clock});
+    return data;
+}
+
+void IniFile::DropCache()
+{
+    Cache& cache = Cache::Instance();
+    std::lock_guard lock(cache.mutex);
+    cache.entries.clear();
+}
+
+IniSnapshot IniFile::Snapshot() const { return IniSnapshot(Load()); }
+
+void IniFile::ReadSections(QStringList& list) const { list = ReadSections(); }
+
+QStringList IniFile::ReadSections() const { return Snapshot().ReadSections(); }
+
+bool IniFile::SectionExists(const QString& section) const
+{
+    return Snapshot().SectionExists(section);
+}
+
+QString IniFile::ReadString(const QString& section, const QString& key, const QString& def) const
+{
+    return Snapshot().ReadString(section, key, def);
+}
+
+int IniFile::ReadInteger(const QString& section, const QString& key, int def) const
+{
+    return Snapshot().ReadInteger(section, key, def);
+}
+
+void IniFile::WriteString(const QString& section, const QString& key, const QString& value)
+{
+    Batch batch(*this);
+    batch.WriteString(section, key, value);
+    batch.Commit();
+}
+
+void IniFile::WriteInteger(const QString& section, const QString& key, int value)
+{
+    WriteString(section, key, QString::number(value));
+}
+
+void IniFile::WriteFloat(const QString& section, const QString& key, double value)
+{
+    WriteString(section, key, FormatFloat(value));
+}
+
+void IniFile::DeleteKey(const QString& section, const QString& key) noexcept
+{
+    try {
+        Batch batch(*this);
+        batch.DeleteKey(section, key);
+        batch.Commit();
+    } catch (...) {
+        // A key that cannot be deleted stays; deleting never reports a failure.
+    }
+}
+
+void IniFile::EraseSection(const QString& section)
+{
+    Batch batch(*this);
+    batch.EraseSection(section);
+    batch.Commit();
+}
+
+bool IniFile::ParseInteger(const QString& text, int& value)
+{
+    if (text.isEmpty())
+        return false;
+    bool ok = false;
+    if (text.size() > 2 && text[0] == QLatin1Char('0') &&
+        (text[1] == QLatin1Char('x') || text[1] == QLatin1Char('X'))) {
+        const QStringView digits = QStringView(text).mid(2);
+        for (QChar c : digits)
+            if (!c.isDigit() && !(c.toLower() >= QLatin1Char('a') && c.toLower() <= QLatin1Char('f')))
+                return false;
+        const qulonglong v = digits.toULongLong(&ok, 16);
+        if (!ok || v > 0xFFFFFFFFull)
+            return false;
+        value = static_cast<int>(static_cast<quint32>(v)); // 0xFFFFFFFF reads as -1
+        return true;
+    }
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        const bool sign = i == 0 && (c == QLatin1Char('+') || c == QLatin1Char('-'));
+        if (!sign && !(c >= QLatin1Char('0') && c <= QLatin1Char('9')))
+            return false;
+    }
+    const qlonglong v = text.toLongLong(&ok, 10);
+    if (!ok || v < INT_MIN || v > INT_MAX)
+        return false;
+    value = static_cast<int>(v);
+    return true;
+}
+
+QString IniFile::FormatFloat(double value) { return QString::number(value, 'g', 15); }
+
+// ---------------------------------------------------------------------------------------------
+
+IniFile::Batch::Batch(const IniFile& file) : path_(file.FileName()), base_(file.Load()) {}
+
+IniFile::Batch::Lines* IniFile::Batch::Find(const QByteArray& folded)
+{
+    const int idx = base_->Find(folded);
+    if (idx >= 0) {
+        auto it = edited_.find(idx);
+        if (it == edited_.end()) {
+            const auto& s = base_->sections[static_cast<size_t>(idx)];
+            it = edited_.emplace(idx, Lines{SplitLines(base_->bytes, s.headerBegin, s.end)}).first;
+        }
+        if (!it->second.erased)
+            return &it->second;
+    }
+    for (auto& [name, lines] : added_)
+        if (name == folded)
+            return &lines;
+    return nullptr;
+}
+
+IniFile::Batch::Lines& IniFile::Batch::FindOrAdd(const QString& section, const QByteArray& folded)
+{
+    if (Lines* lines = Find(folded))
+        return *lines;
+    added_.emplace_back(folded, Lines{{'[' + TextCodec::Encode(section) + ']'}});
+    return added_.back().second;
+}
+
+void IniFile::Batch::WriteString(const QString& section, const QString& key, const QString& value)
+{
+    CheckSection(path_, section);
+    CheckKey(path_, key);
+    CheckValue(path_, key, value);
+    Lines& sec = FindOrAdd(section, TextCodec::FoldCase(section));
+    const QByteArray foldedKey = TextCodec::FoldCase(key);
+    const QByteArray encodedValue = TextCodec::Encode(value);
+    auto& lines = sec.lines;
+    size_t lastFilled = 0;
+    for (size_t i = 1; i < lines.size(); ++i) {
+        const QByteArray& line = lines[i];
+        Entry e;
+        if (ParseEntry(line.constData(), line.size(), e) &&
+            KeyEquals(line.constData() + e.keyOff, e.keyLen, foldedKey)) {
+            // In place, keeping the key's spelling as it stands.
+            lines[i] = line.mid(e.keyOff, e.keyLen) + '=' + encodedValue;
+            dirty_ = true;
+            return;
+        }
+        if (!line.trimmed().isEmpty())
+            lastFilled = i;
+    }
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(lastFilled) + 1,
+                 TextCodec::Encode(key) + '=' + encodedValue);
+    dirty_ = true;
+}
+
+void IniFile::Batch::WriteInteger(const QString& section, const QString& key, int value)
+{
+    WriteString(section, key, QString::number(value));
+}
+
+void IniFile::Batch::DeleteKey(const QString& section, const QString& key)
+{
+    if (section.isEmpty())
+        return;
+    Lines* sec = Find(TextCodec::FoldCase(section));
+    if (!sec)
+        return;
+    const QByteArray foldedKey = TextCodec::FoldCase(key);
+    // Every line of the key goes, so that a duplicate behind it cannot take its place.
+    auto& lines = sec->lines;
+    for (size_t i = lines.size(); i-- > 1;) {
+        Entry e;
+        if (ParseEntry(lines[i].constData(), lines[i].size(), e) &&
+            KeyEquals(lines[i].constData() + e.keyOff, e.keyLen, foldedKey)) {
+            lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
+            dirty_ = true;
+        }
+    }
+}
+
+void IniFile::Batch::EraseSection(const QString& section)
+{
+    if (section.isEmpty())
+        return;
+    const QByteArray folded = TextCodec::FoldCase(section);
+    // Every section of that name goes: a hidden duplicate must not come back as the record.
+    int idx = base_->Find(folded);
+    if (idx >= 0) {
+        for (int i = idx; i < static_cast<int>(base_->sections.size()); ++i) {
+            if (base_->FirstOfName(i) != idx)
+                continue;
+            Lines& lines = edited_[i];
+            if (!lines.erased) {
+                lines.erased = true;
+                lines.lines.clear();
+                dirty_ = true;
+            }
+        }
+    }
+    for (auto it = added_.begin(); it != added_.end();) {
+        if (it->first == folded) {
+            it = added_.erase(it);
+            dirty_ = true;
+        } else {
+            ++it;
+        }
+    }
+}
+
+void IniFile::Batch::Commit()
+{
+    if (!dirty_)
+        return;
+    const QByteArray& in = base_->bytes;
+    QByteArray out;
+    out.reserve(in.size() + 4096);
+    qsizetype pos = 0;
+    auto appendLines = [&out](const std::vector<QByteArray>& lines) {
+        for (const QByteArray& line : lines) {
+            out += line;
+            out += "\r\n";
+        }
+    };
+    for (const auto& [idx, lines] : edited_) {
+        const auto& s = base_->sections[static_cast<size_t>(idx)];
+        out.append(in.constData() + pos, s.headerBegin - pos);
+        if (!lines.erased)
+            appendLines(lines.lines);
+        pos = s.end;
+    }
+    out.append(in.constData() + pos, in.size() - pos);
+    for (const auto& [name, lines] : added_) {
+        if (!out.isEmpty() && !out.endsWith('\n'))
+            out += "\r\n";
+        appendLines(lines.lines);
+    }
+    Cache::Instance().Forget(path_);
+    AtomicFile::Write(path_, out);
+    base_ = Parse(std::move(out));
+    edited_.clear();
+    added_.clear();
+    dirty_ = false;
+}

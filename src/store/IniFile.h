@@ -1,0 +1,103 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+struct IniData;
+
+// A read-only view of one parse of an INI file. Operations that read many records (filter,
+// viewer, exports) take one snapshot and read everything from it: one parse per operation.
+class IniSnapshot
+{
+public:
+    IniSnapshot();
+    explicit IniSnapshot(std::shared_ptr<const IniData> data);
+
+    // Every section name in file order, spelled as in its header. A name that stands twice is
+    // listed once: reads see only its first section.
+    QStringList ReadSections() const;
+    bool SectionExists(const QString& section) const;
+    QString ReadString(const QString& section, const QString& key, const QString& def) const;
+    int ReadInteger(const QString& section, const QString& key, int def) const;
+
+private:
+    std::shared_ptr<const IniData> data_;
+};
+
+// Reads and writes one INI file by path, with the semantics of Windows profile files that the
+// group files rely on:
+//  - section and key names match without regard to letter case; for a name that stands twice
+//    the first one wins;
+//  - a value is the text after the first "=", blanks trimmed, one surrounding pair of double
+//    or single quotes removed;
+//  - lines before the first section, lines without "=" and lines whose first non-blank
+//    character is ";" carry nothing; blanks before "[" are ignored.
+// Every operation sees the disk as it is. A parse is reused only while the file's identity,
+// size and modification time are unchanged; every write replaces the file atomically.
+class IniFile
+{
+public:
+    explicit IniFile(QString path);
+
+    const QString& FileName() const { return path_; }
+
+    void ReadSections(QStringList& list) const;
+    QStringList ReadSections() const;
+    bool SectionExists(const QString& section) const;
+    QString ReadString(const QString& section, const QString& key, const QString& def) const;
+    int ReadInteger(const QString& section, const QString& key, int def) const;
+
+    void WriteString(const QString& section, const QString& key, const QString& value);
+    void WriteInteger(const QString& section, const QString& key, int value);
+    void WriteFloat(const QString& section, const QString& key, double value);
+    void DeleteKey(const QString& section, const QString& key) noexcept;
+    void EraseSection(const QString& section);
+
+    IniSnapshot Snapshot() const;
+
+    // Edits applied in memory by the same rules as the single operations, then written with
+    // one atomic rewrite: saving a record touches the disk once.
+    class Batch
+    {
+    public:
+        explicit Batch(const IniFile& file);
+        void WriteString(const QString& section, const QString& key, const QString& value);
+        void WriteInteger(const QString& section, const QString& key, int value);
+        void DeleteKey(const QString& section, const QString& key);
+        void EraseSection(const QString& section);
+        // Writes when anything changed; throws RolvikError naming the file on failure, and the
+        // file is then as it was.
+        void Commit();
+
+    private:
+        struct Lines {
+            std::vector<QByteArray> lines; // the header first
+            bool erased = false;
+        };
+        Lines* Find(const QByteArray& folded);
+        Lines& FindOrAdd(const QString& section, const QByteArray& folded);
+
+        QString path_;
+        std::shared_ptr<const IniData> base_;
+        std::map<int, Lines> edited_;
+        std::vector<std::pair<QByteArray, Lines>> added_;
+        bool dirty_ = false;
+    };
+
+    // Parses are shared between IniFile objects of the same path; tests and benchmarks clear
+    // them to measure or check a cold read.
+    static void DropCache();
+
+    // Text rules shared with the snapshot; exposed for the dialect tests.
+    static bool ParseInteger(const QString& text, int& value);
+    static QString FormatFloat(double value);
+
+private:
+    std::shared_ptr<const IniData> Load() const;
+    QString path_;
+};

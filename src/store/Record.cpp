@@ -1,0 +1,74 @@
+#include "store/Record.h"
+
+using namespace Qt::StringLiterals;
+
+const std::array<FieldInfo, kFieldCount>& RecordFields()
+{
+    static const std::array<FieldInfo, kFieldCount> fields = {{
+        {Field::Gen, "Gen"_L1, true, kGenUnknown},
+        {Field::Name, "Name"_L1, false, 0},
+        {Field::NName, "NName"_L1, false, 0},
+        {Field::BP, "BP"_L1, false, 0},
+        {Field::Year, "Year"_L1, false, 0},
+        {Field::Month, "Month"_L1, true, kMonthUnknown},
+        {Field::Date, "Date"_L1, true, 0},
+        {Field::BG, "BG"_L1, true, kBloodUnknown},
+        {Field::Height, "Height"_L1, true, 0},
+        {Field::Weight, "Weight"_L1, true, 0},
+        {Field::Occupation, "Occupation"_L1, false, 0},
+        {Field::Company, "Company"_L1, false, 0},
+        {Field::PN, "PN"_L1, false, 0},
+        {Field::HPN, "HPN"_L1, false, 0},
+        {Field::Fax, "Fax"_L1, false, 0},
+        {Field::BBPIN, "BBPIN"_L1, false, 0},
+        {Field::Address, "Address"_L1, false, 0},
+        {Field::Mail, "Mail"_L1, false, 0},
+        {Field::Web, "Web"_L1, false, 0},
+        {Field::FB, "FB"_L1, false, 0},
+        {Field::TWT, "TWT"_L1, false, 0},
+        {Field::Instagram, "Instagram"_L1, false, 0},
+        {Field::Hobby, "Hobby"_L1, false, 0},
+        {Field::Ambition, "Ambition"_L1, false, 0},
+        {Field::FFood, "FFood"_L1, false, 0},
+        {Field::FDrink, "FDrink"_L1, false, 0},
+        {Field::Tag, "Tag"_L1, false, 0},
+    }};
+    return fields;
+}
+
+ContactRecord::ContactRecord()
+{
+    for (const FieldInfo& f : RecordFields())
+        number_[Index(f.field)] = f.numberDefault;
+}
+
+ContactRecord ReadRecord(const IniSnapshot& file, const QString& section)
+{
+    ContactRecord record;
+    for (const FieldInfo& f : RecordFields()) {
+        if (f.isNumber)
+            record.SetNumber(f.field, file.ReadInteger(section, f.key, f.numberDefault));
+        else
+            record.SetText(f.field, file.ReadString(section, f.key, QString()));
+    }
+    return record;
+}
+
+void WriteRecord(IniFile::Batch& batch, const QString& section, const ContactRecord& record)
+{
+    for (const FieldInfo& f : RecordFields()) {
+        if (f.isNumber)
+            batch.WriteInteger(section, f.key, record.Number(f.field));
+        else if (!record.Text(f.field).isEmpty() || f.field == Field::Name)
+            batch.WriteString(section, f.key, record.Text(f.field));
+        else
+            batch.DeleteKey(section, f.key);
+    }
+}
+
+QString RecordNameFrom(const QString& typed)
+{
+    QString name = typed;
+    name.replace(QLatin1Char('['), QLatin1Char('(')).replace(QLatin1Char(']'), QLatin1Char(')'));
+    return name;
+}

@@ -1,0 +1,161 @@
+#include "support/Window.h"
+
+#include "viewer/ViewerPage.h"
+
+#include <QLabel>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(MainWindow, FirstStartInAnEmptyFolder)
+{
+    WindowFixture w;
+    TRolvikFrm& frm = w.Start();
+    EXPECT_TRUE(w.dir.Tree().isEmpty()) << "no folders are made: " << w.dir.Tree().join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(w.fake.registry.ReadString(QStringLiteral("Software\\Tandrel"), QStringLiteral("11")),
+              w.dir.Path(QStringLiteral("rolvik")));
+    EXPECT_EQ(w.fake.registry.values.size(), 1) << "the Support key is not written at start";
+    EXPECT_EQ(frm.DonationPromptsShown(), 1);
+    EXPECT_TRUE(w.Groups().isEmpty());
+    EXPECT_EQ(w.M().GroupList()->currentIndex(), -1);
+    EXPECT_TRUE(w.Records().isEmpty());
+    EXPECT_EQ(frm.size(), QSize(943, 624));
+    EXPECT_EQ(frm.windowTitle(), QStringLiteral("Rolvik"));
+    EXPECT_EQ(w.Find<QLabel>("Label20")->text(), QStringLiteral("Rolvik"));
+    EXPECT_EQ(w.Find<QLabel>("Label21")->text(), QStringLiteral("2016.6"));
+    EXPECT_EQ(w.Find<QLabel>("Panel0")->text(), QStringLiteral("Memory Usage : 100%"));
+    EXPECT_EQ(w.Find<QLabel>("Panel1")->text(), QStringLiteral("Power : 100%"));
+    EXPECT_EQ(w.Find<QLabel>("Panel2")->text(), QStringLiteral("System Uptime : -"));
+    EXPECT_TRUE(w.fake.dialogs.shown.empty());
+    // The editor's blank state.
+    EXPECT_EQ(w.Combo("Gen")->currentText(), QStringLiteral("[Unknown]"));
+    EXPECT_EQ(w.Combo("Month")->currentText(), QStringLiteral("[Unknown]"));
+    EXPECT_EQ(w.Combo("Date")->currentText(), QStringLiteral("0"));
+    EXPECT_EQ(w.Combo("BG")->currentText(), QStringLiteral("[Unknown]"));
+}
+
+TEST(MainWindow, DonationPromptByTheStoredSupportValue)
+{
+    const struct {
+        const char* stored; // nullptr: no value
+        int shown;
+    } cases[] = {{nullptr, 1}, {"", 1}, {"1", 1}, {"0", 0}, {"yes", 0}, {" 1", 0}};
+    for (const auto& c : cases) {
+        WindowFixture w;
+        if (c.stored)
+            w.fake.registry.values.insert(FakeRegistry::Id(QStringLiteral("Software\\Tandrel\\Support"), QStringLiteral("11")),
+                                          QLatin1String(c.stored));
+        EXPECT_EQ(w.Start().DonationPromptsShown(), c.shown) << (c.stored ? c.stored : "(missing)");
+    }
+}
+
+TEST(MainWindow, RegistryWriteFailureIsShownAndTheWindowOpensAllTheSame)
+{
+    WindowFixture w;
+    w.dir.Write(QStringLiteral("MyID/Friends.dat"), "[Ann]\r\nName=Ann\r\n");
+    w.fake.registry.failWrites = true;
+    w.Start();
+    ASSERT_EQ(w.fake.dialogs.Errors().size(), 1);
+    EXPECT_TRUE(w.fake.dialogs.Errors()[0].contains(QStringLiteral("11")));
+    EXPECT_EQ(w.Group(), QStringLiteral("Friends"));
+    EXPECT_EQ(w.Records(), QStringList{QStringLiteral("Ann")});
+}
+
+TEST(MainWindow, LegacyDataMovesIntoTheDefaultGroup)
+{
+    WindowFixture w;
+    const QByteArray data = Crlf("[Zed]\nName=Zed\n[amy]\nName=Amy\n");
+    w.dir.Write(QStringLiteral("Rolvik.dat"), data);
+    w.dir.Write(QStringLiteral("Photos/a.jpg"), "photo-a");
+    w.dir.Write(QStringLiteral("Photos/.hidden.jpg"), "photo-h");
+    w.dir.Write(QStringLiteral("Photos/keep.png"), "png");
+    w.Start();
+    EXPECT_EQ(w.dir.Tree(), QStringList({QStringLiteral("MyID/"), QStringLiteral("MyID/Rolvik.dat"),
+                                         QStringLiteral("Photos/"), QStringLiteral("Photos/Rolvik/"),
+                                         QStringLiteral("Photos/Rolvik/.hidden.jpg"),
+                                         QStringLiteral("Photos/Rolvik/a.jpg"), QStringLiteral("Photos/keep.png")}));
+    EXPECT_EQ(w.dir.Read(QStringLiteral("MyID/Rolvik.dat")), data);
+    EXPECT_EQ(w.dir.Read(QStringLiteral("Photos/Rolvik/a.jpg")), QByteArray("photo-a"));
+    EXPECT_EQ(w.Group(), QStringLiteral("Rolvik"));
+    EXPECT_EQ(w.Records(), QStringList({QStringLiteral("amy"), QStringLiteral("Zed")}));
+    EXPECT_FALSE(w.M().IDList()->HasSelection());
+    EXPECT_TRUE(w.Edit("Name")->text().isEmpty()) << "no record is loaded at start";
+}
+
+TEST(MainWindow, LegacyFileStaysWhenTheGroupFileExistsButPhotosStillMove)
+{
+    WindowFixture w;
+    w.dir.Write(QStringLiteral("Rolvik.dat"), "[Old]\r\nName=Old\r\n");
+    w.dir.Write(QStringLiteral("MyID/Rolvik.dat"), "[New]\r\nName=New\r\n");
+    w.dir.Write(QStringLiteral("Photos/a.jpg"), "photo-a");
+    w.dir.Write(QStringLiteral("Photos/Rolvik/b.jpg"), "photo-b");
+    w.dir.Write(QStringLiteral("Photos/B.jpg"), "clash");
+    w.Start();
+    EXPECT_EQ(w.dir.Read(QStringLiteral("Rolvik.dat")), QByteArray("[Old]\r\nName=Old\r\n"));
+    EXPECT_EQ(w.dir.Read(QStringLiteral("MyID/Rolvik.dat")), QByteArray("[New]\r\nName=New\r\n"));
+    EXPECT_EQ(w.dir.Read(QStringLiteral("Photos/Rolvik/a.jpg")), QByteArray("photo-a"));
+    EXPECT_EQ(w.dir.Read(QStringLiteral("Photos/Rolvik/b.jpg")), QByteArray("photo-b"));
+    EXPECT_EQ(w.dir.Read(QStringLiteral("Photos/B.jpg")), QByteArray("clash")) << "a move onto an existing photo is skipped";
+    EXPECT_EQ(w.Records(), QStringList{QStringLiteral("New")});
+}
+
+TEST(MainWindow, FirstGroupIsSelectedAndViewerGetsACopyOfTheGroupList)
+{
+    WindowFixture w;
+    for (const char* g : {"work", "Family", "zoo"})
+        w.dir.Write(QStringLiteral("MyID/%1.dat").arg(QLatin1String(g)), "");
+    w.Start();
+    EXPECT_EQ(w.Groups(), QStringList({QStringLiteral("Family"), QStringLiteral("work"), QStringLiteral("zoo")}));
+    EXPECT_EQ(w.Group(), QStringLiteral("Family"));
+    QComboBox* idv = w.Combo("IDVGroup");
+    EXPECT_EQ(idv->count(), 3);
+    EXPECT_EQ(idv->currentIndex(), -1);
+}
+
+TEST(MainWindow, NavigationByTagWithoutAnyTabStrip)
+{
+    WindowFixture w;
+    TRolvikFrm& frm = w.Start();
+    frm.show();
+    QTabWidget* pages = frm.Pages();
+    EXPECT_EQ(pages->count(), 6);
+    EXPECT_EQ(pages->currentWidget()->objectName(), QStringLiteral("TabSheet1"));
+    const struct {
+        const char* button;
+        const char* page;
+    } cases[] = {{"spd2", "TabSheet2"}, {"spdSupport", "SupportSht"}, {"sbMore", "shtMore"}, {"spd1", "TabSheet1"}};
+    for (const auto& c : cases) {
+        w.Click(c.button);
+        EXPECT_EQ(pages->currentWidget()->objectName(), QLatin1String(c.page)) << c.button;
+        EXPECT_TRUE(w.Find<QToolButton>(c.button)->isChecked());
+        EXPECT_FALSE(pages->tabBar()->isVisible());
+    }
+    auto* icc = w.Find<QToolButton>("spdICC");
+    EXPECT_FALSE(icc->isEnabled());
+    EXPECT_EQ(icc->toolTip(), QStringLiteral("COMING SOON"));
+    // A button whose Tag names no page leaves the page as it is.
+    w.Click("spd2");
+    icc->setProperty("Tag", 42);
+    frm.MenuSelect(icc);
+    EXPECT_EQ(pages->currentWidget()->objectName(), QStringLiteral("TabSheet2"));
+}
+
+TEST(MainWindow, HeaderDoubleClicks)
+{
+    WindowFixture w;
+    TRolvikFrm& frm = w.Start();
+    QTest::mouseDClick(w.Find<QLabel>("Label21"), Qt::LeftButton);
+    EXPECT_EQ(w.fake.shell.opened, QStringList{QStringLiteral("folder:") + w.dir.AppDir()});
+    QTest::mouseDClick(w.Find<QLabel>("Icon"), Qt::LeftButton);
+    const auto windows = frm.findChildren<TRolvikFrm*>();
+    ASSERT_EQ(windows.size(), 1);
+    EXPECT_TRUE(windows[0]->isWindow());
+    EXPECT_EQ(windows[0]->AppDir(), frm.AppDir());
+    EXPECT_EQ(windows[0]->DonationPromptsShown(), 1);
+}
+
+} // namespace

@@ -1,0 +1,263 @@
+#include "store/IniFile.h"
+
+#include "store/Error.h"
+#include "support/Fixtures.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+struct ReadCase {
+    const char* name;
+    const char* file; // "\n" stands for CR LF
+    const char* section;
+    const char* key;
+    const char* expected; // nullptr: the default comes back
+};
+
+class IniRead : public ::testing::TestWithParam<ReadCase>
+{
+};
+
+TEST_P(IniRead, ReadsLikeWindowsProfileFiles)
+{
+    const ReadCase& c = GetParam();
+    AppFolder dir;
+    dir.Write(QStringLiteral("g.dat"), Crlf(c.file));
+    const IniFile ini(dir.Path(QStringLiteral("g.dat")));
+    const QString got = ini.ReadString(QString::fromUtf8(c.section), QString::fromUtf8(c.key), QStringLiteral("<default>"));
+    EXPECT_EQ(got, c.expected ? QString::fromUtf8(c.expected) : QStringLiteral("<default>")) << c.name;
+}
+
+const ReadCase kReadCases[] = {
+    {"plain", "[A]\nName=Ann\n", "A", "Name", "Ann"},
+    {"section case", "[Ann]\nName=x\n", "aNN", "Name", "x"},
+    {"key case", "[A]\nNAME=x\n", "A", "name", "x"},
+    {"value after first =", "[A]\nWeb=a=b=c\n", "A", "Web", "a=b=c"},
+    {"blanks trimmed", "[A]\n  Name  =   Ann Lee   \n", "A", "Name", "Ann Lee"},
+    {"tabs trimmed", "[A]\nName=\tAnn\t\n", "A", "Name", "Ann"},
+    {"double quotes removed", "[A]\nName=\"Ann\"\n", "A", "Name", "Ann"},
+    {"single quotes removed", "[A]\nName='Ann'\n", "A", "Name", "Ann"},
+    {"only one pair removed", "[A]\nName=\"\"Ann\"\"\n", "A", "Name", "\"Ann\""},
+    {"quotes inside blanks", "[A]\nName=  \" Ann \"  \n", "A", "Name", " Ann "},
+    {"mismatched quotes kept", "[A]\nName=\"Ann'\n", "A", "Name", "\"Ann'"},
+    {"lone quote kept", "[A]\nName=\"\n", "A", "Name", "\""},
+    {"empty value", "[A]\nName=\n", "A", "Name", ""},
+    {"missing key", "[A]\nName=Ann\n", "A", "Mail", nullptr},
+    {"missing section", "[A]\nName=Ann\n", "B", "Name", nullptr},
+    {"before first section", "Name=x\n[A]\nPN=1\n", "A", "Name", nullptr},
+    {"line without =", "[A]\nName\n", "A", "Name", nullptr},
+    {"comment line", "[A]\n;Name=x\nPN=1\n", "A", "Name", nullptr},
+    {"indented comment", "[A]\n   ;Name=x\n", "A", "Name", nullptr},
+    {"semicolon inside value", "[A]\nName=a;b\n", "A", "Name", "a;b"},
+    {"blanks before [", "  [A]\nName=x\n", "A", "Name", "x"},
+    {"first section wins", "[A]\nName=1\n[a]\nName=2\nPN=9\n", "A", "PN", nullptr},
+    {"first section value", "[A]\nName=1\n[a]\nName=2\n", "A", "Name", "1"},
+    {"first key wins", "[A]\nName=1\nname=2\n", "A", "Name", "1"},
+    {"section name with blanks", "[ Ann ]\nName=x\n", " Ann ", "Name", "x"},
+    {"section name with = and ;", "[a=b;c]\nName=x\n", "a=b;c", "Name", "x"},
+    {"text after ] ignored", "[A] trailing\nName=x\n", "A", "Name", "x"},
+    {"non-ASCII section case", "[Ærø]\nName=x\n", "ærø", "Name", "x"},
+    {"UTF-8 value", "[A]\nName=Zoë Ørsted\n", "A", "Name", "Zoë Ørsted"},
+    {"Windows-1252 value", "[A]\nName=Zo\xEB \x80 \x81\n", "A", "Name", "Zoë € \xC2\x81"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Dialect, IniRead, ::testing::ValuesIn(kReadCases));
+
+TEST(IniFile, ValuesLongerThanTheOldLimitReadWhole)
+{
+    AppFolder dir;
+    const QString value(5000, QLatin1Char('x'));
+    IniFile ini(dir.Path(QStringLiteral("g.dat")));
+    ini.WriteString(QStringLiteral("A"), QStringLiteral("Address"), value);
+    EXPECT_EQ(IniFile(ini.FileName()).ReadString(QStringLiteral("A"), QStringLiteral("Address"), {}), value);
+}
+
+TEST(IniFile, LfOnlyFilesRead)
+{
+    AppFolder dir;
+    dir.Write(QStringLiteral("g.dat"), "[A]\nName=Ann\n[B]\nName=Bo");
+    const IniFile ini(dir.Path(QStringLiteral("g.dat")));
+    EXPECT_EQ(ini.ReadSections(), QStringList({QStringLiteral("A"), QStringLiteral("B")}));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("B"), QStringLiteral("Name"), {}), QStringLiteral("Bo"));
+}
+
+TEST(IniFile, ListsEverySectionInFileOrderOnceWithoutEmptyNames)
+{
+    AppFolder dir;
+    QByteArray text;
+    for (int i = 0; i < 3000; ++i) // far past the old 16384-byte list
+        text += "[Record number " + QByteArray::number(i) + "]\r\nName=x\r\n";
+    text += "[]\r\nName=empty\r\n[record NUMBER 5]\r\nName=dup\r\n[Last]\r\n";
+    dir.Write(QStringLiteral("g.dat"), text);
+    const QStringList names = IniFile(dir.Path(QStringLiteral("g.dat"))).ReadSections();
+    ASSERT_EQ(names.size(), 3001);
+    EXPECT_EQ(names.first(), QStringLiteral("Record number 0"));
+    EXPECT_EQ(names[5], QStringLiteral("Record number 5"));
+    EXPECT_EQ(names.last(), QStringLiteral("Last"));
+}
+
+TEST(IniFile, MissingFileReadsEmptyAndNewFilesAreCreatedByWrites)
+{
+    AppFolder dir;
+    IniFile ini(dir.Path(QStringLiteral("new.dat")));
+    EXPECT_TRUE(ini.ReadSections().isEmpty());
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("A"), QStringLiteral("Gen"), 2), 2);
+    EXPECT_FALSE(dir.Exists(QStringLiteral("new.dat")));
+    ini.DeleteKey(QStringLiteral("A"), QStringLiteral("Gen"));
+    ini.EraseSection(QStringLiteral("A"));
+    EXPECT_FALSE(dir.Exists(QStringLiteral("new.dat"))) << "nothing to change, nothing written";
+    ini.WriteInteger(QStringLiteral("A"), QStringLiteral("Gen"), 1);
+    EXPECT_EQ(dir.Read(QStringLiteral("new.dat")), QByteArray("[A]\r\nGen=1\r\n"));
+}
+
+struct IntCase {
+    const char* text;
+    int expected; // with default -7
+};
+
+TEST(IniFile, ReadIntegerDecimalAndHex)
+{
+    const IntCase cases[] = {
+        {"11", 11},       {"-3", -3},          {"+4", 4},           {"0x0B", 11},
+        {"0X1f", 31},     {"0xFFFFFFFF", -1},  {"0x100000000", -7}, {"0x", -7},
+        {"0xZZ", -7},     {"abc", -7},         {"", -7},            {"12abc", -7},
+        {"2147483647", 2147483647}, {"2147483648", -7}, {"-2147483648", -2147483647 - 1},
+        {"1.5", -7},      {"\" 12 \"", -7},    {"'5'", 5},          {"0x7FFFFFFF", 2147483647},
+    };
+    AppFolder dir;
+    QByteArray text = "[A]\r\n";
+    for (size_t i = 0; i < std::size(cases); ++i)
+        text += "K" + QByteArray::number(qulonglong(i)) + "=" + cases[i].text + "\r\n";
+    dir.Write(QStringLiteral("g.dat"), text);
+    const IniFile ini(dir.Path(QStringLiteral("g.dat")));
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(ini.ReadInteger(QStringLiteral("A"), QStringLiteral("K%1").arg(i), -7), cases[i].expected)
+            << cases[i].text;
+}
+
+TEST(IniFile, WritesKeepSectionAndKeyOrderAndReplaceInPlace)
+{
+    AppFolder dir;
+    dir.Write(QStringLiteral("g.dat"), Crlf("; kept comment\n[Ann]\nGen=1\nname=Ann\n\n[Bob]\nName=Bob\n"));
+    IniFile ini(dir.Path(QStringLiteral("g.dat")));
+    ini.WriteString(QStringLiteral("ANN"), QStringLiteral("Name"), QStringLiteral("Ann Lee"));
+    ini.WriteString(QStringLiteral("Ann"), QStringLiteral("PN"), QStringLiteral("555"));
+    ini.WriteString(QStringLiteral("Cy"), QStringLiteral("Name"), QStringLiteral("Cy"));
+    ini.WriteInteger(QStringLiteral("bob"), QStringLiteral("Gen"), 0);
+    EXPECT_EQ(dir.Read(QStringLiteral("g.dat")),
+              Crlf("; kept comment\n[Ann]\nGen=1\nname=Ann Lee\nPN=555\n\n[Bob]\nName=Bob\nGen=0\n[Cy]\nName=Cy\n"));
+}
+
+TEST(IniFile, DeleteKeyRemovesEveryLineOfTheKeyAndEraseEverySectionOfTheName)
+{
+    AppFolder dir;
+    dir.Write(QStringLiteral("g.dat"), Crlf("[A]\nHobby=1\nName=A\nhobby=2\n[B]\nName=B\n[a]\nName=A2\n"));
+    IniFile ini(dir.Path(QStringLiteral("g.dat")));
+    ini.DeleteKey(QStringLiteral("a"), QStringLiteral("HOBBY"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("A"), QStringLiteral("Hobby"), QStringLiteral("none")), QStringLiteral("none"));
+    ini.EraseSection(QStringLiteral("A"));
+    EXPECT_EQ(dir.Read(QStringLiteral("g.dat")), Crlf("[B]\nName=B\n"));
+}
+
+TEST(IniFile, FileWithoutFinalLineEndGetsOneBeforeANewSection)
+{
+    AppFolder dir;
+    dir.Write(QStringLiteral("g.dat"), "[A]\r\nName=A");
+    IniFile ini(dir.Path(QStringLiteral("g.dat")));
+    ini.WriteString(QStringLiteral("B"), QStringLiteral("Name"), QStringLiteral("B"));
+    EXPECT_EQ(dir.Read(QStringLiteral("g.dat")), QByteArray("[A]\r\nName=A\r\n[B]\r\nName=B\r\n"));
+}
+
+TEST(IniFile, RefusesWhatWouldBreakTheFile)
+{
+    AppFolder dir;
+    dir.Write(QStringLiteral("g.dat"), Crlf("[A]\nName=A\n"));
+    const QByteArray before = dir.Read(QStringLiteral("g.dat"));
+    IniFile ini(dir.Path(QStringLiteral("g.dat")));
+    const std::pair<QString, QString> bad[] = {
+        {QString(), QStringLiteral("ok")},               // empty section name
+        {QStringLiteral("a]b"), QStringLiteral("ok")},   // would end the header early
+        {QStringLiteral("a\nb"), QStringLiteral("ok")},  // line break in a name
+        {QStringLiteral("A"), QStringLiteral("x\r\n[Evil]\r\nName=1")},
+    };
+    for (const auto& [section, value] : bad)
+        EXPECT_THROW(ini.WriteString(section, QStringLiteral("Name"), value), RolvikError);
+    EXPECT_THROW(ini.WriteString(QStringLiteral("A"), QStringLiteral("a=b"), QStringLiteral("x")), RolvikError);
+    EXPECT_EQ(dir.Read(QStringLiteral("g.dat")), before);
+}
+
+TEST(IniFile, NonUtf8BytesSurviveAnEditOfAnotherSection)
+{
+    AppFolder dir;
+    const QByteArray legacy = "[M\xFCller]\r\nName=J\xFCrgen\r\n";
+    dir.Write(QStringLiteral("g.dat"), legacy);
+    IniFile ini(dir.Path(QStringLiteral("g.dat")));
+    EXPECT_EQ(ini.ReadSections(), QStringList{QString::fromUtf8("Müller")});
+    ini.WriteString(QStringLiteral("Zoë"), QStringLiteral("Name"), QStringLiteral("Zoë"));
+    EXPECT_EQ(dir.Read(QStringLiteral("g.dat")), legacy + "[Zo\xC3\xAB]\r\nName=Zo\xC3\xAB\r\n");
+    EXPECT_EQ(ini.ReadString(QString::fromUtf8("MÜLLER"), QStringLiteral("Name"), {}), QString::fromUtf8("Jürgen"));
+}
+
+TEST(IniFile, BatchWritesOnceAndFollowsTheSameRules)
+{
+    AppFolder dir;
+    dir.Write(QStringLiteral("g.dat"), Crlf("[A]\nName=A\nHobby=x\n"));
+    IniFile ini(dir.Path(QStringLiteral("g.dat")));
+    IniFile::Batch batch(ini);
+    batch.WriteInteger(QStringLiteral("A"), QStringLiteral("Gen"), 1);
+    batch.DeleteKey(QStringLiteral("A"), QStringLiteral("Hobby"));
+    batch.EraseSection(QStringLiteral("A"));
+    batch.WriteString(QStringLiteral("A"), QStringLiteral("Name"), QStringLiteral("again"));
+    batch.WriteString(QStringLiteral("B"), QStringLiteral("Name"), QStringLiteral("B"));
+    EXPECT_EQ(dir.Read(QStringLiteral("g.dat")), Crlf("[A]\nName=A\nHobby=x\n")) << "nothing before Commit";
+    batch.Commit();
+    EXPECT_EQ(dir.Read(QStringLiteral("g.dat")), Crlf("[A]\nName=again\n[B]\nName=B\n"));
+}
+
+TEST(IniFile, ReadsSeeWritesOfOtherObjectsAndOutsideChanges)
+{
+    AppFolder dir;
+    const QString path = dir.Path(QStringLiteral("g.dat"));
+    IniFile reader(path);
+    IniFile(path).WriteString(QStringLiteral("A"), QStringLiteral("Name"), QStringLiteral("one"));
+    EXPECT_EQ(reader.ReadString(QStringLiteral("A"), QStringLiteral("Name"), {}), QStringLiteral("one"));
+    // Another program rewrites the file in place with the same size.
+    dir.Write(QStringLiteral("g.dat"), "[A]\r\nName=two\r\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(reader.ReadString(QStringLiteral("A"), QStringLiteral("Name"), {}), QStringLiteral("two"));
+}
+
+TEST(IniFile, FailedWriteLeavesTheFileByteIdentical)
+{
+    AppFolder dir;
+    dir.Write(QStringLiteral("g.dat"), Crlf("[A]\nName=A\n"));
+    const QString path = dir.Path(QStringLiteral("g.dat"));
+    QFile::setPermissions(path, QFileDevice::ReadOwner);
+    IniFile ini(path);
+    if (::access(QFile::encodeName(path).constData(), W_OK) == 0)
+        GTEST_SKIP() << "running with rights that ignore read-only files";
+    EXPECT_THROW(ini.WriteString(QStringLiteral("A"), QStringLiteral("PN"), QStringLiteral("1")), RolvikError);
+    EXPECT_EQ(dir.Read(QStringLiteral("g.dat")), Crlf("[A]\nName=A\n"));
+}
+
+TEST(IniFile, WriteIntoMissingFolderFailsNamingTheFile)
+{
+    AppFolder dir;
+    IniFile ini(dir.Path(QStringLiteral("nofolder/g.dat")));
+    try {
+        ini.WriteString(QStringLiteral("A"), QStringLiteral("Name"), QStringLiteral("x"));
+        FAIL() << "no error";
+    } catch (const RolvikError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("g.dat"))) << e.message().toStdString();
+    }
+    EXPECT_TRUE(dir.Tree().isEmpty()) << dir.Tree().join(QLatin1Char(' ')).toStdString();
+}
+
+} // namespace

@@ -1,0 +1,91 @@
+#include "support/Fakes.h"
+
+#include "store/Error.h"
+
+#include <gtest/gtest.h>
+
+QStringList FakeDialogs::Errors() const
+{
+    QStringList out;
+    for (const Shown& s : shown)
+        if (s.kind == QLatin1String("error"))
+            out << s.text;
+    return out;
+}
+
+QStringList FakeDialogs::Kinds() const
+{
+    QStringList out;
+    for (const Shown& s : shown)
+        out << s.kind;
+    return out;
+}
+
+void FakeDialogs::Message(const QString& text) { shown.push_back({QStringLiteral("message"), {}, text}); }
+
+void FakeDialogs::Information(const QString& caption, const QString& text)
+{
+    shown.push_back({QStringLiteral("information"), caption, text});
+}
+
+void FakeDialogs::Error(const QString& text) { shown.push_back({QStringLiteral("error"), {}, text}); }
+
+bool FakeDialogs::ConfirmYesNo(const QString& text)
+{
+    shown.push_back({QStringLiteral("confirm"), {}, text});
+    if (confirms.empty()) {
+        ADD_FAILURE() << "unscripted confirmation: " << text.toStdString();
+        return false;
+    }
+    const bool answer = confirms.front();
+    confirms.pop_front();
+    return answer;
+}
+
+QString FakeDialogs::InputBox(const QString& caption, const QString& prompt, const QString& defaultText)
+{
+    shown.push_back({QStringLiteral("input"), caption, prompt});
+    if (inputs.empty()) {
+        ADD_FAILURE() << "unscripted input box: " << caption.toStdString();
+        return defaultText;
+    }
+    const auto answer = inputs.front();
+    inputs.pop_front();
+    return answer ? *answer : defaultText;
+}
+
+std::optional<QString> FakeDialogs::OpenFile(const FileDialog& dialog)
+{
+    shown.push_back({QStringLiteral("open"), dialog.title, dialog.filter});
+    if (opens.empty()) {
+        ADD_FAILURE() << "unscripted open dialog: " << dialog.title.toStdString();
+        return std::nullopt;
+    }
+    const auto answer = opens.front();
+    opens.pop_front();
+    return answer;
+}
+
+std::optional<Dialogs::SaveChoice> FakeDialogs::SaveFile(const FileDialog& dialog)
+{
+    shown.push_back({QStringLiteral("save"), dialog.title, dialog.filter});
+    if (saves.empty()) {
+        ADD_FAILURE() << "unscripted save dialog: " << dialog.title.toStdString();
+        return std::nullopt;
+    }
+    const auto answer = saves.front();
+    saves.pop_front();
+    return answer;
+}
+
+QString FakeRegistry::ReadString(const QString& key, const QString& name) const
+{
+    return values.value(Id(key, name));
+}
+
+void FakeRegistry::WriteString(const QString& key, const QString& name, const QString& value)
+{
+    if (failWrites)
+        throw RolvikError(QStringLiteral("Failed to set data for '%1'").arg(name));
+    values.insert(Id(key, name), value);
+}

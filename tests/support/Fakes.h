@@ -1,0 +1,70 @@
+#pragma once
+
+#include "platform/Dialogs.h"
+#include "platform/Platform.h"
+#include "platform/Registry.h"
+#include "platform/Shell.h"
+
+#include <QMap>
+#include <QStringList>
+
+#include <deque>
+#include <optional>
+
+// Answers dialogs from a script, in order, and records everything that was shown.
+// An unscripted question fails the test.
+class FakeDialogs : public Dialogs
+{
+public:
+    struct Shown {
+        QString kind; // "message", "information", "error", "confirm", "input", "open", "save"
+        QString caption;
+        QString text;
+    };
+
+    std::deque<std::optional<QString>> inputs; // nullopt: Cancel
+    std::deque<bool> confirms;                 // true: Yes
+    std::deque<std::optional<QString>> opens;  // nullopt: Cancel
+    std::deque<std::optional<SaveChoice>> saves;
+    std::vector<Shown> shown;
+
+    QStringList Errors() const;
+    QStringList Kinds() const;
+    bool ScriptUsedUp() const { return inputs.empty() && confirms.empty() && opens.empty() && saves.empty(); }
+
+    void Message(const QString& text) override;
+    void Information(const QString& caption, const QString& text) override;
+    void Error(const QString& text) override;
+    bool ConfirmYesNo(const QString& text) override;
+    QString InputBox(const QString& caption, const QString& prompt, const QString& defaultText) override;
+    std::optional<QString> OpenFile(const FileDialog& dialog) override;
+    std::optional<SaveChoice> SaveFile(const FileDialog& dialog) override;
+};
+
+class FakeShell : public Shell
+{
+public:
+    QStringList opened;
+    void OpenUrl(const QString& address) override { opened << address; }
+    void OpenFolder(const QString& path) override { opened << QStringLiteral("folder:") + path; }
+};
+
+// An in-memory registry; failWrites makes every write fail as a denied registry write does.
+class FakeRegistry : public Registry
+{
+public:
+    QMap<QString, QString> values; // "key|name" -> value, key compared in lower case
+    bool failWrites = false;
+
+    static QString Id(const QString& key, const QString& name) { return key.toLower() + QLatin1Char('|') + name.toLower(); }
+    QString ReadString(const QString& key, const QString& name) const override;
+    void WriteString(const QString& key, const QString& name, const QString& value) override;
+};
+
+// The three fakes together, ready to hand to the main window.
+struct FakePlatform {
+    FakeDialogs dialogs;
+    FakeShell shell;
+    FakeRegistry registry;
+    Platform Get() { return Platform{&dialogs, &shell, &registry}; }
+};

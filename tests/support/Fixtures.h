@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+#include <QColor>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+// A fresh program folder for one test; AppDir ends with "/".
+class AppFolder
+{
+public:
+    AppFolder();
+    QString AppDir() const { return dir_.path() + QLatin1Char('/'); }
+    QString Path(const QString& relative) const { return AppDir() + relative; }
+
+    void Write(const QString& relative, const QByteArray& bytes) const; // makes folders
+    QByteArray Read(const QString& relative) const;
+    bool Exists(const QString& relative) const;
+    // Every file and folder below AppDir, relative, sorted; folders end with "/".
+    QStringList Tree() const;
+
+private:
+    QTemporaryDir dir_;
+};
+
+// A real JPEG of the given size, encoded with libjpeg.
+QByteArray MakeJpeg(int width, int height, QColor color = QColor(200, 60, 40), int quality = 85);
+
+// The lines of a group file written with CR LF, from "\n"-separated text.
+QByteArray Crlf(const char* text);

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "app/IdManagerPage.h"
+#include "app/RecordList.h"
+#include "app/RolvikFrm.h"
+#include "editor/RecordEditor.h"
+#include "support/Fakes.h"
+#include "support/Fixtures.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+
+// The real main window over a temporary program folder and the scripted fakes.
+struct WindowFixture {
+    AppFolder dir;
+    FakePlatform fake;
+    std::unique_ptr<TRolvikFrm> frm;
+
+    TRolvikFrm& Start()
+    {
+        frm = std::make_unique<TRolvikFrm>(dir.AppDir(), dir.Path(QStringLiteral("rolvik")), fake.Get());
+        return *frm;
+    }
+    IdManagerPage& M() const { return *frm->Manager(); }
+    template <typename W = QWidget> W* Find(const char* name) const
+    {
+        W* w = frm->findChild<W*>(QLatin1String(name));
+        if (!w)
+            qFatal("no control named %s", name);
+        return w;
+    }
+    void Click(const char* button) const { QTest::mouseClick(Find<QAbstractButton>(button), Qt::LeftButton); }
+    QString Group() const { return M().CurrentGroup(); }
+    QStringList Groups() const
+    {
+        QStringList out;
+        for (int i = 0; i < M().GroupList()->count(); ++i)
+            out << M().GroupList()->itemText(i);
+        return out;
+    }
+    QStringList Records() const { return M().IDList()->Names(); }
+    // Chooses a record in IDList as the user does.
+    void ClickRecord(const QString& name) const
+    {
+        RecordList* list = M().IDList();
+        const int row = int(list->Names().indexOf(name));
+        if (row < 0)
+            qFatal("no record %s", qPrintable(name));
+        const QRect rect = list->visualRect(list->model()->index(row, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+    }
+    QLineEdit* Edit(const char* name) const { return Find<QLineEdit>(name); }
+    QComboBox* Combo(const char* name) const { return Find<QComboBox>(name); }
+};

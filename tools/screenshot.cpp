@@ -1,0 +1,134 @@
+// Grabs the main window headless into PNG files for the README: the ID Manager page over a
+// small demo contact book, with one record and its photo loaded.
+#include "app/IdManagerPage.h"
+#include "app/RecordList.h"
+#include "app/RolvikFrm.h"
+#include "platform/Dialogs.h"
+#include "platform/Registry.h"
+#include "platform/Shell.h"
+#include "store/IniFile.h"
+#include "store/Record.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QStyleFactory>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+
+class SilentDialogs : public Dialogs
+{
+public:
+    void Message(const QString&) override {}
+    void Information(const QString&, const QString&) override {}
+    void Error(const QString& text) override { std::fprintf(stderr, "error: %s\n", qPrintable(text)); }
+    bool ConfirmYesNo(const QString&) override { return false; }
+    QString InputBox(const QString&, const QString&, const QString& d) override { return d; }
+    std::optional<QString> OpenFile(const FileDialog&) override { return std::nullopt; }
+    std::optional<SaveChoice> SaveFile(const FileDialog&) override { return std::nullopt; }
+};
+
+class NoShell : public Shell
+{
+public:
+    void OpenUrl(const QString&) override {}
+    void OpenFolder(const QString&) override {}
+};
+
+void WriteDemo(const QString& appDir)
+{
+    QDir().mkpath(appDir + QStringLiteral("MyID"));
+    QDir().mkpath(appDir + QStringLiteral("Photos/Friends"));
+    for (const char* g : {"Family", "Work"})
+        QFile(appDir + QStringLiteral("MyID/%1.dat").arg(QLatin1String(g))).open(QIODevice::WriteOnly);
+    IniFile ini(appDir + QStringLiteral("MyID/Friends.dat"));
+    const char* names[] = {"Ann Lee", "Bob Marsh", "Carla Diaz", "Dev Patel", "Erik Holm",
+                           "Fatima Noor", "Greta Lind", "Hiro Sato", "Ines Costa", "Jon Berg"};
+    for (const char* n : names) {
+        IniFile::Batch batch(ini);
+        ContactRecord r;
+        r.SetText(Field::Name, QLatin1String(n));
+        WriteRecord(batch, QLatin1String(n), r);
+        batch.Commit();
+    }
+    IniFile::Batch batch(ini);
+    ContactRecord ann;
+    ann.SetNumber(Field::Gen, 0);
+    ann.SetText(Field::Name, QStringLiteral("Ann Lee"));
+    ann.SetText(Field::NName, QStringLiteral("Annie"));
+    ann.SetText(Field::BP, QStringLiteral("Bergen"));
+    ann.SetText(Field::Year, QStringLiteral("1990"));
+    ann.SetNumber(Field::Month, 0);
+    ann.SetNumber(Field::Date, 31);
+    ann.SetNumber(Field::BG, 3);
+    ann.SetNumber(Field::Height, 168);
+    ann.SetNumber(Field::Weight, 60);
+    ann.SetText(Field::Address, QStringLiteral("Strandgaten 4, Bergen"));
+    ann.SetText(Field::Company, QStringLiteral("Fjord & Co"));
+    ann.SetText(Field::Occupation, QStringLiteral("Architect"));
+    ann.SetText(Field::PN, QStringLiteral("+47 55 00 00 00"));
+    ann.SetText(Field::HPN, QStringLiteral("+47 900 00 000"));
+    ann.SetText(Field::Mail, QStringLiteral("ann@example.org"));
+    ann.SetText(Field::Web, QStringLiteral("www.example.org/ann"));
+    ann.SetText(Field::Hobby, QStringLiteral("Sailing, chess"));
+    ann.SetText(Field::FFood, QStringLiteral("Fish soup"));
+    ann.SetText(Field::Tag, QStringLiteral("friend,sailing"));
+    WriteRecord(batch, QStringLiteral("Ann Lee"), ann);
+    batch.Commit();
+
+    // A portrait-ish picture as the photo.
+    QImage photo(300, 360, QImage::Format_RGB32);
+    QPainter p(&photo);
+    p.fillRect(photo.rect(), QColor(0x9c, 0xc7, 0xe8));
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor(0x6d, 0x4c, 0x41));
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QPoint(150, 150), 80, 90);
+    p.setBrush(QColor(0xf1, 0xc2, 0x9b));
+    p.drawEllipse(QPoint(150, 165), 62, 75);
+    p.setBrush(QColor(0x2e, 0x7d, 0x32));
+    p.drawRoundedRect(QRect(60, 260, 180, 120), 60, 60);
+    p.end();
+    photo.save(appDir + QStringLiteral("Photos/Friends/Ann Lee.jpg"), "JPG", 90);
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QFont font = QApplication::font();
+    font.setPointSize(8);
+    QApplication::setFont(font);
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs");
+    QDir().mkpath(out);
+
+    QTemporaryDir dir;
+    const QString appDir = dir.path() + QLatin1Char('/');
+    WriteDemo(appDir);
+    SilentDialogs dialogs;
+    NoShell shell;
+    IniRegistry registry(dir.path() + QStringLiteral("/registry.ini"));
+    registry.WriteString(kRegSupportKey, kProductKey, QStringLiteral("0"));
+    TRolvikFrm window(appDir, appDir + QStringLiteral("rolvik"), Platform{&dialogs, &shell, &registry});
+    window.show();
+    IdManagerPage* manager = window.Manager();
+    manager->SelectGroup(QStringLiteral("Friends"));
+    manager->ReadMyID();
+    manager->IDList()->SelectName(QStringLiteral("Ann Lee"));
+    manager->IDListClick();
+    QApplication::processEvents();
+    const QString file = out + QStringLiteral("/id-manager.png");
+    if (!window.grab().save(file))
+        return 1;
+    std::printf("%s\n", qPrintable(file));
+    return 0;
+}
