@@ -16,6 +16,18 @@ RecordList::RecordList(QWidget* parent) : QListView(parent), model_(new QStringL
     setUniformItemSizes(true);
     setLayoutMode(Batched);
     setBatchSize(2000);
+    // A click loads the record even when it is already selected.
+    connect(this, &QListView::clicked, this, [this](const QModelIndex& index) {
+        if (index.isValid() && selectionModel()->isSelected(index))
+            emit userSelected();
+    });
+}
+
+void RecordList::mousePressEvent(QMouseEvent* event)
+{
+    mousePressing_ = true;
+    QListView::mousePressEvent(event);
+    mousePressing_ = false;
 }
 
 void RecordList::resizeEvent(QResizeEvent* event)
@@ -75,6 +87,6 @@ void RecordList::ClearSelection()
 void RecordList::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
 {
     QListView::selectionChanged(selected, deselected);
-    if (!programmatic_ && !selected.isEmpty())
+    if (!programmatic_ && !mousePressing_ && !selected.isEmpty())
         emit userSelected();
 }

@@ -28,8 +28,10 @@ signals:
 protected:
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
     void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     QStringListModel* model_;
     bool programmatic_ = false;
+    bool mousePressing_ = false;
 };

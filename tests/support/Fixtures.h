@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <ostream>
+
 // A fresh program folder for one test; AppDir ends with "/".
 class AppFolder
 {
@@ -29,3 +31,14 @@ QByteArray MakeJpeg(int width, int height, QColor color = QColor(200, 60, 40), i
 
 // The lines of a group file written with CR LF, from "\n"-separated text.
 QByteArray Crlf(const char* text);
+
+// Readable failure messages for Qt's strings.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QStringList& list, std::ostream* os)
+{
+    *os << '{';
+    for (qsizetype i = 0; i < list.size(); ++i)
+        *os << (i ? ", \"" : "\"") << list[i].toStdString() << '"';
+    *os << '}';
+}
+inline void PrintTo(const QByteArray& bytes, std::ostream* os) { *os << '"' << bytes.toStdString() << '"'; }
