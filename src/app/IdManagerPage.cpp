@@ -2,6 +2,7 @@
 
 #include "app/RecordList.h"
 #include "editor/RecordEditor.h"
+#include "filter/FilterBox.h"
 #include "platform/Dialogs.h"
 #include "store/Error.h"
 #include "store/Groups.h"
@@ -12,11 +13,11 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
-#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 
 namespace {
 
@@ -75,7 +76,7 @@ IdManagerPage::IdManagerPage(const DataPaths& paths, const Platform& platform, Q
     btnExport_->setGeometry(8, 352, 236, 26);
     btnExport_->setEnabled(false);
 
-    filterBox_ = Named(new QGroupBox(QStringLiteral(" Filter "), this), "FilterBox");
+    filterBox_ = Named(new FilterBox(this), "FilterBox");
     filterBox_->setGeometry(8, 384, 236, 150);
 
     editor_ = Named(new RecordEditor(this), "RecordEditor");
@@ -90,6 +91,9 @@ IdManagerPage::IdManagerPage(const DataPaths& paths, const Platform& platform, Q
     connect(remove_, &QPushButton::clicked, this, [this] { Run(&IdManagerPage::RemoveClick); });
     connect(idList_, &RecordList::userSelected, this, [this] { Run(&IdManagerPage::IDListClick); });
     connect(editor_, &RecordEditor::changePhotoClicked, this, [this] { Run(&IdManagerPage::CPhotoClick); });
+    connect(filterBox_, &FilterBox::filterRequested, this, [this] { Run(&IdManagerPage::SFClick); });
+    connect(filterBox_, &FilterBox::autoFilterRequested, this,
+            [this] { Guarded(*platform_.dialogs, [this] { emit autoFilterRequested(); }); });
     connect(editor_, &RecordEditor::removePhotoClicked, this, [this] { Run(&IdManagerPage::RPhotoClick); });
 }
 
@@ -329,4 +333,15 @@ void IdManagerPage::RPhotoClick()
     if (const auto photo = paths_.ExistingPhotoFile(CurrentGroup(), idList_->SelectedName()))
         Photos::Delete(*photo);
     editor_->ClearPhoto();
+}
+
+void IdManagerPage::SFClick()
+{
+    // One repaint at the end, also when a step fails.
+    idList_->setUpdatesEnabled(false);
+    const auto repaint = qScopeGuard([this] { idList_->setUpdatesEnabled(true); });
+    AllClear();
+    const QString file = GroupFile();
+    const IniSnapshot snapshot = file.isEmpty() ? IniSnapshot() : IniFile(file).Snapshot();
+    idList_->SetNames(FilterRecords(snapshot, snapshot.ReadSections(), filterBox_->Choice()));
 }

@@ -6,7 +6,7 @@
 #include <QWidget>
 
 class QComboBox;
-class QGroupBox;
+class FilterBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -41,12 +41,13 @@ public:
     void IDListClick();
     void CPhotoClick();
     void RPhotoClick();
+    void SFClick();
 
     QComboBox* GroupList() const { return cmbCategory_; }
     RecordList* IDList() const { return idList_; }
     RecordEditor* Editor() const { return editor_; }
     QLineEdit* RN() const { return rn_; }
-    QGroupBox* FilterBox() const { return filterBox_; }
+    FilterBox* Filter() const { return filterBox_; }
 
 signals:
     // After every reload of the record list by a group or record operation.
@@ -73,6 +74,6 @@ private:
     QPushButton* replace_;
     RecordList* idList_;
     QPushButton* btnExport_;
-    QGroupBox* filterBox_;
+    FilterBox* filterBox_;
     RecordEditor* editor_;
 };

@@ -2,6 +2,7 @@
 
 #include "BuildSettings.h"
 #include "app/IdManagerPage.h"
+#include "filter/FilterBox.h"
 #include "platform/Dialogs.h"
 #include "platform/Registry.h"
 #include "platform/Shell.h"
@@ -311,7 +312,8 @@ void TRolvikFrm::ShowDonationPrompt()
 
 void TRolvikFrm::AutoFilter()
 {
-    // The category filter plugs in here; with no filter yet the list stays as it is.
+    if (manager_->Filter()->AutoFilterTicked())
+        manager_->SFClick();
 }
 
 void TRolvikFrm::FormActivate()

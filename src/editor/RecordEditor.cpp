@@ -139,8 +139,9 @@ RecordEditor::RecordEditor(QWidget* parent) : QScrollArea(parent)
     zodRow->addWidget(weight_);
     auto* lblZodiac = PlainLabel(content, QStringLiteral("&Zodiac"), zod_);
     lblZodiac->setObjectName(QStringLiteral("lblZodiac"));
+    zod_->setMinimumWidth(96);
     grid->addWidget(lblZodiac, row, 0);
-    grid->addLayout(zodRow, row, 1);
+    grid->addLayout(zodRow, row, 1, 1, 2);
     ++row;
 
     bg_ = PickList(content, "BG", {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("AB"),

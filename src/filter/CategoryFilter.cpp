@@ -1,0 +1,110 @@
+#include "filter/CategoryFilter.h"
+
+#include "editor/Zodiac.h"
+#include "store/Record.h"
+
+namespace {
+
+QStringList Numbers(int from, int to)
+{
+    QStringList out;
+    for (int i = from; i <= to; ++i)
+        out << QString::number(i);
+    return out;
+}
+
+Category Text(const char* item, const char* key, MatchRule rule)
+{
+    return {QLatin1String(item), QLatin1String(key), 0, rule, true, {}, -1};
+}
+
+Category Pick(const char* item, const char* key, int keyDefault, MatchRule rule, QStringList items,
+              int select)
+{
+    return {QLatin1String(item), QLatin1String(key), keyDefault, rule, false, std::move(items), select};
+}
+
+} // namespace
+
+const std::vector<Category>& Categories()
+{
+    static const std::vector<Category> categories = [] {
+        const QStringList genders = {QStringLiteral("Female"), QStringLiteral("Male"), QStringLiteral("[Unknown]")};
+        const QStringList blood = {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("AB"),
+                                   QStringLiteral("O"), QStringLiteral("[Unknown]")};
+        QStringList signs = ZodiacNames();
+        signs << QString();
+        using R = MatchRule;
+        return std::vector<Category>{
+            Pick("[ Show All ]", "", 0, R::All, {QStringLiteral("[ Show All ]")}, 0),
+            Pick("Gender", "Gen", kGenUnknown, R::Index, genders, 2),
+            Text("Name (E)", "Name", R::BeginsWith),
+            Text("Nick Name (E)", "NName", R::BeginsWith),
+            Text("Birth Place (E)", "BP", R::BeginsWith),
+            Text("Birth Year (E)", "Year", R::BeginsWith),
+            Pick("Birth Month", "Month", kMonthUnknown, R::Index, MonthNames(), 12),
+            Pick("Birth Date", "Date", 0, R::Index, Numbers(0, 31), 0),
+            Pick("Zodiac", "", 0, R::Sign, signs, 0),
+            Pick("Blood Group", "BG", kBloodUnknown, R::Index, blood, 4),
+            Text("Phone Number (R)", "PN", R::Contains),
+            Text("HP Number (R)", "HPN", R::Contains),
+            Text("Address (R)", "Address", R::Contains),
+            Text("E-Mail (R)", "Mail", R::Contains),
+            Text("Website (R)", "Web", R::Contains),
+            Text("Hobby (R)", "Hobby", R::Contains),
+            Text("Ambition (R)", "Ambition", R::Contains),
+            Text("Favorite Food (R)", "FFood", R::Contains),
+            Text("Favorite Drink (R)", "FDrink", R::Contains),
+        };
+    }();
+    return categories;
+}
+
+QString Lowered(const QString& text)
+{
+    QString out = text;
+    for (QChar& c : out)
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            c = QChar(c.unicode() + ('a' - 'A'));
+    return out;
+}
+
+bool Matches(const Category& category, const FilterChoice& choice, const IniSnapshot& file,
+             const QString& record)
+{
+    switch (category.rule) {
+    case MatchRule::All:
+        return true;
+    case MatchRule::Index:
+        return file.ReadInteger(record, category.key, category.keyDefault) == choice.subIndex;
+    case MatchRule::Sign:
+        return ZodiacSign(file.ReadInteger(record, QStringLiteral("Date"), 0),
+                          file.ReadInteger(record, QStringLiteral("Month"), kMonthUnknown) + 1) ==
+               choice.text;
+    case MatchRule::BeginsWith: {
+        const QString value = file.ReadString(record, category.key, QString());
+        return value.size() >= choice.text.size() &&
+               Lowered(value.left(choice.text.size())) == Lowered(choice.text);
+    }
+    case MatchRule::Contains: {
+        if (choice.text.isEmpty())
+            return false;
+        const QString value = file.ReadString(record, category.key, QString());
+        return !value.isEmpty() && Lowered(value).contains(Lowered(choice.text));
+    }
+    }
+    return false;
+}
+
+QStringList FilterRecords(const IniSnapshot& file, const QStringList& names, const FilterChoice& choice)
+{
+    const auto& categories = Categories();
+    if (choice.category < 1 || choice.category >= int(categories.size()))
+        return names;
+    const Category& category = categories[size_t(choice.category)];
+    QStringList kept;
+    for (const QString& name : names)
+        if (Matches(category, choice, file, name))
+            kept << name;
+    return kept;
+}

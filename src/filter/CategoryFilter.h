@@ -1,0 +1,41 @@
+#pragma once
+
+#include "store/IniFile.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+// Narrowing a group's record list by the value of one field. No widgets here: the filter box
+// reads its controls into a FilterChoice and the page runs FilterRecords over one parse.
+enum class MatchRule { All, Index, Sign, BeginsWith, Contains };
+
+struct Category {
+    QString item;          // the text in the category list
+    QString key;           // the record key matched (empty for "[ Show All ]")
+    int keyDefault;        // the value of a missing index key
+    MatchRule rule;
+    bool editable;         // free text instead of a pick-only list
+    QStringList subItems;  // the pick-only items
+    int selectAfterChange; // the item selected after the category changes; -1 none
+};
+
+// The 19 categories, "[ Show All ]" first.
+const std::vector<Category>& Categories();
+
+struct FilterChoice {
+    int category = 0;      // -1: none selected
+    QString text;          // the sub-category box's text
+    int subIndex = 0;      // its selected item, -1 for none
+};
+
+// Letters A to Z to a to z; every other character stays as it is.
+QString Lowered(const QString& text);
+
+bool Matches(const Category& category, const FilterChoice& choice, const IniSnapshot& file,
+             const QString& record);
+
+// The names, in their order, whose record matches; every name for "[ Show All ]" or no
+// category.
+QStringList FilterRecords(const IniSnapshot& file, const QStringList& names, const FilterChoice& choice);

@@ -1,0 +1,106 @@
+#include "filter/CategoryFilter.h"
+
+#include "support/Fixtures.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+int CategoryIndex(const char* item)
+{
+    const auto& all = Categories();
+    for (size_t i = 0; i < all.size(); ++i)
+        if (all[i].item == QLatin1String(item))
+            return int(i);
+    ADD_FAILURE() << "no category " << item;
+    return -1;
+}
+
+// One record per line of the fixture: its name, then the keys it holds.
+const char* const kGroup =
+    "[John]\nName=John\nGen=1\nMonth=0\nDate=15\nBG=3\nAddress=Joensuu Road\nHobby=Chess, jogging\n"
+    "[JOANNA]\nName=JOANNA\nGen=0\nMonth=11\nDate=25\nPN=+47 123\nMail=jo@example.org\n"
+    "[Bojo]\nName=Bojo\nGen=2\nMonth=1\nDate=30\nAddress=12 BOJO street\n"
+    "[J]\nName=J\nMonth=5\nDate=22\nFFood=Éclair\n"
+    "[Bare]\n"
+    "[Hex]\nName=Hexa\nGen=0x1\nDate=0x1F\nMonth=0x0B\n";
+
+struct Case {
+    const char* category;
+    const char* text;
+    int subIndex;
+    const char* kept; // the names that match, comma separated, in file order
+};
+
+class FilterRules : public ::testing::TestWithParam<Case>
+{
+};
+
+TEST_P(FilterRules, KeepsExactlyTheMatchingRecords)
+{
+    const Case& c = GetParam();
+    AppFolder dir;
+    dir.Write(QStringLiteral("g.dat"), Crlf(kGroup));
+    const IniSnapshot file = IniFile(dir.Path(QStringLiteral("g.dat"))).Snapshot();
+    const FilterChoice choice{CategoryIndex(c.category), QString::fromUtf8(c.text), c.subIndex};
+    const QStringList kept = FilterRecords(file, file.ReadSections(), choice);
+    EXPECT_EQ(kept.join(QLatin1Char(',')), QLatin1String(c.kept)) << c.category << " / " << c.text;
+}
+
+const Case kCases[] = {
+    {"[ Show All ]", "[ Show All ]", 0, "John,JOANNA,Bojo,J,Bare,Hex"},
+    {"Gender", "Male", 1, "John,Hex"},
+    {"Gender", "[Unknown]", 2, "Bojo,J,Bare"},
+    {"Gender", "", -1, ""},
+    {"Name (E)", "jo", 0, "John,JOANNA"},
+    {"Name (E)", "JO", 0, "John,JOANNA"},
+    {"Name (E)", "", -1, "John,JOANNA,Bojo,J,Bare,Hex"},
+    {"Name (E)", "John Smith", -1, ""},
+    {"Birth Month", "December", 11, "JOANNA,Hex"},
+    {"Birth Month", "[Unknown]", 12, "Bare"},
+    {"Birth Date", "0", 0, "Bare"},
+    {"Birth Date", "31", 31, "Hex"},
+    {"Zodiac", "Capricornus", 3, "John,JOANNA,Hex"},
+    {"Zodiac", "capricornus", 3, ""},
+    {"Zodiac", "Gemini", 4, ""},
+    {"Zodiac", "Cancer", 2, "J"},
+    {"Zodiac", "", 12, "Bojo,Bare"},
+    {"Blood Group", "O", 3, "John"},
+    {"Blood Group", "[Unknown]", 4, "JOANNA,Bojo,J,Bare,Hex"},
+    {"Address (R)", "jo", -1, "John,Bojo"},
+    {"Address (R)", "", -1, ""},
+    {"Phone Number (R)", "123", -1, "JOANNA"},
+    {"E-Mail (R)", "EXAMPLE", -1, "JOANNA"},
+    {"Hobby (R)", "chess", -1, "John"},
+    {"Favorite Food (R)", "éclair", -1, ""},
+    {"Favorite Food (R)", "Éclair", -1, "J"},
+    {"Favorite Drink (R)", "a", -1, ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Categories, FilterRules, ::testing::ValuesIn(kCases));
+
+TEST(FilterRules, NoCategoryKeepsEverything)
+{
+    AppFolder dir;
+    dir.Write(QStringLiteral("g.dat"), Crlf(kGroup));
+    const IniSnapshot file = IniFile(dir.Path(QStringLiteral("g.dat"))).Snapshot();
+    EXPECT_EQ(FilterRecords(file, file.ReadSections(), {-1, QStringLiteral("x"), 0}).size(), 6);
+}
+
+TEST(FilterRules, TheCategoryTable)
+{
+    const auto& all = Categories();
+    ASSERT_EQ(all.size(), 19u);
+    EXPECT_EQ(all[8].item, QStringLiteral("Zodiac"));
+    EXPECT_EQ(all[8].subItems, QStringList({QStringLiteral("Aquarius"), QStringLiteral("Aries"),
+                                            QStringLiteral("Cancer"), QStringLiteral("Capricornus"),
+                                            QStringLiteral("Gemini"), QStringLiteral("Leo"),
+                                            QStringLiteral("Libra"), QStringLiteral("Pisces"),
+                                            QStringLiteral("Sagitarius"), QStringLiteral("Scorpio"),
+                                            QStringLiteral("Taurus"), QStringLiteral("Virgo"), QString()}));
+    EXPECT_EQ(all[7].subItems.size(), 32);
+    EXPECT_EQ(all[6].subItems.size(), 13);
+    EXPECT_EQ(Lowered(QStringLiteral("ÉAZ[@")), QStringLiteral("Éaz[@"));
+}
+
+} // namespace
