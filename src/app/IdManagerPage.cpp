@@ -343,5 +343,5 @@ void IdManagerPage::SFClick()
     AllClear();
     const QString file = GroupFile();
     const IniSnapshot snapshot = file.isEmpty() ? IniSnapshot() : IniFile(file).Snapshot();
-    idList_->SetNames(FilterRecords(snapshot, snapshot.ReadSections(), filterBox_->Choice()));
+    idList_->SetNames(FilterRecords(snapshot, filterBox_->Choice()));
 }

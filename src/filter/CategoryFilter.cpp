@@ -69,42 +69,62 @@ QString Lowered(const QString& text)
     return out;
 }
 
-bool Matches(const Category& category, const FilterChoice& choice, const IniSnapshot& file,
-             const QString& record)
+namespace {
+
+// A run of one category: what can be prepared once is prepared once.
+struct Run {
+    const Category& category;
+    const FilterChoice& choice;
+    IniKey key;
+    QString text; // the typed text, lowered for the text rules
+
+    Run(const Category& c, const FilterChoice& f)
+        : category(c), choice(f), key(c.key), text(c.rule == MatchRule::Sign ? f.text : Lowered(f.text))
+    {
+    }
+
+    bool Matches(const IniSnapshot& file, int record) const
+    {
+        static const IniKey date(QStringLiteral("Date"));
+        static const IniKey month(QStringLiteral("Month"));
+        switch (category.rule) {
+        case MatchRule::All:
+            return true;
+        case MatchRule::Index:
+            return file.ReadInteger(record, key, category.keyDefault) == choice.subIndex;
+        case MatchRule::Sign:
+            return ZodiacSign(file.ReadInteger(record, date, 0),
+                              file.ReadInteger(record, month, kMonthUnknown) + 1) == text;
+        case MatchRule::BeginsWith: {
+            const QString value = file.ReadString(record, key, QString());
+            return value.size() >= text.size() && Lowered(value.left(text.size())) == text;
+        }
+        case MatchRule::Contains: {
+            if (text.isEmpty())
+                return false;
+            const QString value = file.ReadString(record, key, QString());
+            return !value.isEmpty() && Lowered(value).contains(text);
+        }
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+bool Matches(const Category& category, const FilterChoice& choice, const IniSnapshot& file, int record)
 {
-    switch (category.rule) {
-    case MatchRule::All:
-        return true;
-    case MatchRule::Index:
-        return file.ReadInteger(record, category.key, category.keyDefault) == choice.subIndex;
-    case MatchRule::Sign:
-        return ZodiacSign(file.ReadInteger(record, QStringLiteral("Date"), 0),
-                          file.ReadInteger(record, QStringLiteral("Month"), kMonthUnknown) + 1) ==
-               choice.text;
-    case MatchRule::BeginsWith: {
-        const QString value = file.ReadString(record, category.key, QString());
-        return value.size() >= choice.text.size() &&
-               Lowered(value.left(choice.text.size())) == Lowered(choice.text);
-    }
-    case MatchRule::Contains: {
-        if (choice.text.isEmpty())
-            return false;
-        const QString value = file.ReadString(record, category.key, QString());
-        return !value.isEmpty() && Lowered(value).contains(Lowered(choice.text));
-    }
-    }
-    return false;
+    return Run(category, choice).Matches(file, record);
 }
 
-QStringList FilterRecords(const IniSnapshot& file, const QStringList& names, const FilterChoice& choice)
+QStringList FilterRecords(const IniSnapshot& file, const FilterChoice& choice)
 {
     const auto& categories = Categories();
-    if (choice.category < 1 || choice.category >= int(categories.size()))
-        return names;
-    const Category& category = categories[size_t(choice.category)];
+    const bool all = choice.category < 1 || choice.category >= int(categories.size());
+    const Run run(categories[all ? 0 : size_t(choice.category)], choice);
     QStringList kept;
-    for (const QString& name : names)
-        if (Matches(category, choice, file, name))
-            kept << name;
+    for (int i = 0; i < file.SectionCount(); ++i)
+        if (file.IsListed(i) && run.Matches(file, i))
+            kept << file.SectionName(i);
     return kept;
 }

@@ -8,6 +8,9 @@
 #include <QFile>
 #include <QHash>
 
+#include <string>
+#include <string_view>
+
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
@@ -31,7 +34,18 @@ struct IniData {
     int Find(const QByteArray& folded) const
     {
         BuildIndex();
-        return index_.value(folded, -1);
+        if (slots_.empty())
+            return -1;
+        const std::string_view key(folded.constData(), static_cast<size_t>(folded.size()));
+        const quint64 hash = Hash(key);
+        thread_local std::string scratch;
+        for (size_t j = hash & mask_;; j = (j + 1) & mask_) {
+            const int k = slots_[j];
+            if (k < 0)
+                return -1;
+            if (hashes_[static_cast<size_t>(k)] == hash && Fold(k, scratch) == key)
+                return k;
+        }
     }
     // The index of the first section whose name equals that of section i.
     int FirstOfName(int i) const
@@ -45,49 +59,94 @@ struct IniData {
     }
 
 private:
+    static quint64 Hash(std::string_view s)
+    {
+        quint64 h = 14695981039346656037ull; // FNV-1a
+        for (char c : s)
+            h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+        return h;
+    }
+
+    // Hash(Fold(i)) without copying: ASCII names are lowered on the fly.
+    quint64 FoldedHash(int i, std::string& scratch) const
+    {
+        const Section& s = sections[static_cast<size_t>(i)];
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData() + s.nameOff);
+        quint64 h = 14695981039346656037ull;
+        for (qsizetype k = 0; k < s.nameLen; ++k) {
+            unsigned char c = p[k];
+            if (c >= 0x80)
+                return Hash(Fold(i, scratch));
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<unsigned char>(c + ('a' - 'A'));
+            h = (h ^ c) * 1099511628211ull;
+        }
+        return h;
+    }
+
+    // The name of section i folded to compare without regard to case, in a reused buffer:
+    // ASCII names are lowered in place, others go through the decoder.
+    std::string_view Fold(int i, std::string& out) const
+    {
+        const Section& s = sections[static_cast<size_t>(i)];
+        const char* p = bytes.constData() + s.nameOff;
+        out.resize(static_cast<size_t>(s.nameLen));
+        for (qsizetype k = 0; k < s.nameLen; ++k) {
+            auto c = static_cast<unsigned char>(p[k]);
+            if (c >= 0x80) {
+                const QByteArray folded = TextCodec::FoldCase(p, s.nameLen);
+                out.assign(folded.constData(), static_cast<size_t>(folded.size()));
+                break;
+            }
+            out[static_cast<size_t>(k)] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+        }
+        return out;
+    }
+
+    // An open-addressing table of section indexes by folded name; for a name that stands
+    // twice only its first section is in it.
     void BuildIndex() const
     {
         std::call_once(indexed_, [this] {
-            index_.reserve(static_cast<qsizetype>(sections.size()));
-            firstOf_.resize(sections.size());
-            for (size_t i = 0; i < sections.size(); ++i) {
-                const Section& s = sections[i];
-                QByteArray key = TextCodec::FoldCase(bytes.constData() + s.nameOff, s.nameLen);
-                const auto it = index_.constFind(key);
-                if (it == index_.constEnd()) {
-                    index_.insert(std::move(key), static_cast<int>(i));
-                    firstOf_[i] = static_cast<int>(i);
-                } else {
-                    firstOf_[i] = it.value();
+            const size_t n = sections.size();
+            size_t capacity = 16;
+            while (capacity < 2 * n)
+                capacity *= 2;
+            mask_ = capacity - 1;
+            slots_.assign(capacity, -1);
+            hashes_.resize(n);
+            firstOf_.resize(n);
+            std::string name, other;
+            for (size_t i = 0; i < n; ++i) {
+                const quint64 hash = FoldedHash(static_cast<int>(i), name);
+                hashes_[i] = hash;
+                firstOf_[i] = static_cast<int>(i);
+                for (size_t j = hash & mask_;; j = (j + 1) & mask_) {
+                    const int k = slots_[j];
+                    if (k < 0) {
+                        slots_[j] = static_cast<int>(i);
+                        break;
+                    }
+                    if (hashes_[static_cast<size_t>(k)] == hash &&
+                        Fold(k, other) == Fold(static_cast<int>(i), name)) {
+                        firstOf_[i] = k;
+                        break;
+                    }
                 }
             }
         });
     }
 
     mutable std::once_flag indexed_;
-    mutable QHash<QByteArray, int> index_;
+    mutable std::vector<int> slots_;
+    mutable std::vector<quint64> hashes_;
     mutable std::vector<int> firstOf_;
+    mutable size_t mask_ = 0;
 };
 
 namespace {
 
 inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-// A header is "[" after optional blanks, the name, then "]".
-bool HeaderName(const char* p, qsizetype n, qsizetype& off, qsizetype& len)
-{
-    qsizetype i = 0;
-    while (i < n && IsBlank(p[i]))
-        ++i;
-    if (i >= n || p[i] != '[')
-        return false;
-    const void* close = std::memchr(p + i + 1, ']', static_cast<size_t>(n - i - 1));
-    if (!close)
-        return false;
-    off = i + 1;
-    len = static_cast<const char*>(close) - (p + off);
-    return true;
-}
 
 struct Entry {
     qsizetype keyOff, keyLen, valOff, valLen;
@@ -139,6 +198,33 @@ bool KeyEquals(const char* p, qsizetype n, const QByteArray& folded)
     return n == fn;
 }
 
+// Whether the line is an entry of the folded key, filling e when it is. Most lines differ
+// from the key in their first letters, so the key is compared before anything is parsed.
+bool MatchKeyLine(const char* p, qsizetype n, const QByteArray& folded, Entry& e)
+{
+    qsizetype i = 0;
+    while (i < n && IsBlank(p[i]))
+        ++i;
+    const qsizetype keyStart = i;
+    for (char f : folded) {
+        if (i >= n)
+            return false;
+        auto c = static_cast<unsigned char>(p[i]);
+        if (c >= 0x80 || static_cast<unsigned char>(f) >= 0x80)
+            return ParseEntry(p, n, e) && KeyEquals(p + e.keyOff, e.keyLen, folded);
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<unsigned char>(c + ('a' - 'A'));
+        if (c != static_cast<unsigned char>(f))
+            return false;
+        ++i;
+    }
+    while (i < n && IsBlank(p[i]))
+        ++i;
+    if (i >= n || p[i] != '=' || folded.isEmpty() || p[keyStart] == ';' || p[keyStart] == '[')
+        return false;
+    return ParseEntry(p, n, e);
+}
+
 // Calls fn(lineBegin, contentLength, nextLineBegin) for each line of [begin, end), without its
 // line end; fn returns false to stop.
 template <typename Fn> void ForEachLine(const char* base, qsizetype begin, qsizetype end, Fn fn)
@@ -163,15 +249,32 @@ std::shared_ptr<IniData> Parse(QByteArray bytes)
     data->bytes = std::move(bytes);
     const char* base = data->bytes.constData();
     const qsizetype size = data->bytes.size();
-    ForEachLine(base, 0, size, [&](qsizetype pos, qsizetype len, qsizetype next) {
-        qsizetype off, nameLen;
-        if (HeaderName(base + pos, len, off, nameLen)) {
-            if (!data->sections.empty())
-                data->sections.back().end = pos;
-            data->sections.push_back({pos, next, size, pos + off, nameLen});
+    // Headers are rare among the lines: jump from "[" to "[" and keep those that stand first
+    // on their line, after blanks only.
+    qsizetype pos = 0;
+    while (pos < size) {
+        const void* found = std::memchr(base + pos, '[', static_cast<size_t>(size - pos));
+        if (!found)
+            break;
+        const qsizetype open = static_cast<const char*>(found) - base;
+        qsizetype lineStart = open;
+        while (lineStart > 0 && IsBlank(base[lineStart - 1]))
+            --lineStart;
+        const void* nl = std::memchr(base + open, '\n', static_cast<size_t>(size - open));
+        const qsizetype lineEnd = nl ? static_cast<const char*>(nl) - base : size;
+        const qsizetype next = nl ? lineEnd + 1 : size;
+        if (lineStart == 0 || base[lineStart - 1] == '\n') {
+            const void* close = std::memchr(base + open + 1, ']', static_cast<size_t>(lineEnd - open - 1));
+            if (close) {
+                if (!data->sections.empty())
+                    data->sections.back().end = lineStart;
+                const qsizetype nameOff = open + 1;
+                data->sections.push_back({lineStart, next, size, nameOff,
+                                          static_cast<const char*>(close) - (base + nameOff)});
+            }
         }
-        return true;
-    });
+        pos = next;
+    }
     return data;
 }
 
@@ -216,8 +319,9 @@ bool SameStat(const CacheEntry& e, const struct stat& st)
 
 QByteArray ReadAll(int fd, off_t sizeHint)
 {
+    // One byte more than the size, so that reaching the end never reallocates the buffer.
     QByteArray bytes;
-    bytes.resize(static_cast<qsizetype>(sizeHint));
+    bytes.resize(static_cast<qsizetype>(sizeHint) + 1);
     qsizetype got = 0;
     for (;;) {
         if (got == bytes.size())
@@ -296,26 +400,39 @@ QStringList IniSnapshot::ReadSections() const
     return names;
 }
 
-bool IniSnapshot::SectionExists(const QString& section) const
+bool IniSnapshot::SectionExists(const QString& section) const { return IndexOf(section) >= 0; }
+
+int IniSnapshot::SectionCount() const { return static_cast<int>(data_->sections.size()); }
+
+int IniSnapshot::IndexOf(const QString& section) const
 {
-    return !section.isEmpty() && data_->Find(TextCodec::FoldCase(section)) >= 0;
+    return data_->sections.empty() || section.isEmpty() ? -1 : data_->Find(TextCodec::FoldCase(section));
 }
 
-QString IniSnapshot::ReadString(const QString& section, const QString& key,
-                                const QString& def) const
+bool IniSnapshot::IsListed(int section) const
 {
-    if (data_->sections.empty())
-        return def;
-    const int idx = data_->Find(TextCodec::FoldCase(section));
-    if (idx < 0)
-        return def;
-    const auto& s = data_->sections[static_cast<size_t>(idx)];
-    const QByteArray foldedKey = TextCodec::FoldCase(key);
+    return data_->sections[static_cast<size_t>(section)].nameLen > 0 && data_->FirstOfName(section) == section;
+}
+
+QString IniSnapshot::SectionName(int section) const
+{
+    return data_->Name(data_->sections[static_cast<size_t>(section)]);
+}
+
+QString IniSnapshot::ReadString(const QString& section, const QString& key, const QString& def) const
+{
+    const int idx = IndexOf(section);
+    return idx < 0 ? def : ReadString(idx, IniKey(key), def);
+}
+
+QString IniSnapshot::ReadString(int section, const IniKey& key, const QString& def) const
+{
+    const auto& s = data_->sections[static_cast<size_t>(section)];
     const char* base = data_->bytes.constData();
     QString result = def;
     ForEachLine(base, s.bodyBegin, s.end, [&](qsizetype pos, qsizetype len, qsizetype) {
         Entry e;
-        if (ParseEntry(base + pos, len, e) && KeyEquals(base + pos + e.keyOff, e.keyLen, foldedKey)) {
+        if (MatchKeyLine(base + pos, len, key.folded, e)) {
             result = TextCodec::Decode(base + pos + e.valOff, e.valLen);
             return false;
         }
@@ -329,6 +446,14 @@ int IniSnapshot::ReadInteger(const QString& section, const QString& key, int def
     int value;
     return IniFile::ParseInteger(ReadString(section, key, QString()), value) ? value : def;
 }
+
+int IniSnapshot::ReadInteger(int section, const IniKey& key, int def) const
+{
+    int value;
+    return IniFile::ParseInteger(ReadString(section, key, QString()), value) ? value : def;
+}
+
+IniKey::IniKey(const QString& key) : folded(TextCodec::FoldCase(key)) {}
 
 // ---------------------------------------------------------------------------------------------
 

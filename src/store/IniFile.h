@@ -10,6 +10,12 @@
 
 struct IniData;
 
+// A key name prepared once for many reads.
+struct IniKey {
+    explicit IniKey(const QString& key);
+    QByteArray folded;
+};
+
 // A read-only view of one parse of an INI file. Operations that read many records (filter,
 // viewer, exports) take one snapshot and read everything from it: one parse per operation.
 class IniSnapshot
@@ -24,6 +30,15 @@ public:
     bool SectionExists(const QString& section) const;
     QString ReadString(const QString& section, const QString& key, const QString& def) const;
     int ReadInteger(const QString& section, const QString& key, int def) const;
+
+    // Sections by position, for reading every record of a file without looking names up:
+    // the listed ones are those ReadSections gives, in the same order.
+    int SectionCount() const;
+    int IndexOf(const QString& section) const; // -1 when missing
+    bool IsListed(int section) const;
+    QString SectionName(int section) const;
+    QString ReadString(int section, const IniKey& key, const QString& def) const;
+    int ReadInteger(int section, const IniKey& key, int def) const;
 
 private:
     std::shared_ptr<const IniData> data_;

@@ -45,11 +45,15 @@ ContactRecord::ContactRecord()
 ContactRecord ReadRecord(const IniSnapshot& file, const QString& section)
 {
     ContactRecord record;
+    const int index = file.IndexOf(section);
+    if (index < 0)
+        return record;
     for (const FieldInfo& f : RecordFields()) {
+        const IniKey key{QString(f.key)};
         if (f.isNumber)
-            record.SetNumber(f.field, file.ReadInteger(section, f.key, f.numberDefault));
+            record.SetNumber(f.field, file.ReadInteger(index, key, f.numberDefault));
         else
-            record.SetText(f.field, file.ReadString(section, f.key, QString()));
+            record.SetText(f.field, file.ReadString(index, key, QString()));
     }
     return record;
 }

@@ -61,6 +61,11 @@ QString DecodeWindows1252(const char* data, qsizetype size)
 
 QString Decode(const char* data, qsizetype size)
 {
+    qsizetype i = 0;
+    while (i < size && static_cast<unsigned char>(data[i]) < 0x80)
+        ++i;
+    if (i == size)
+        return QString::fromLatin1(data, size);
     if (IsValidUtf8(data, size))
         return QString::fromUtf8(data, size);
     return DecodeWindows1252(data, size);

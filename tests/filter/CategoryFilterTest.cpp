@@ -43,7 +43,7 @@ TEST_P(FilterRules, KeepsExactlyTheMatchingRecords)
     dir.Write(QStringLiteral("g.dat"), Crlf(kGroup));
     const IniSnapshot file = IniFile(dir.Path(QStringLiteral("g.dat"))).Snapshot();
     const FilterChoice choice{CategoryIndex(c.category), QString::fromUtf8(c.text), c.subIndex};
-    const QStringList kept = FilterRecords(file, file.ReadSections(), choice);
+    const QStringList kept = FilterRecords(file, choice);
     EXPECT_EQ(kept.join(QLatin1Char(',')), QLatin1String(c.kept)) << c.category << " / " << c.text;
 }
 
@@ -84,7 +84,7 @@ TEST(FilterRules, NoCategoryKeepsEverything)
     AppFolder dir;
     dir.Write(QStringLiteral("g.dat"), Crlf(kGroup));
     const IniSnapshot file = IniFile(dir.Path(QStringLiteral("g.dat"))).Snapshot();
-    EXPECT_EQ(FilterRecords(file, file.ReadSections(), {-1, QStringLiteral("x"), 0}).size(), 6);
+    EXPECT_EQ(FilterRecords(file, {-1, QStringLiteral("x"), 0}).size(), 6);
 }
 
 TEST(FilterRules, TheCategoryTable)

@@ -1,0 +1,395 @@
+// Speed and memory of the store on large contact books, each figure beside its floor and its
+// peers, measured in the same run. `scripts/bench` runs it and prints the ratio table.
+#include "DataGenerator.h"
+
+#include "filter/CategoryFilter.h"
+#include "store/AtomicFile.h"
+#include "store/IniFile.h"
+#include "store/Photo.h"
+#include "store/Record.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <ini.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <jpeglib.h>
+#include <map>
+#include <string_view>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const int kSizes[] = {1000, 10000, 100000};
+
+struct Data {
+    QTemporaryDir dir;
+    std::map<int, QString> files;
+    QByteArray jpeg;
+};
+Data* g_data = nullptr;
+
+const QString& FileOf(int contacts) { return g_data->files.at(contacts); }
+
+QByteArray ReadFile(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    QByteArray bytes;
+    off_t size = ::lseek(fd, 0, SEEK_END);
+    ::lseek(fd, 0, SEEK_SET);
+    bytes.resize(size);
+    qsizetype got = 0;
+    while (got < size) {
+        const ssize_t n = ::read(fd, bytes.data() + got, size_t(size - got));
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    ::close(fd);
+    return bytes;
+}
+
+void SetBytes(benchmark::State& state, int contacts)
+{
+    state.counters["MB"] = double(QFileInfo(FileOf(contacts)).size()) / 1e6;
+}
+
+// --- floors ---------------------------------------------------------------------------------
+
+void BM_ReadBytes(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ReadFile(FileOf(int(state.range(0)))));
+    SetBytes(state, int(state.range(0)));
+}
+
+void BM_ReadSplitLines(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const QByteArray bytes = ReadFile(FileOf(int(state.range(0))));
+        std::vector<std::string_view> lines;
+        const char* p = bytes.constData();
+        const char* end = p + bytes.size();
+        while (p < end) {
+            const char* nl = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+            const char* stop = nl ? nl : end;
+            lines.emplace_back(p, size_t(stop - p));
+            p = stop + 1;
+        }
+        benchmark::DoNotOptimize(lines.data());
+    }
+}
+
+// --- peers ----------------------------------------------------------------------------------
+
+int NoHandler(void*, const char*, const char*, const char*) { return 1; }
+
+void BM_Inih(benchmark::State& state)
+{
+    const QByteArray path = QFile::encodeName(FileOf(int(state.range(0))));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ini_parse(path.constData(), NoHandler, nullptr));
+}
+
+void BM_QSettings(benchmark::State& state)
+{
+    for (auto _ : state) {
+        QSettings settings(FileOf(int(state.range(0))), QSettings::IniFormat);
+        qsizetype values = 0;
+        for (const QString& group : settings.childGroups()) {
+            settings.beginGroup(group);
+            for (const QString& key : settings.childKeys())
+                values += settings.value(key).toString().size();
+            settings.endGroup();
+        }
+        benchmark::DoNotOptimize(values);
+    }
+}
+
+// --- Rolvik ---------------------------------------------------------------------------------
+
+void BM_ListGroup(benchmark::State& state)
+{
+    for (auto _ : state) {
+        IniFile::DropCache(); // as after the file changed: a full parse
+        QStringList names;
+        IniFile(FileOf(int(state.range(0)))).ReadSections(names);
+        benchmark::DoNotOptimize(names.size());
+    }
+}
+
+void BM_ListGroupUnchanged(benchmark::State& state)
+{
+    IniFile(FileOf(int(state.range(0)))).ReadSections();
+    for (auto _ : state) {
+        QStringList names;
+        IniFile(FileOf(int(state.range(0)))).ReadSections(names);
+        benchmark::DoNotOptimize(names.size());
+    }
+}
+
+// The reads of loading a record into the editor, through one fresh IniFile.
+void LoadRecord(int contacts)
+{
+    const IniSnapshot file = IniFile(FileOf(contacts)).Snapshot();
+    const QString name = BenchData::RecordName(contacts / 2);
+    if (!file.ReadString(name, QStringLiteral("Name"), QString()).isEmpty())
+        benchmark::DoNotOptimize(ReadRecord(file, name));
+}
+
+void BM_LoadRecordChanged(benchmark::State& state)
+{
+    for (auto _ : state) {
+        IniFile::DropCache();
+        LoadRecord(int(state.range(0)));
+    }
+}
+
+void BM_LoadRecordUnchanged(benchmark::State& state)
+{
+    LoadRecord(int(state.range(0)));
+    for (auto _ : state)
+        LoadRecord(int(state.range(0)));
+}
+
+void BM_FilterRun(benchmark::State& state)
+{
+    const FilterChoice choice{15, QStringLiteral("chess"), -1}; // "Hobby (R)" contains "chess"
+    qsizetype kept = 0;
+    for (auto _ : state) {
+        IniFile::DropCache();
+        const IniSnapshot file = IniFile(FileOf(int(state.range(0)))).Snapshot();
+        kept = FilterRecords(file, choice).size();
+    }
+    state.counters["kept"] = double(kept);
+}
+
+void BM_SaveRecord(benchmark::State& state)
+{
+    const int contacts = int(state.range(0));
+    IniFile ini(FileOf(contacts));
+    const QString name = BenchData::RecordName(contacts / 2);
+    int n = 0;
+    for (auto _ : state) {
+        ContactRecord record = ReadRecord(ini.Snapshot(), name);
+        record.SetText(Field::PN, QStringLiteral("+47 %1").arg(++n));
+        IniFile::Batch batch(ini);
+        WriteRecord(batch, name, record);
+        batch.Commit();
+    }
+}
+
+// read + write a temporary file + flush to disk + rename: what any safe save must do.
+void BM_SaveFloor(benchmark::State& state)
+{
+    const QString path = FileOf(int(state.range(0)));
+    for (auto _ : state) {
+        const QByteArray bytes = ReadFile(path);
+        const QByteArray temp = QFile::encodeName(path + QStringLiteral(".floor"));
+        const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        qsizetype done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+            if (n <= 0)
+                break;
+            done += n;
+        }
+        ::fsync(fd);
+        ::close(fd);
+        ::rename(temp.constData(), QFile::encodeName(path).constData());
+    }
+}
+
+void BM_DecodeFrame(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Photos::DecodeForFrame(g_data->jpeg, QStringLiteral("bench.jpg")));
+}
+
+void BM_DecodeFull(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Photos::DecodeFull(g_data->jpeg, QStringLiteral("bench.jpg")));
+}
+
+void BM_QImageReaderScaled(benchmark::State& state)
+{
+    for (auto _ : state) {
+        QBuffer buffer(&g_data->jpeg);
+        QImageReader reader(&buffer, "jpeg");
+        reader.setScaledSize(QSize(128, 96));
+        benchmark::DoNotOptimize(reader.read());
+    }
+}
+
+long StatusKb(const char* field)
+{
+    FILE* f = std::fopen("/proc/self/status", "r");
+    char line[256];
+    long kb = -1;
+    while (f && std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, field, std::strlen(field)) == 0)
+            kb = std::atol(line + std::strlen(field));
+    if (f)
+        std::fclose(f);
+    return kb;
+}
+
+// Peak memory while listing, above what the process held before it.
+void BM_ListPeakMemory(benchmark::State& state)
+{
+    const int contacts = int(state.range(0));
+    double peakMb = 0;
+    for (auto _ : state) {
+        IniFile::DropCache();
+        FILE* reset = std::fopen("/proc/self/clear_refs", "w");
+        if (reset) {
+            std::fputs("5", reset); // resets the peak to the current size
+            std::fclose(reset);
+        }
+        const long before = StatusKb("VmRSS:");
+        {
+            const QStringList names = IniFile(FileOf(contacts)).ReadSections();
+            benchmark::DoNotOptimize(names.size());
+        }
+        peakMb = double(StatusKb("VmHWM:") - before) / 1024.0;
+        IniFile::DropCache();
+    }
+    state.counters["peak_MB"] = peakMb;
+    SetBytes(state, contacts);
+}
+
+void AllSizes(benchmark::internal::Benchmark* b)
+{
+    for (int n : kSizes)
+        b->Arg(n);
+    b->Unit(benchmark::kMillisecond);
+}
+
+void Largest(benchmark::internal::Benchmark* b)
+{
+    b->Arg(100000)->Unit(benchmark::kMillisecond);
+}
+
+} // namespace
+
+BENCHMARK(BM_ReadBytes)->Apply(AllSizes);
+BENCHMARK(BM_ReadSplitLines)->Apply(AllSizes);
+BENCHMARK(BM_Inih)->Apply(AllSizes);
+BENCHMARK(BM_QSettings)->Apply(Largest)->Iterations(3);
+BENCHMARK(BM_ListGroup)->Apply(AllSizes);
+BENCHMARK(BM_ListGroupUnchanged)->Apply(AllSizes);
+BENCHMARK(BM_LoadRecordChanged)->Apply(AllSizes);
+BENCHMARK(BM_LoadRecordUnchanged)->Apply(AllSizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FilterRun)->Apply(AllSizes);
+BENCHMARK(BM_SaveRecord)->Apply(Largest)->Iterations(10);
+BENCHMARK(BM_SaveFloor)->Apply(Largest)->Iterations(10);
+BENCHMARK(BM_DecodeFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeFull)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QImageReaderScaled)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListPeakMemory)->Apply(Largest)->Iterations(1);
+
+namespace {
+
+// Collects each figure so that the ratio table can be printed after the run.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    std::map<std::string, double> ms;
+    std::map<std::string, double> counters;
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            const double seconds = run.real_accumulated_time / double(run.iterations);
+            ms[run.benchmark_name()] = seconds * 1e3;
+            for (const auto& [name, counter] : run.counters)
+                counters[run.benchmark_name() + ":" + name] = counter.value;
+        }
+    }
+};
+
+double Get(const std::map<std::string, double>& m, const std::string& key)
+{
+    const auto it = m.find(key);
+    return it == m.end() ? 0.0 : it->second;
+}
+
+void Row(const char* what, double value, const char* unit, const char* ratioText, double ratio, const char* goal, bool met)
+{
+    std::printf("| %-44s | %10.3f %-3s | %-28s | %8.2f | %-12s | %-4s |\n", what, value, unit, ratioText,
+                ratio, goal, met ? "met" : "MISSED");
+}
+
+void PrintTable(const RatioReporter& r)
+{
+    const std::string n = "/100000";
+    const auto t = [&](const char* name, const std::string& arg) { return Get(r.ms, std::string(name) + arg); };
+    const double read = t("BM_ReadBytes", n), list = t("BM_ListGroup", n), inih = t("BM_Inih", n),
+                 qs = t("BM_QSettings", n + "/iterations:3"), filter = t("BM_FilterRun", n),
+                 loadChanged = t("BM_LoadRecordChanged", n), loadSame = t("BM_LoadRecordUnchanged", n),
+                 save = t("BM_SaveRecord", n + "/iterations:10"), floor = t("BM_SaveFloor", n + "/iterations:10"),
+                 frame = t("BM_DecodeFrame", ""), full = t("BM_DecodeFull", ""), qir = t("BM_QImageReaderScaled", ""),
+                 split = t("BM_ReadSplitLines", n);
+    const double peak = Get(r.counters, "BM_ListPeakMemory" + n + "/iterations:1:peak_MB");
+    const double mb = Get(r.counters, "BM_ListPeakMemory" + n + "/iterations:1:MB");
+    std::printf("\nRatios on the 100,000-contact group (%.1f MB):\n\n", mb);
+    std::printf("| %-44s | %14s | %-28s | %8s | %-12s | %-4s |\n", "figure", "value", "ratio", "x", "goal", "");
+    std::printf("|%s|%s|%s|%s|%s|%s|\n", std::string(46, '-').c_str(), std::string(16, '-').c_str(),
+                std::string(30, '-').c_str(), std::string(10, '-').c_str(), std::string(14, '-').c_str(), "------");
+    Row("plain read of the file (floor)", read, "ms", "", 1.0, "", true);
+    Row("read + split into lines (floor)", split, "ms", "split / read", split / read, "", true);
+    Row("listing a group (fresh parse)", list, "ms", "list / read", list / read, "<= 5", list / read <= 5);
+    Row("inih parse (peer)", inih, "ms", "inih / list", inih / list, ">= 5", inih / list >= 5);
+    Row("QSettings, every value (peer)", qs, "ms", "QSettings / list", qs / list, ">= 50", qs / list >= 50);
+    Row("filter run over every record", filter, "ms", "filter / read", filter / read, "<= 6", filter / read <= 6);
+    Row("load one record, file changed", loadChanged, "ms", "changed / list", loadChanged / list, "one parse", loadChanged <= list * 1.3);
+    Row("load one record, file unchanged", loadSame, "ms", "", 0, "< 1 ms", loadSame < 1.0);
+    Row("save one record (atomic rewrite)", save, "ms", "save / floor", save / floor, "<= 1.5", save / floor <= 1.5);
+    Row("floor: read + write temp + fsync + rename", floor, "ms", "", 1.0, "", true);
+    Row("frame decode of 4000 x 3000 JPEG", frame, "ms", "", 1.0, "", true);
+    Row("full libjpeg decode (peer)", full, "ms", "full / frame", full / frame, ">= 2.5", full / frame >= 2.5);
+    Row("QImageReader, scaled size (peer)", qir, "ms", "QImageReader / frame", qir / frame, ">= 1.5", qir / frame >= 1.5);
+    Row("peak memory while listing", peak, "MB", "peak / file size", peak / mb, "<= 2", peak / mb <= 2);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    Data data;
+    g_data = &data;
+    const QString appDir = data.dir.path() + QLatin1Char('/');
+    for (int n : kSizes)
+        data.files[n] = BenchData::WriteGroup(appDir, QStringLiteral("g%1").arg(n), n);
+    {
+        // A 4000 x 3000 photo with detail, so the decoder has real work.
+        QImage image(4000, 3000, QImage::Format_RGB32);
+        for (int y = 0; y < image.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x)
+                line[x] = qRgb((x * 7 + y) & 0xFF, (x ^ y) & 0xFF, (x * y >> 6) & 0xFF);
+        }
+        QBuffer buffer(&data.jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "JPG", 90);
+    }
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    PrintTable(reporter);
+    benchmark::Shutdown();
+    return 0;
+}
