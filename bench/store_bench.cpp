@@ -13,7 +13,10 @@
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QSettings>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
+
+#include <cmath>
 
 #include <benchmark/benchmark.h>
 #include <ini.h>
@@ -178,9 +181,10 @@ void BM_SaveRecord(benchmark::State& state)
     const int contacts = int(state.range(0));
     IniFile ini(FileOf(contacts));
     const QString name = BenchData::RecordName(contacts / 2);
+    // What the editor holds; each save changes the phone number, as a user would.
+    ContactRecord record = ReadRecord(ini.Snapshot(), name);
     int n = 0;
     for (auto _ : state) {
-        ContactRecord record = ReadRecord(ini.Snapshot(), name);
         record.SetText(Field::PN, QStringLiteral("+47 %1").arg(++n));
         IniFile::Batch batch(ini);
         WriteRecord(batch, name, record);
@@ -211,6 +215,7 @@ void BM_SaveFloor(benchmark::State& state)
 
 void BM_DecodeFrame(benchmark::State& state)
 {
+    state.counters["jpeg_MB"] = double(g_data->jpeg.size()) / 1e6;
     for (auto _ : state)
         benchmark::DoNotOptimize(Photos::DecodeForFrame(g_data->jpeg, QStringLiteral("bench.jpg")));
 }
@@ -244,28 +249,34 @@ long StatusKb(const char* field)
     return kb;
 }
 
-// Peak memory while listing, above what the process held before it.
+// Peak memory while listing, above what the process held before it, measured in a fresh
+// process so that nothing freed by earlier benchmarks hides it.
 void BM_ListPeakMemory(benchmark::State& state)
 {
     const int contacts = int(state.range(0));
     double peakMb = 0;
     for (auto _ : state) {
-        IniFile::DropCache();
-        FILE* reset = std::fopen("/proc/self/clear_refs", "w");
-        if (reset) {
-            std::fputs("5", reset); // resets the peak to the current size
-            std::fclose(reset);
-        }
-        const long before = StatusKb("VmRSS:");
-        {
-            const QStringList names = IniFile(FileOf(contacts)).ReadSections();
-            benchmark::DoNotOptimize(names.size());
-        }
-        peakMb = double(StatusKb("VmHWM:") - before) / 1024.0;
-        IniFile::DropCache();
+        const QByteArray command = "'" + QFile::encodeName(QCoreApplication::applicationFilePath()) +
+                                   "' --list-peak '" + QFile::encodeName(FileOf(contacts)) + "'";
+        FILE* child = ::popen(command.constData(), "r");
+        long before = 0, peak = 0;
+        if (!child || std::fscanf(child, "%ld %ld", &before, &peak) != 2)
+            state.SkipWithError("the listing process did not report");
+        if (child)
+            ::pclose(child);
+        peakMb = double(peak - before) / 1024.0;
     }
     state.counters["peak_MB"] = peakMb;
     SetBytes(state, contacts);
+}
+
+int ListPeak(const char* path)
+{
+    const long before = StatusKb("VmRSS:");
+    const QStringList names = IniFile(QString::fromLocal8Bit(path)).ReadSections();
+    benchmark::DoNotOptimize(names.size());
+    std::printf("%ld %ld\n", before, StatusKb("VmHWM:"));
+    return 0;
 }
 
 void AllSizes(benchmark::internal::Benchmark* b)
@@ -367,6 +378,8 @@ void PrintTable(const RatioReporter& r)
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::strcmp(argv[1], "--list-peak") == 0)
+        return ListPeak(argv[2]);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     Data data;
@@ -375,12 +388,20 @@ int main(int argc, char** argv)
     for (int n : kSizes)
         data.files[n] = BenchData::WriteGroup(appDir, QStringLiteral("g%1").arg(n), n);
     {
-        // A 4000 x 3000 photo with detail, so the decoder has real work.
+        // A 4000 x 3000 photo-like picture: smooth light and shapes with sensor-like noise,
+        // which encodes at a camera's usual size (a few bits a pixel).
         QImage image(4000, 3000, QImage::Format_RGB32);
+        QRandomGenerator noise(7);
         for (int y = 0; y < image.height(); ++y) {
             auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-            for (int x = 0; x < image.width(); ++x)
-                line[x] = qRgb((x * 7 + y) & 0xFF, (x ^ y) & 0xFF, (x * y >> 6) & 0xFF);
+            for (int x = 0; x < image.width(); ++x) {
+                const double u = x / 4000.0, v = y / 3000.0;
+                const int n = int(noise.bounded(17)) - 8;
+                const int r = int(128 + 90 * std::sin(6.3 * u + 2 * v) + 20 * std::sin(40 * u * v)) + n;
+                const int g = int(120 + 80 * std::cos(5.1 * v - u) + 25 * std::sin(31 * u)) + n;
+                const int b = int(110 + 70 * std::sin(3.7 * (u + v)) + 30 * std::cos(23 * v)) + n;
+                line[x] = qRgb(qBound(0, r, 255), qBound(0, g, 255), qBound(0, b, 255));
+            }
         }
         QBuffer buffer(&data.jpeg);
         buffer.open(QIODevice::WriteOnly);

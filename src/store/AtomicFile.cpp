@@ -63,7 +63,7 @@ void RemoveLeftovers(const QString& folder)
         dir.remove(name);
 }
 
-void Write(const QString& path, const QByteArray& bytes)
+struct stat Write(const QString& path, const QByteArray& bytes)
 {
     const QFileInfo info(path);
     const QString folder = info.absolutePath();
@@ -104,6 +104,9 @@ void Write(const QString& path, const QByteArray& bytes)
         abandon(QStringLiteral("the data cannot be written"), errno);
     if (FsyncRetry(fd) != 0)
         abandon(QStringLiteral("the data cannot be flushed to disk"), errno);
+    struct stat written {};
+    if (::fstat(fd, &written) != 0)
+        abandon(QStringLiteral("the file cannot be examined"), errno);
     const int closed = ::close(fd);
     fd = -1;
     if (closed != 0)
@@ -120,6 +123,7 @@ void Write(const QString& path, const QByteArray& bytes)
         if (rc != 0 && error != EINVAL)
             Fail(path, QStringLiteral("the folder cannot be flushed to disk"), error);
     }
+    return written;
 }
 
 } // namespace AtomicFile

@@ -13,9 +13,14 @@
 
 #include <cstring>
 #include <fcntl.h>
+#include <atomic>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+bool KeyEquals(const char* p, qsizetype n, const QByteArray& folded);
+}
 
 // One parse of a file: its bytes and where each section lies. Entries are found by scanning
 // the lines of their section when read, so listing a group never looks at its values.
@@ -46,6 +51,30 @@ struct IniData {
             if (hashes_[static_cast<size_t>(k)] == hash && Fold(k, scratch) == key)
                 return k;
         }
+    }
+    // The first section of that name: through the index when a read has built it, else by
+    // one pass over the headers, which is cheaper than building it for a single write.
+    int FindForWrite(const QByteArray& folded) const
+    {
+        if (indexBuilt_.load(std::memory_order_acquire))
+            return Find(folded);
+        for (size_t i = 0; i < sections.size(); ++i) {
+            const Section& s = sections[i];
+            if (s.nameLen > 0 && KeyEquals(bytes.constData() + s.nameOff, s.nameLen, folded))
+                return static_cast<int>(i);
+        }
+        return -1;
+    }
+    // Every section of that name, in file order.
+    std::vector<int> FindAll(const QByteArray& folded) const
+    {
+        std::vector<int> found;
+        for (size_t i = 0; i < sections.size(); ++i) {
+            const Section& s = sections[i];
+            if (s.nameLen > 0 && KeyEquals(bytes.constData() + s.nameOff, s.nameLen, folded))
+                found.push_back(static_cast<int>(i));
+        }
+        return found;
     }
     // The index of the first section whose name equals that of section i.
     int FirstOfName(int i) const
@@ -134,10 +163,12 @@ private:
                     }
                 }
             }
+            indexBuilt_.store(true, std::memory_order_release);
         });
     }
 
     mutable std::once_flag indexed_;
+    mutable std::atomic<bool> indexBuilt_ {false};
     mutable std::vector<int> slots_;
     mutable std::vector<quint64> hashes_;
     mutable std::vector<int> firstOf_;
@@ -308,6 +339,18 @@ struct Cache {
     {
         std::lock_guard lock(mutex);
         entries.remove(path);
+    }
+    void Put(const QString& path, const struct stat& st, std::shared_ptr<const IniData> data)
+    {
+        std::lock_guard lock(mutex);
+        if (entries.size() >= kMaxEntries && !entries.contains(path)) {
+            auto oldest = entries.begin();
+            for (auto it = entries.begin(); it != entries.end(); ++it)
+                if (it->lastUse < oldest->lastUse)
+                    oldest = it;
+            entries.erase(oldest);
+        }
+        entries.insert(path, {st.st_dev, st.st_ino, st.st_size, st.st_mtim, std::move(data), ++clock});
     }
 };
 
@@ -482,16 +525,7 @@ std::shared_ptr<const IniData> IniFile::Load() const
     }
     std::shared_ptr<const IniData> data = Parse(ReadAll(fd, st.st_size));
     ::close(fd);
-
-    std::lock_guard lock(cache.mutex);
-    if (cache.entries.size() >= Cache::kMaxEntries && !cache.entries.contains(path_)) {
-        auto oldest = cache.entries.begin();
-        for (auto it = cache.entries.begin(); it != cache.entries.end(); ++it)
-            if (it->lastUse < oldest->lastUse)
-                oldest = it;
-        cache.entries.erase(oldest);
-    }
-    cache.entries.insert(path_, {st.st_dev, st.st_ino, st.st_size, st.st_mtim, data, ++cache.clock});
+    cache.Put(path_, st, data);
     return data;
 }
 
@@ -596,28 +630,33 @@ IniFile::Batch::Batch(const IniFile& file) : path_(file.FileName()), base_(file.
 
 IniFile::Batch::Lines* IniFile::Batch::Find(const QByteArray& folded)
 {
-    const int idx = base_->Find(folded);
-    if (idx >= 0) {
-        auto it = edited_.find(idx);
-        if (it == edited_.end()) {
-            const auto& s = base_->sections[static_cast<size_t>(idx)];
-            it = edited_.emplace(idx, Lines{SplitLines(base_->bytes, s.headerBegin, s.end)}).first;
+    // Sections this batch already holds first: a record's keys are written one after another.
+    bool erased = false;
+    for (auto& [idx, lines] : edited_) {
+        if (lines.folded == folded) {
+            if (!lines.erased)
+                return &lines;
+            erased = true;
         }
-        if (!it->second.erased)
-            return &it->second;
     }
-    for (auto& [name, lines] : added_)
-        if (name == folded)
+    for (Lines& lines : added_)
+        if (lines.folded == folded)
             return &lines;
-    return nullptr;
+    if (erased)
+        return nullptr;
+    const int idx = base_->FindForWrite(folded);
+    if (idx < 0)
+        return nullptr;
+    const auto& s = base_->sections[static_cast<size_t>(idx)];
+    return &edited_.emplace(idx, Lines{folded, SplitLines(base_->bytes, s.headerBegin, s.end)}).first->second;
 }
 
 IniFile::Batch::Lines& IniFile::Batch::FindOrAdd(const QString& section, const QByteArray& folded)
 {
     if (Lines* lines = Find(folded))
         return *lines;
-    added_.emplace_back(folded, Lines{{'[' + TextCodec::Encode(section) + ']'}});
-    return added_.back().second;
+    added_.push_back(Lines{folded, {'[' + TextCodec::Encode(section) + ']'}});
+    return added_.back();
 }
 
 void IniFile::Batch::WriteString(const QString& section, const QString& key, const QString& value)
@@ -679,27 +718,19 @@ void IniFile::Batch::EraseSection(const QString& section)
         return;
     const QByteArray folded = TextCodec::FoldCase(section);
     // Every section of that name goes: a hidden duplicate must not come back as the record.
-    int idx = base_->Find(folded);
-    if (idx >= 0) {
-        for (int i = idx; i < static_cast<int>(base_->sections.size()); ++i) {
-            if (base_->FirstOfName(i) != idx)
-                continue;
-            Lines& lines = edited_[i];
-            if (!lines.erased) {
-                lines.erased = true;
-                lines.lines.clear();
-                dirty_ = true;
-            }
-        }
-    }
-    for (auto it = added_.begin(); it != added_.end();) {
-        if (it->first == folded) {
-            it = added_.erase(it);
+    for (int i : base_->FindAll(folded)) {
+        Lines& lines = edited_[i];
+        if (!lines.erased || lines.folded != folded) {
+            lines.folded = folded;
+            lines.erased = true;
+            lines.lines.clear();
             dirty_ = true;
-        } else {
-            ++it;
         }
     }
+    const auto before = added_.size();
+    std::erase_if(added_, [&folded](const Lines& lines) { return lines.folded == folded; });
+    if (added_.size() != before)
+        dirty_ = true;
 }
 
 void IniFile::Batch::Commit()
@@ -724,14 +755,16 @@ void IniFile::Batch::Commit()
         pos = s.end;
     }
     out.append(in.constData() + pos, in.size() - pos);
-    for (const auto& [name, lines] : added_) {
+    for (const Lines& lines : added_) {
         if (!out.isEmpty() && !out.endsWith('\n'))
             out += "\r\n";
         appendLines(lines.lines);
     }
     Cache::Instance().Forget(path_);
-    AtomicFile::Write(path_, out);
+    const struct stat written = AtomicFile::Write(path_, out);
+    // The next operation (reloading the list, loading the record) reads this parse.
     base_ = Parse(std::move(out));
+    Cache::Instance().Put(path_, written, base_);
     edited_.clear();
     added_.clear();
     dirty_ = false;

@@ -91,6 +91,7 @@ public:
 
     private:
         struct Lines {
+            QByteArray folded;             // the section's name, folded
             std::vector<QByteArray> lines; // the header first
             bool erased = false;
         };
@@ -100,7 +101,7 @@ public:
         QString path_;
         std::shared_ptr<const IniData> base_;
         std::map<int, Lines> edited_;
-        std::vector<std::pair<QByteArray, Lines>> added_;
+        std::vector<Lines> added_;
         bool dirty_ = false;
     };
 

@@ -70,6 +70,11 @@ Outcome RunDecode(const QByteArray& bytes, int frame, QImage& image, ErrorManage
     info.scale_num = 1;
     info.scale_denom = 1;
     if (frame > 0) {
+        // The frame shows a picture scaled down smoothly: the fast paths of the decoder lose
+        // nothing visible there.
+        info.dct_method = JDCT_IFAST;
+        info.do_fancy_upsampling = FALSE;
+        info.do_block_smoothing = FALSE;
         // The smallest scale whose output still covers the frame in both directions, or the
         // picture's own size when it is already smaller than the frame.
         for (unsigned denom : {8u, 4u, 2u}) {
