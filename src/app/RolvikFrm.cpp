@@ -256,8 +256,7 @@ void TRolvikFrm::FormCreate()
     });
 
     Guarded(*platform_.dialogs, [this] {
-        if (QFileInfo::exists(paths_.MyIdFolder()))
-            AtomicFile::RemoveLeftovers(paths_.MyIdFolder());
+        RemoveLeftovers();
         if (QFileInfo(paths_.AppDir() + QStringLiteral("Rolvik.dat")).isFile())
             MoveLegacyData();
         manager_->ReadCategory();
@@ -277,6 +276,18 @@ void TRolvikFrm::FormCreate()
     });
     if (DonationPromptWanted(support))
         ShowDonationPrompt();
+}
+
+void TRolvikFrm::RemoveLeftovers()
+{
+    // Temporary files of writes that a crash or a kill cut short.
+    if (QFileInfo(paths_.MyIdFolder()).isDir())
+        AtomicFile::RemoveLeftovers(paths_.MyIdFolder());
+    const QDir photos(paths_.PhotosFolder());
+    if (!photos.exists())
+        return;
+    for (const QString& folder : photos.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
+        AtomicFile::RemoveLeftovers(photos.filePath(folder));
 }
 
 void TRolvikFrm::MoveLegacyData()

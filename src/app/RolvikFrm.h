@@ -61,6 +61,7 @@ private:
     void BuildPages();
     void BuildStatusBar();
     void MoveLegacyData();
+    void RemoveLeftovers();
     void RefreshViewer();
     void ShowDonationPrompt();
 

@@ -54,13 +54,17 @@ namespace AtomicFile {
 
 bool IsTemporaryName(const QString& fileName) { return fileName.contains(kTempMark); }
 
-void RemoveLeftovers(const QString& folder)
+void RemoveLeftovers(const QString& folder, const QString& target)
 {
+    // Compared literally: a name may hold characters that are wildcards to a name filter.
+    const QString prefix = QLatin1Char('.') + target + kTempMark;
     QDir dir(folder);
-    const auto entries = dir.entryList({QStringLiteral(".*") + kTempMark + QStringLiteral("*")},
-                                       QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& name : entries)
-        dir.remove(name);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        const bool leftover = target.isEmpty() ? name.startsWith(QLatin1Char('.')) && IsTemporaryName(name)
+                                               : name.startsWith(prefix);
+        if (leftover)
+            dir.remove(name);
+    }
 }
 
 struct stat Write(const QString& path, const QByteArray& bytes)
@@ -75,7 +79,7 @@ struct stat Write(const QString& path, const QByteArray& bytes)
     if (exists && !S_ISREG(old.st_mode))
         Fail(path, QStringLiteral("it is not a file"), EISDIR);
     if (exists && ::access(target.constData(), W_OK) != 0)
-        Fail(path, QStringLiteral("the file is read-only"), errno);
+        Fail(path, QStringLiteral("the file cannot be written"), errno);
 
     QString tempPath;
     int fd = -1;

@@ -19,7 +19,8 @@ struct stat Write(const QString& path, const QByteArray& bytes);
 // "*.dat" or "*.jpg", whatever the target's name.
 bool IsTemporaryName(const QString& fileName);
 
-// Removes temporary files left in a folder by a write that was killed.
-void RemoveLeftovers(const QString& folder);
+// Removes temporary files left in a folder by writes that were killed: all of them, or only
+// those of one target file.
+void RemoveLeftovers(const QString& folder, const QString& target = QString());
 
 } // namespace AtomicFile

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 
 #include <string>
@@ -762,6 +763,8 @@ void IniFile::Batch::Commit()
     }
     Cache::Instance().Forget(path_);
     const struct stat written = AtomicFile::Write(path_, out);
+    // The next write of a group also clears what a killed write of it left behind.
+    AtomicFile::RemoveLeftovers(QFileInfo(path_).absolutePath(), QFileInfo(path_).fileName());
     // The next operation (reloading the list, loading the record) reads this parse.
     base_ = Parse(std::move(out));
     Cache::Instance().Put(path_, written, base_);

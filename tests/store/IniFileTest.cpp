@@ -241,8 +241,9 @@ TEST(IniFile, FailedWriteLeavesTheFileByteIdentical)
     const QString path = dir.Path(QStringLiteral("g.dat"));
     QFile::setPermissions(path, QFileDevice::ReadOwner);
     IniFile ini(path);
-    if (::access(QFile::encodeName(path).constData(), W_OK) == 0)
+    if (::access(QFile::encodeName(path).constData(), W_OK) == 0) {
         GTEST_SKIP() << "running with rights that ignore read-only files";
+    }
     EXPECT_THROW(ini.WriteString(QStringLiteral("A"), QStringLiteral("PN"), QStringLiteral("1")), RolvikError);
     EXPECT_EQ(dir.Read(QStringLiteral("g.dat")), Crlf("[A]\nName=A\n"));
 }
