@@ -757,7 +757,10 @@ void IniFile::Batch::Commit()
     }
     out.append(in.constData() + pos, in.size() - pos);
     for (const Lines& lines : added_) {
-        if (!out.isEmpty() && !out.endsWith('\n'))
+        // End the last line first; a lone CR there becomes its CR LF.
+        if (out.endsWith('\r'))
+            out += '\n';
+        else if (!out.isEmpty() && !out.endsWith('\n'))
             out += "\r\n";
         appendLines(lines.lines);
     }

@@ -91,9 +91,14 @@ Outcome RunDecode(const QByteArray& bytes, int frame, QImage& image, ErrorManage
         jpeg_destroy_decompress(&info);
         return Outcome::NoMemory;
     }
-    while (info.output_scanline < info.output_height) {
+    // A picture cut short is refused, so there is no point decoding the padding after it.
+    while (info.output_scanline < info.output_height && !err.truncated) {
         JSAMPROW row = image.scanLine(int(info.output_scanline));
         jpeg_read_scanlines(&info, &row, 1);
+    }
+    if (err.truncated) {
+        jpeg_destroy_decompress(&info);
+        return Outcome::Broken;
     }
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);

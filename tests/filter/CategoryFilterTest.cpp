@@ -77,7 +77,9 @@ const Case kCases[] = {
     {"Favorite Drink (R)", "a", -1, ""},
 };
 
-INSTANTIATE_TEST_SUITE_P(Categories, FilterRules, ::testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(Categories, FilterRules, ::testing::ValuesIn(kCases), [](const auto& info) {
+    return TestName(std::string(info.param.category) + " " + info.param.text, info.index);
+});
 
 TEST(FilterRules, NoCategoryKeepsEverything)
 {

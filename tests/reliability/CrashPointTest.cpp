@@ -80,6 +80,7 @@ TEST_P(CrashPoints, EveryFileIsBeforeOrAfterAndLeftoversGo)
     EXPECT_GT(killPoints, 3);
 }
 
-INSTANTIATE_TEST_SUITE_P(Saves, CrashPoints, ::testing::Values("save", "photo"));
+INSTANTIATE_TEST_SUITE_P(Saves, CrashPoints, ::testing::Values("save", "photo"),
+                         [](const auto& info) { return TestName(info.param, info.index); });
 
 } // namespace

@@ -162,6 +162,9 @@ const Case kCases[] = {
     {Fault::RenameFails, "rename", false},
 };
 
-INSTANTIATE_TEST_SUITE_P(Injected, Faults, ::testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(Injected, Faults, ::testing::ValuesIn(kCases), [](const auto& info) {
+    return TestName(Name(info.param.fault).substr(0, Name(info.param.fault).find(" (")) + " " + info.param.operation,
+                    info.index);
+});
 
 } // namespace

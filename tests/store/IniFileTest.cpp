@@ -67,7 +67,8 @@ const ReadCase kReadCases[] = {
     {"Windows-1252 value", "[A]\nName=Zo\xEB \x80 \x81\n", "A", "Name", "Zoë € \xC2\x81"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Dialect, IniRead, ::testing::ValuesIn(kReadCases));
+INSTANTIATE_TEST_SUITE_P(Dialect, IniRead, ::testing::ValuesIn(kReadCases),
+                         [](const auto& info) { return TestName(info.param.name, info.index); });
 
 TEST(IniFile, ValuesLongerThanTheOldLimitReadWhole)
 {

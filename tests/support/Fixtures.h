@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include <ostream>
+#include <string>
 
 // A fresh program folder for one test; AppDir ends with "/".
 class AppFolder
@@ -42,3 +43,19 @@ inline void PrintTo(const QStringList& list, std::ostream* os)
     *os << '}';
 }
 inline void PrintTo(const QByteArray& bytes, std::ostream* os) { *os << '"' << bytes.toStdString() << '"'; }
+
+// A test name made of the letters and digits of a description, for parameterized tests.
+inline std::string TestName(const std::string& text, size_t index)
+{
+    std::string out;
+    bool up = true;
+    for (char c : text) {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
+            out += up && c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+            up = false;
+        } else {
+            up = true;
+        }
+    }
+    return out + "_" + std::to_string(index);
+}
