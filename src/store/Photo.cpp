@@ -155,6 +155,12 @@ Photo Load(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         throw RolvikError(
             QStringLiteral("Cannot open \"%1\": %2.").arg(Native(path), file.errorString()));
+    // No photo comes near this; a larger file is not read into memory at all.
+    constexpr qint64 kMaxFileBytes = 256LL * 1024 * 1024;
+    if (file.size() > kMaxFileBytes)
+        throw RolvikError(QStringLiteral("\"%1\" is too large for a photo (%2 MB).")
+                              .arg(Native(path))
+                              .arg(file.size() / (1024 * 1024)));
     Photo photo;
     photo.bytes = file.readAll();
     photo.picture = DecodeForFrame(photo.bytes, path);

@@ -2,6 +2,7 @@
 // The values must come back as written (but for the file's trimming of blanks and one quote
 // pair), and every other record must keep its name.
 #include "store/Error.h"
+#include "support/Dialect.h"
 #include "store/IniFile.h"
 #include "store/Record.h"
 #include "store/TextCodec.h"
@@ -13,20 +14,6 @@
 #include <cstdlib>
 
 namespace {
-
-QString Expected(const QString& text)
-{
-    qsizetype b = 0, e = text.size();
-    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (b < e && blank(text[b]))
-        ++b;
-    while (e > b && blank(text[e - 1]))
-        --e;
-    QString v = text.mid(b, e - b);
-    if (v.size() >= 2 && v.front() == v.back() && (v.front() == QLatin1Char('"') || v.front() == QLatin1Char('\'')))
-        v = v.mid(1, v.size() - 2);
-    return v;
-}
 
 void Check(bool ok, const char* what)
 {
@@ -97,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (f.isNumber)
             Check(back.Number(f.field) == written.Number(f.field), "a number reads back");
         else
-            Check(back.Text(f.field) == Expected(written.Text(f.field)), "a text reads back");
+            Check(back.Text(f.field) == ReadBackAs(written.Text(f.field)), "a text reads back");
     }
     QStringList expectedNames = names;
     bool existed = false;

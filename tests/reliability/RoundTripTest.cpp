@@ -1,6 +1,7 @@
 // Thousands of random records, with every character a single-line field can hold, saved and
 // read back: each value is identical but for the file's documented trimming of blanks and
 // one surrounding quote pair, and no record is lost or merged.
+#include "support/Dialect.h"
 #include "store/IniFile.h"
 #include "store/Record.h"
 #include "support/Fixtures.h"
@@ -34,21 +35,6 @@ QString RandomText(QRandomGenerator& rng, int maxLength)
         text += QString::fromUcs4(&c, 1);
     }
     return text;
-}
-
-// What the file gives back for a stored text: blanks trimmed, then one quote pair removed.
-QString Expected(const QString& text)
-{
-    qsizetype b = 0, e = text.size();
-    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (b < e && blank(text[b]))
-        ++b;
-    while (e > b && blank(text[e - 1]))
-        --e;
-    QString v = text.mid(b, e - b);
-    if (v.size() >= 2 && v.front() == v.back() && (v.front() == QLatin1Char('"') || v.front() == QLatin1Char('\'')))
-        v = v.mid(1, v.size() - 2);
-    return v;
 }
 
 TEST(RoundTrip, RandomRecordsReadBackAsWritten)
@@ -95,7 +81,7 @@ TEST(RoundTrip, RandomRecordsReadBackAsWritten)
             } else {
                 const QString& text = record.Text(f.field);
                 // An empty text is deleted; a text of blanks is written and reads back empty.
-                EXPECT_EQ(back.Text(f.field), Expected(text)) << name.toStdString() << " / " << f.key.data();
+                EXPECT_EQ(back.Text(f.field), ReadBackAs(text)) << name.toStdString() << " / " << f.key.data();
             }
             ++values;
         }

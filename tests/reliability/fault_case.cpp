@@ -10,6 +10,8 @@
 #include "platform/Registry.h"
 #include "platform/Shell.h"
 
+#include "support/Headless.h"
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QMap>
@@ -17,8 +19,6 @@
 #include <QTest>
 
 #include <cstdio>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -64,12 +64,7 @@ int main(int argc, char* argv[])
 {
     if (argc < 4)
         return 64;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
-        const QByteArray runtime = "/tmp/rolvik-runtime-" + QByteArray::number(::getuid());
-        ::mkdir(runtime.constData(), 0700);
-        qputenv("XDG_RUNTIME_DIR", runtime);
-    }
+    PrepareHeadless();
     QApplication app(argc, argv);
     const QString appDir = QString::fromLocal8Bit(argv[1]);
     const QString operation = QString::fromLocal8Bit(argv[2]);
