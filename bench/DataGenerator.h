@@ -5,7 +5,8 @@
 
 // Writes realistic group files for the benchmarks: N contacts of 19 to 27 keys each (names,
 // phones, e-mails, addresses, comma tags), CR LF, about 560 bytes a contact, from a fixed seed.
-namespace BenchData {
+namespace BenchData
+{
 
 QByteArray GroupFile(int contacts, quint32 seed = 20161);
 

@@ -18,7 +18,8 @@ int main(int argc, char* argv[])
     if (!appDir.endsWith(QLatin1Char('/')))
         appDir += QLatin1Char('/');
     const bool photos = argc > 4 && std::strcmp(argv[4], "--photos") == 0;
-    const QString path = BenchData::WriteGroup(appDir, QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]), photos);
+    const QString path =
+        BenchData::WriteGroup(appDir, QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]), photos);
     std::printf("%s\n", qPrintable(path));
     return 0;
 }

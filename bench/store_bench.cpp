@@ -12,8 +12,8 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImageReader>
-#include <QSettings>
 #include <QRandomGenerator>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -30,7 +30,8 @@
 #include <unistd.h>
 #include <vector>
 
-namespace {
+namespace
+{
 
 const int kSizes[] = {1000, 10000, 100000};
 
@@ -41,7 +42,10 @@ struct Data {
 };
 Data* g_data = nullptr;
 
-const QString& FileOf(int contacts) { return g_data->files.at(contacts); }
+const QString& FileOf(int contacts)
+{
+    return g_data->files.at(contacts);
+}
 
 QByteArray ReadFile(const QString& path)
 {
@@ -94,7 +98,10 @@ void BM_ReadSplitLines(benchmark::State& state)
 
 // --- peers ----------------------------------------------------------------------------------
 
-int NoHandler(void*, const char*, const char*, const char*) { return 1; }
+int NoHandler(void*, const char*, const char*, const char*)
+{
+    return 1;
+}
 
 void BM_Inih(benchmark::State& state)
 {
@@ -256,7 +263,8 @@ void BM_ListPeakMemory(benchmark::State& state)
     const int contacts = int(state.range(0));
     double peakMb = 0;
     for (auto _ : state) {
-        const QByteArray command = "'" + QFile::encodeName(QCoreApplication::applicationFilePath()) +
+        const QByteArray command = "'" +
+                                   QFile::encodeName(QCoreApplication::applicationFilePath()) +
                                    "' --list-peak '" + QFile::encodeName(FileOf(contacts)) + "'";
         FILE* child = ::popen(command.constData(), "r");
         long before = 0, peak = 0;
@@ -296,7 +304,6 @@ void Largest(benchmark::internal::Benchmark* b)
 BENCHMARK(BM_ReadBytes)->Apply(AllSizes);
 BENCHMARK(BM_ReadSplitLines)->Apply(AllSizes);
 BENCHMARK(BM_Inih)->Apply(AllSizes);
-BENCHMARK(BM_QSettings)->Apply(Largest)->Iterations(3);
 BENCHMARK(BM_ListGroup)->Apply(AllSizes);
 BENCHMARK(BM_ListGroupUnchanged)->Apply(AllSizes);
 BENCHMARK(BM_LoadRecordChanged)->Apply(AllSizes);
@@ -307,14 +314,17 @@ BENCHMARK(BM_SaveFloor)->Apply(Largest)->Iterations(10);
 BENCHMARK(BM_DecodeFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeFull)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QImageReaderScaled)->Unit(benchmark::kMillisecond);
+// QSettings last: it leaves the heap large, which would blur the figures after it.
+BENCHMARK(BM_QSettings)->Apply(Largest)->Iterations(3);
 BENCHMARK(BM_ListPeakMemory)->Apply(Largest)->Iterations(1);
 
-namespace {
+namespace
+{
 
 // Collects each figure so that the ratio table can be printed after the run.
 class RatioReporter : public benchmark::ConsoleReporter
 {
-public:
+  public:
     std::map<std::string, double> ms;
     std::map<std::string, double> counters;
 
@@ -336,42 +346,57 @@ double Get(const std::map<std::string, double>& m, const std::string& key)
     return it == m.end() ? 0.0 : it->second;
 }
 
-void Row(const char* what, double value, const char* unit, const char* ratioText, double ratio, const char* goal, bool met)
+void Row(const char* what, double value, const char* unit, const char* ratioText, double ratio,
+         const char* goal, bool met)
 {
-    std::printf("| %-44s | %10.3f %-3s | %-28s | %8.2f | %-12s | %-4s |\n", what, value, unit, ratioText,
-                ratio, goal, met ? "met" : "MISSED");
+    std::printf("| %-44s | %10.3f %-3s | %-28s | %8.2f | %-12s | %-4s |\n", what, value, unit,
+                ratioText, ratio, goal, met ? "met" : "MISSED");
 }
 
 void PrintTable(const RatioReporter& r)
 {
     const std::string n = "/100000";
-    const auto t = [&](const char* name, const std::string& arg) { return Get(r.ms, std::string(name) + arg); };
+    const auto t = [&](const char* name, const std::string& arg) {
+        return Get(r.ms, std::string(name) + arg);
+    };
     const double read = t("BM_ReadBytes", n), list = t("BM_ListGroup", n), inih = t("BM_Inih", n),
                  qs = t("BM_QSettings", n + "/iterations:3"), filter = t("BM_FilterRun", n),
-                 loadChanged = t("BM_LoadRecordChanged", n), loadSame = t("BM_LoadRecordUnchanged", n),
-                 save = t("BM_SaveRecord", n + "/iterations:10"), floor = t("BM_SaveFloor", n + "/iterations:10"),
-                 frame = t("BM_DecodeFrame", ""), full = t("BM_DecodeFull", ""), qir = t("BM_QImageReaderScaled", ""),
+                 loadChanged = t("BM_LoadRecordChanged", n),
+                 loadSame = t("BM_LoadRecordUnchanged", n),
+                 save = t("BM_SaveRecord", n + "/iterations:10"),
+                 floor = t("BM_SaveFloor", n + "/iterations:10"), frame = t("BM_DecodeFrame", ""),
+                 full = t("BM_DecodeFull", ""), qir = t("BM_QImageReaderScaled", ""),
                  split = t("BM_ReadSplitLines", n);
     const double peak = Get(r.counters, "BM_ListPeakMemory" + n + "/iterations:1:peak_MB");
     const double mb = Get(r.counters, "BM_ListPeakMemory" + n + "/iterations:1:MB");
     std::printf("\nRatios on the 100,000-contact group (%.1f MB):\n\n", mb);
-    std::printf("| %-44s | %14s | %-28s | %8s | %-12s | %-4s |\n", "figure", "value", "ratio", "x", "goal", "");
+    std::printf("| %-44s | %14s | %-28s | %8s | %-12s | %-4s |\n", "figure", "value", "ratio", "x",
+                "goal", "");
     std::printf("|%s|%s|%s|%s|%s|%s|\n", std::string(46, '-').c_str(), std::string(16, '-').c_str(),
-                std::string(30, '-').c_str(), std::string(10, '-').c_str(), std::string(14, '-').c_str(), "------");
+                std::string(30, '-').c_str(), std::string(10, '-').c_str(),
+                std::string(14, '-').c_str(), "------");
     Row("plain read of the file (floor)", read, "ms", "", 1.0, "", true);
     Row("read + split into lines (floor)", split, "ms", "split / read", split / read, "", true);
-    Row("listing a group (fresh parse)", list, "ms", "list / read", list / read, "<= 5", list / read <= 5);
+    Row("listing a group (fresh parse)", list, "ms", "list / read", list / read, "<= 5",
+        list / read <= 5);
     Row("inih parse (peer)", inih, "ms", "inih / list", inih / list, ">= 5", inih / list >= 5);
-    Row("QSettings, every value (peer)", qs, "ms", "QSettings / list", qs / list, ">= 50", qs / list >= 50);
-    Row("filter run over every record", filter, "ms", "filter / read", filter / read, "<= 6", filter / read <= 6);
-    Row("load one record, file changed", loadChanged, "ms", "changed / list", loadChanged / list, "one parse", loadChanged <= list * 1.3);
+    Row("QSettings, every value (peer)", qs, "ms", "QSettings / list", qs / list, ">= 50",
+        qs / list >= 50);
+    Row("filter run over every record", filter, "ms", "filter / read", filter / read, "<= 6",
+        filter / read <= 6);
+    Row("load one record, file changed", loadChanged, "ms", "changed / list", loadChanged / list,
+        "one parse", loadChanged <= list * 1.3);
     Row("load one record, file unchanged", loadSame, "ms", "", 0, "< 1 ms", loadSame < 1.0);
-    Row("save one record (atomic rewrite)", save, "ms", "save / floor", save / floor, "<= 1.5", save / floor <= 1.5);
+    Row("save one record (atomic rewrite)", save, "ms", "save / floor", save / floor, "<= 1.5",
+        save / floor <= 1.5);
     Row("floor: read + write temp + fsync + rename", floor, "ms", "", 1.0, "", true);
     Row("frame decode of 4000 x 3000 JPEG", frame, "ms", "", 1.0, "", true);
-    Row("full libjpeg decode (peer)", full, "ms", "full / frame", full / frame, ">= 2.5", full / frame >= 2.5);
-    Row("QImageReader, scaled size (peer)", qir, "ms", "QImageReader / frame", qir / frame, ">= 1.5", qir / frame >= 1.5);
-    Row("peak memory while listing", peak, "MB", "peak / file size", peak / mb, "<= 2", peak / mb <= 2);
+    Row("full libjpeg decode (peer)", full, "ms", "full / frame", full / frame, ">= 2.5",
+        full / frame >= 2.5);
+    Row("QImageReader, scaled size (peer)", qir, "ms", "QImageReader / frame", qir / frame,
+        ">= 1.5", qir / frame >= 1.5);
+    Row("peak memory while listing", peak, "MB", "peak / file size", peak / mb, "<= 2",
+        peak / mb <= 2);
 }
 
 } // namespace
@@ -397,7 +422,8 @@ int main(int argc, char** argv)
             for (int x = 0; x < image.width(); ++x) {
                 const double u = x / 4000.0, v = y / 3000.0;
                 const int n = int(noise.bounded(17)) - 8;
-                const int r = int(128 + 90 * std::sin(6.3 * u + 2 * v) + 20 * std::sin(40 * u * v)) + n;
+                const int r =
+                    int(128 + 90 * std::sin(6.3 * u + 2 * v) + 20 * std::sin(40 * u * v)) + n;
                 const int g = int(120 + 80 * std::cos(5.1 * v - u) + 25 * std::sin(31 * u)) + n;
                 const int b = int(110 + 70 * std::sin(3.7 * (u + v)) + 30 * std::cos(23 * v)) + n;
                 line[x] = qRgb(qBound(0, r, 255), qBound(0, g, 255), qBound(0, b, 255));

@@ -19,14 +19,18 @@
 
 #include <cstdio>
 
-namespace {
+namespace
+{
 
 class SilentDialogs : public Dialogs
 {
-public:
+  public:
     void Message(const QString&) override {}
     void Information(const QString&, const QString&) override {}
-    void Error(const QString& text) override { std::fprintf(stderr, "error: %s\n", qPrintable(text)); }
+    void Error(const QString& text) override
+    {
+        std::fprintf(stderr, "error: %s\n", qPrintable(text));
+    }
     bool ConfirmYesNo(const QString&) override { return false; }
     QString InputBox(const QString&, const QString&, const QString& d) override { return d; }
     std::optional<QString> OpenFile(const FileDialog&) override { return std::nullopt; }
@@ -35,7 +39,7 @@ public:
 
 class NoShell : public Shell
 {
-public:
+  public:
     void OpenUrl(const QString&) override {}
     void OpenFolder(const QString&) override {}
 };
@@ -45,10 +49,11 @@ void WriteDemo(const QString& appDir)
     QDir().mkpath(appDir + QStringLiteral("MyID"));
     QDir().mkpath(appDir + QStringLiteral("Photos/Friends"));
     for (const char* g : {"Family", "Work"})
-        QFile(appDir + QStringLiteral("MyID/%1.dat").arg(QLatin1String(g))).open(QIODevice::WriteOnly);
+        QFile(appDir + QStringLiteral("MyID/%1.dat").arg(QLatin1String(g)))
+            .open(QIODevice::WriteOnly);
     IniFile ini(appDir + QStringLiteral("MyID/Friends.dat"));
-    const char* names[] = {"Ann Lee", "Bob Marsh", "Carla Diaz", "Dev Patel", "Erik Holm",
-                           "Fatima Noor", "Greta Lind", "Hiro Sato", "Ines Costa", "Jon Berg"};
+    const char* names[] = {"Ann Lee",     "Bob Marsh",  "Carla Diaz", "Dev Patel",  "Erik Holm",
+                           "Fatima Noor", "Greta Lind", "Hiro Sato",  "Ines Costa", "Jon Berg"};
     for (const char* n : names) {
         IniFile::Batch batch(ini);
         ContactRecord r;
@@ -118,7 +123,8 @@ int main(int argc, char* argv[])
     NoShell shell;
     IniRegistry registry(dir.path() + QStringLiteral("/registry.ini"));
     registry.WriteString(kRegSupportKey, kProductKey, QStringLiteral("0"));
-    TRolvikFrm window(appDir, appDir + QStringLiteral("rolvik"), Platform{&dialogs, &shell, &registry});
+    TRolvikFrm window(appDir, appDir + QStringLiteral("rolvik"),
+                      Platform{&dialogs, &shell, &registry});
     window.show();
     IdManagerPage* manager = window.Manager();
     manager->SelectGroup(QStringLiteral("Friends"));

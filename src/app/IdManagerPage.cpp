@@ -19,7 +19,8 @@
 #include <QPushButton>
 #include <QScopeGuard>
 
-namespace {
+namespace
+{
 
 const QString kDefaultGroup = QStringLiteral("Rolvik");
 
@@ -72,7 +73,8 @@ IdManagerPage::IdManagerPage(const DataPaths& paths, const Platform& platform, Q
     idList_ = Named(new RecordList(this), "IDList");
     idList_->setGeometry(8, 116, 236, 232);
 
-    btnExport_ = Named(new QPushButton(QStringLiteral("Export Birthday to \"Dayloom\""), this), "btnExport");
+    btnExport_ =
+        Named(new QPushButton(QStringLiteral("Export Birthday to \"Dayloom\""), this), "btnExport");
     btnExport_->setGeometry(8, 352, 236, 26);
     btnExport_->setEnabled(false);
 
@@ -82,7 +84,8 @@ IdManagerPage::IdManagerPage(const DataPaths& paths, const Platform& platform, Q
     editor_ = Named(new RecordEditor(this), "RecordEditor");
     editor_->setGeometry(250, 8, 545, 473);
 
-    connect(cmbCategory_, &QComboBox::activated, this, [this] { Run(&IdManagerPage::cmbCategoryChange); });
+    connect(cmbCategory_, &QComboBox::activated, this,
+            [this] { Run(&IdManagerPage::cmbCategoryChange); });
     connect(ctAdd_, &QPushButton::clicked, this, [this] { Run(&IdManagerPage::ctAddClick); });
     connect(ctRemove_, &QPushButton::clicked, this, [this] { Run(&IdManagerPage::ctRemoveClick); });
     connect(ctRename_, &QPushButton::clicked, this, [this] { Run(&IdManagerPage::ctRenameClick); });
@@ -90,11 +93,14 @@ IdManagerPage::IdManagerPage(const DataPaths& paths, const Platform& platform, Q
     connect(replace_, &QPushButton::clicked, this, [this] { Run(&IdManagerPage::ReplaceClick); });
     connect(remove_, &QPushButton::clicked, this, [this] { Run(&IdManagerPage::RemoveClick); });
     connect(idList_, &RecordList::userSelected, this, [this] { Run(&IdManagerPage::IDListClick); });
-    connect(editor_, &RecordEditor::changePhotoClicked, this, [this] { Run(&IdManagerPage::CPhotoClick); });
-    connect(filterBox_, &FilterBox::filterRequested, this, [this] { Run(&IdManagerPage::SFClick); });
+    connect(editor_, &RecordEditor::changePhotoClicked, this,
+            [this] { Run(&IdManagerPage::CPhotoClick); });
+    connect(filterBox_, &FilterBox::filterRequested, this,
+            [this] { Run(&IdManagerPage::SFClick); });
     connect(filterBox_, &FilterBox::autoFilterRequested, this,
             [this] { Guarded(*platform_.dialogs, [this] { emit autoFilterRequested(); }); });
-    connect(editor_, &RecordEditor::removePhotoClicked, this, [this] { Run(&IdManagerPage::RPhotoClick); });
+    connect(editor_, &RecordEditor::removePhotoClicked, this,
+            [this] { Run(&IdManagerPage::RPhotoClick); });
 }
 
 void IdManagerPage::Run(void (IdManagerPage::*handler)())
@@ -140,7 +146,10 @@ bool IdManagerPage::SelectGroup(const QString& name)
     return index >= 0;
 }
 
-void IdManagerPage::CheckMyID() { Groups::CheckMyID(paths_); }
+void IdManagerPage::CheckMyID()
+{
+    Groups::CheckMyID(paths_);
+}
 
 void IdManagerPage::ReadCategory()
 {
@@ -165,8 +174,8 @@ void IdManagerPage::cmbCategoryChange()
 
 void IdManagerPage::ctAddClick()
 {
-    const QString answer = platform_.dialogs->InputBox(QStringLiteral("Add Group"),
-                                                       QStringLiteral("Type group name !"), QString());
+    const QString answer = platform_.dialogs->InputBox(
+        QStringLiteral("Add Group"), QStringLiteral("Type group name !"), QString());
     if (answer.trimmed().isEmpty())
         return;
     CheckMyID();
@@ -178,7 +187,8 @@ void IdManagerPage::ctAddClick()
 
 void IdManagerPage::ctRemoveClick()
 {
-    if (!platform_.dialogs->ConfirmYesNo(QStringLiteral("Are you sure you want to remove this group ?")))
+    if (!platform_.dialogs->ConfirmYesNo(
+            QStringLiteral("Are you sure you want to remove this group ?")))
         return;
     if (cmbCategory_->currentIndex() >= 0)
         Groups::RemoveGroupFile(paths_, CurrentGroup());
@@ -212,7 +222,10 @@ void IdManagerPage::ctRenameClick()
 
 // --- records -------------------------------------------------------------------------------
 
-void IdManagerPage::AllClear() { editor_->AllClear(); }
+void IdManagerPage::AllClear()
+{
+    editor_->AllClear();
+}
 
 void IdManagerPage::ReadData(const QString& recordName)
 {
@@ -239,7 +252,10 @@ void IdManagerPage::IDListClick()
         editor_->SetPhoto(Photos::Load(*photo));
 }
 
-void IdManagerPage::AddData() { SaveRecord(QString()); }
+void IdManagerPage::AddData()
+{
+    SaveRecord(QString());
+}
 
 void IdManagerPage::ReplaceClick()
 {
@@ -318,8 +334,10 @@ void IdManagerPage::CPhotoClick()
     const QString group = CurrentGroup();
     const QString record = idList_->SelectedName();
     Groups::MakePhotoFolder(paths_, group);
-    const auto picked = platform_.dialogs->OpenFile(
-        {QStringLiteral("Browse"), QStringLiteral("JPEG Picture (*.jpg)|*.jpg"), QStringLiteral("*.jpg"), {}});
+    const auto picked = platform_.dialogs->OpenFile({QStringLiteral("Browse"),
+                                                     QStringLiteral("JPEG Picture (*.jpg)|*.jpg"),
+                                                     QStringLiteral("*.jpg"),
+                                                     {}});
     if (picked)
         editor_->SetPhoto(Photos::Load(*picked));
     if (!editor_->CurrentPhoto().IsEmpty())

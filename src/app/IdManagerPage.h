@@ -18,7 +18,7 @@ class RecordList;
 class IdManagerPage : public QWidget
 {
     Q_OBJECT
-public:
+  public:
     IdManagerPage(const DataPaths& paths, const Platform& platform, QWidget* parent = nullptr);
 
     // Operations the main window and other pages call.
@@ -49,14 +49,14 @@ public:
     QLineEdit* RN() const { return rn_; }
     FilterBox* Filter() const { return filterBox_; }
 
-signals:
+  signals:
     // After every reload of the record list by a group or record operation.
     void autoFilterRequested();
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void Run(void (IdManagerPage::*handler)());
     QString GroupFile() const; // the current group's file; empty with no usable group
     void SaveRecord(const QString& replacing);

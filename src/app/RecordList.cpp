@@ -47,9 +47,15 @@ void RecordList::SetNames(QStringList names)
     programmatic_ = false;
 }
 
-QStringList RecordList::Names() const { return model_->stringList(); }
+QStringList RecordList::Names() const
+{
+    return model_->stringList();
+}
 
-int RecordList::Count() const { return model_->rowCount(); }
+int RecordList::Count() const
+{
+    return model_->rowCount();
+}
 
 QString RecordList::SelectedName() const
 {
@@ -57,7 +63,10 @@ QString RecordList::SelectedName() const
     return rows.isEmpty() ? QString() : rows.first().data().toString();
 }
 
-bool RecordList::HasSelection() const { return selectionModel()->hasSelection(); }
+bool RecordList::HasSelection() const
+{
+    return selectionModel()->hasSelection();
+}
 
 bool RecordList::SelectName(const QString& name)
 {

@@ -10,27 +10,28 @@ class QStringListModel;
 class RecordList : public QListView
 {
     Q_OBJECT
-public:
+  public:
     explicit RecordList(QWidget* parent = nullptr);
 
     void SetNames(QStringList names); // sorts; nothing selected afterwards
     QStringList Names() const;
     int Count() const;
-    QString SelectedName() const;     // empty when nothing is selected
+    QString SelectedName() const; // empty when nothing is selected
     bool HasSelection() const;
     // Selects the entry equal to name without regard to case; false when there is none.
     bool SelectName(const QString& name);
     void ClearSelection();
 
-signals:
+  signals:
     void userSelected();
 
-protected:
-    void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
+  protected:
+    void selectionChanged(const QItemSelection& selected,
+                          const QItemSelection& deselected) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
-private:
+  private:
     QStringListModel* model_;
     bool programmatic_ = false;
     bool mousePressing_ = false;

@@ -23,7 +23,8 @@
 #include <QTabWidget>
 #include <QToolButton>
 
-namespace {
+namespace
+{
 
 const char* const kTagProperty = "Tag";
 
@@ -69,7 +70,8 @@ TRolvikFrm::TRolvikFrm(const QString& appDir, const QString& programFile, const 
 {
     setWindowTitle(QStringLiteral("Rolvik"));
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
     setFixedSize(943, 624);
     setWindowIcon(QIcon(ProgramIcon(32)));
     BuildHeader();
@@ -142,7 +144,10 @@ void TRolvikFrm::BuildHeader()
     for (const char* name : {"btnUpdate", "btnAbout", "btnDonate"})
         header->findChild<QToolButton*>(QLatin1String(name))->setEnabled(false);
     connect(header->findChild<QToolButton*>(QStringLiteral("btnHome")), &QToolButton::clicked, this,
-            [this] { Guarded(*platform_.dialogs, [this] { platform_.shell->OpenUrl(QStringLiteral(ROLVIK_HOME_URL)); }); });
+            [this] {
+                Guarded(*platform_.dialogs,
+                        [this] { platform_.shell->OpenUrl(QStringLiteral(ROLVIK_HOME_URL)); });
+            });
 }
 
 void TRolvikFrm::BuildNavigation()
@@ -252,7 +257,8 @@ void TRolvikFrm::FormCreate()
     pageControl_->setCurrentWidget(manager_);
 
     Guarded(*platform_.dialogs, [this] {
-        CreateRegKey(*platform_.registry, kRegKey, kProductKey, QDir::toNativeSeparators(programFile_));
+        CreateRegKey(*platform_.registry, kRegKey, kProductKey,
+                     QDir::toNativeSeparators(programFile_));
     });
 
     Guarded(*platform_.dialogs, [this] {
@@ -300,7 +306,8 @@ void TRolvikFrm::MoveLegacyData()
         app.rename(QStringLiteral("Rolvik.dat"), QStringLiteral("MyID/Rolvik.dat"));
     app.mkpath(QStringLiteral("Photos/Rolvik"));
     QDir photos(paths_.PhotosFolder());
-    const QStringList jpgs = photos.entryList({QStringLiteral("*.jpg")}, QDir::Files | QDir::Hidden);
+    const QStringList jpgs =
+        photos.entryList({QStringLiteral("*.jpg")}, QDir::Files | QDir::Hidden);
     for (const QString& name : jpgs)
         if (!FileNames::Exists(photos.filePath(QStringLiteral("Rolvik")), name))
             photos.rename(name, QStringLiteral("Rolvik/") + name);

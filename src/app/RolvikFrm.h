@@ -30,7 +30,7 @@ void CreateRegKey(Registry& registry, const QString& key, const QString& name, c
 class TRolvikFrm : public QWidget
 {
     Q_OBJECT
-public:
+  public:
     // appDir: the program's folder; programFile: the program file recorded in the registry.
     TRolvikFrm(const QString& appDir, const QString& programFile, const Platform& platform,
                QWidget* parent = nullptr);
@@ -47,14 +47,14 @@ public:
     void AutoFilter();
     void FormActivate();
 
-signals:
+  signals:
     void activated();
 
-protected:
+  protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void FormCreate();
     void BuildHeader();
     void BuildNavigation();

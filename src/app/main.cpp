@@ -22,7 +22,8 @@ int main(int argc, char* argv[])
     const Platform platform{&dialogs, &shell, &registry};
 
     const QString programFile = QCoreApplication::applicationFilePath();
-    TRolvikFrm window(QFileInfo(programFile).absolutePath() + QLatin1Char('/'), programFile, platform);
+    TRolvikFrm window(QFileInfo(programFile).absolutePath() + QLatin1Char('/'), programFile,
+                      platform);
     window.show();
     return app.exec();
 }

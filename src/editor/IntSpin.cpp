@@ -22,7 +22,10 @@ int IntSpin::value() const
                : 0;
 }
 
-void IntSpin::setValue(int value) { lineEdit()->setText(QString::number(value)); }
+void IntSpin::setValue(int value)
+{
+    lineEdit()->setText(QString::number(value));
+}
 
 void IntSpin::stepBy(int steps)
 {
@@ -34,7 +37,8 @@ QValidator::State IntSpin::validate(QString& input, int&) const
 {
     const QChar separator = locale().decimalPoint().at(0);
     for (QChar c : input)
-        if (!(c >= QLatin1Char('0') && c <= QLatin1Char('9')) && c != QLatin1Char('+') && c != QLatin1Char('-') && c != separator)
+        if (!(c >= QLatin1Char('0') && c <= QLatin1Char('9')) && c != QLatin1Char('+') &&
+            c != QLatin1Char('-') && c != separator)
             return QValidator::Invalid;
     return QValidator::Acceptable;
 }

@@ -7,13 +7,13 @@
 class IntSpin : public QAbstractSpinBox
 {
     Q_OBJECT
-public:
+  public:
     explicit IntSpin(QWidget* parent = nullptr);
     int value() const;
     void setValue(int value);
     void stepBy(int steps) override;
     QValidator::State validate(QString& input, int& pos) const override;
 
-protected:
+  protected:
     StepEnabled stepEnabled() const override { return StepUpEnabled | StepDownEnabled; }
 };

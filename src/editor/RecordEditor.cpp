@@ -18,7 +18,8 @@ void CaptionLabel::mouseReleaseEvent(QMouseEvent* event)
         emit clicked();
 }
 
-namespace {
+namespace
+{
 
 CaptionLabel* Caption(QWidget* parent, const char* name, const QString& text, QWidget* buddy)
 {
@@ -72,8 +73,9 @@ RecordEditor::RecordEditor(QWidget* parent) : QScrollArea(parent)
         return cap;
     };
 
-    gen_ = PickList(content, "Gen", {QStringLiteral("Female"), QStringLiteral("Male"),
-                                     QStringLiteral("[Unknown]")});
+    gen_ =
+        PickList(content, "Gen",
+                 {QStringLiteral("Female"), QStringLiteral("Male"), QStringLiteral("[Unknown]")});
     auto* label1 = Caption(content, "Label1", QStringLiteral("&Gender"), gen_);
     connect(label1, &CaptionLabel::clicked, this, [this] { gen_->setCurrentIndex(kGenUnknown); });
     addRow(label1, gen_);
@@ -144,8 +146,9 @@ RecordEditor::RecordEditor(QWidget* parent) : QScrollArea(parent)
     grid->addLayout(zodRow, row, 1, 1, 2);
     ++row;
 
-    bg_ = PickList(content, "BG", {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("AB"),
-                                   QStringLiteral("O"), QStringLiteral("[Unknown]")});
+    bg_ = PickList(content, "BG",
+                   {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("AB"),
+                    QStringLiteral("O"), QStringLiteral("[Unknown]")});
     auto* label11 = Caption(content, "Label11", QStringLiteral("Bl&ood Group"), bg_);
     connect(label11, &CaptionLabel::clicked, this, [this] { bg_->setCurrentIndex(kBloodUnknown); });
     addRow(label11, bg_);
@@ -230,7 +233,8 @@ QLineEdit* RecordEditor::Edit(Field f) const
 
 bool RecordEditor::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    if (event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
         if (auto* edit = qobject_cast<QLineEdit*>(watched)) {
             edit->clear();
             return true;

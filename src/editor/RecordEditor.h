@@ -17,12 +17,12 @@ class IntSpin;
 class CaptionLabel : public QLabel
 {
     Q_OBJECT
-public:
+  public:
     using QLabel::QLabel;
-signals:
+  signals:
     void clicked();
 
-protected:
+  protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 };
 
@@ -31,7 +31,7 @@ protected:
 class RecordEditor : public QScrollArea
 {
     Q_OBJECT
-public:
+  public:
     explicit RecordEditor(QWidget* parent = nullptr);
 
     ContactRecord Record() const;
@@ -50,14 +50,14 @@ public:
     QPushButton* ChangePhotoButton() const { return cPhoto_; }
     QPushButton* RemovePhotoButton() const { return rPhoto_; }
 
-signals:
+  signals:
     void changePhotoClicked();
     void removePhotoClicked();
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     QLineEdit* AddText(const char* name, int maxLength = 0);
     QLineEdit* Edit(Field f) const;
     static void SelectIndex(QComboBox* box, int index);

@@ -1,10 +1,11 @@
 #include "editor/Zodiac.h"
 
-namespace {
+namespace
+{
 
 struct MonthSigns {
-    int firstEnd;   // last day of the first range
-    int secondEnd;  // last day of the second range
+    int firstEnd;  // last day of the first range
+    int secondEnd; // last day of the second range
     const char* first;
     const char* second;
 };
@@ -35,10 +36,10 @@ QString ZodiacSign(int day, int month)
 const QStringList& MonthNames()
 {
     static const QStringList names = {
-        QStringLiteral("January"), QStringLiteral("February"), QStringLiteral("March"),
-        QStringLiteral("April"),   QStringLiteral("May"),      QStringLiteral("June"),
-        QStringLiteral("July"),    QStringLiteral("August"),   QStringLiteral("September"),
-        QStringLiteral("October"), QStringLiteral("November"), QStringLiteral("December"),
+        QStringLiteral("January"),  QStringLiteral("February"), QStringLiteral("March"),
+        QStringLiteral("April"),    QStringLiteral("May"),      QStringLiteral("June"),
+        QStringLiteral("July"),     QStringLiteral("August"),   QStringLiteral("September"),
+        QStringLiteral("October"),  QStringLiteral("November"), QStringLiteral("December"),
         QStringLiteral("[Unknown]")};
     return names;
 }
@@ -52,7 +53,10 @@ QStringList DayItems(int monthIndex)
     case 1:
         last = 29; // no leap-year rule: the year takes no part
         break;
-    case 3: case 5: case 8: case 10:
+    case 3:
+    case 5:
+    case 8:
+    case 10:
         last = 30;
         break;
     default:
@@ -68,9 +72,9 @@ QStringList DayItems(int monthIndex)
 const QStringList& ZodiacNames()
 {
     static const QStringList names = {
-        QStringLiteral("Aquarius"), QStringLiteral("Aries"),      QStringLiteral("Cancer"),
-        QStringLiteral("Capricornus"), QStringLiteral("Gemini"),  QStringLiteral("Leo"),
-        QStringLiteral("Libra"),    QStringLiteral("Pisces"),     QStringLiteral("Sagitarius"),
-        QStringLiteral("Scorpio"),  QStringLiteral("Taurus"),     QStringLiteral("Virgo")};
+        QStringLiteral("Aquarius"),    QStringLiteral("Aries"),  QStringLiteral("Cancer"),
+        QStringLiteral("Capricornus"), QStringLiteral("Gemini"), QStringLiteral("Leo"),
+        QStringLiteral("Libra"),       QStringLiteral("Pisces"), QStringLiteral("Sagitarius"),
+        QStringLiteral("Scorpio"),     QStringLiteral("Taurus"), QStringLiteral("Virgo")};
     return names;
 }

@@ -3,7 +3,8 @@
 #include "editor/Zodiac.h"
 #include "store/Record.h"
 
-namespace {
+namespace
+{
 
 QStringList Numbers(int from, int to)
 {
@@ -21,7 +22,8 @@ Category Text(const char* item, const char* key, MatchRule rule)
 Category Pick(const char* item, const char* key, int keyDefault, MatchRule rule, QStringList items,
               int select)
 {
-    return {QLatin1String(item), QLatin1String(key), keyDefault, rule, false, std::move(items), select};
+    return {
+        QLatin1String(item), QLatin1String(key), keyDefault, rule, false, std::move(items), select};
 }
 
 } // namespace
@@ -29,7 +31,8 @@ Category Pick(const char* item, const char* key, int keyDefault, MatchRule rule,
 const std::vector<Category>& Categories()
 {
     static const std::vector<Category> categories = [] {
-        const QStringList genders = {QStringLiteral("Female"), QStringLiteral("Male"), QStringLiteral("[Unknown]")};
+        const QStringList genders = {QStringLiteral("Female"), QStringLiteral("Male"),
+                                     QStringLiteral("[Unknown]")};
         const QStringList blood = {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("AB"),
                                    QStringLiteral("O"), QStringLiteral("[Unknown]")};
         QStringList signs = ZodiacNames();
@@ -69,7 +72,8 @@ QString Lowered(const QString& text)
     return out;
 }
 
-namespace {
+namespace
+{
 
 // A run of one category: what can be prepared once is prepared once.
 struct Run {
@@ -79,7 +83,8 @@ struct Run {
     QString text; // the typed text, lowered for the text rules
 
     Run(const Category& c, const FilterChoice& f)
-        : category(c), choice(f), key(c.key), text(c.rule == MatchRule::Sign ? f.text : Lowered(f.text))
+        : category(c), choice(f), key(c.key),
+          text(c.rule == MatchRule::Sign ? f.text : Lowered(f.text))
     {
     }
 
@@ -112,7 +117,8 @@ struct Run {
 
 } // namespace
 
-bool Matches(const Category& category, const FilterChoice& choice, const IniSnapshot& file, int record)
+bool Matches(const Category& category, const FilterChoice& choice, const IniSnapshot& file,
+             int record)
 {
     return Run(category, choice).Matches(file, record);
 }

@@ -12,9 +12,9 @@
 enum class MatchRule { All, Index, Sign, BeginsWith, Contains };
 
 struct Category {
-    QString item;          // the text in the category list
-    QString key;           // the record key matched (empty for "[ Show All ]")
-    int keyDefault;        // the value of a missing index key
+    QString item;   // the text in the category list
+    QString key;    // the record key matched (empty for "[ Show All ]")
+    int keyDefault; // the value of a missing index key
     MatchRule rule;
     bool editable;         // free text instead of a pick-only list
     QStringList subItems;  // the pick-only items
@@ -25,16 +25,17 @@ struct Category {
 const std::vector<Category>& Categories();
 
 struct FilterChoice {
-    int category = 0;      // -1: none selected
-    QString text;          // the sub-category box's text
-    int subIndex = 0;      // its selected item, -1 for none
+    int category = 0; // -1: none selected
+    QString text;     // the sub-category box's text
+    int subIndex = 0; // its selected item, -1 for none
 };
 
 // Letters A to Z to a to z; every other character stays as it is.
 QString Lowered(const QString& text);
 
 // Whether the record at that position of the file matches.
-bool Matches(const Category& category, const FilterChoice& choice, const IniSnapshot& file, int record);
+bool Matches(const Category& category, const FilterChoice& choice, const IniSnapshot& file,
+             int record);
 
 // The record names of the file, in file order, whose record matches: every one for
 // "[ Show All ]" or no category.

@@ -46,7 +46,8 @@ void FilterBox::WatchSubCat()
     if (QLineEdit* edit = subCat_->lineEdit()) {
         edit->installEventFilter(this);
         // Each edit of the text is a change, as a pick is.
-        connect(edit, &QLineEdit::textEdited, this, &FilterBox::autoFilterRequested, Qt::UniqueConnection);
+        connect(edit, &QLineEdit::textEdited, this, &FilterBox::autoFilterRequested,
+                Qt::UniqueConnection);
     }
 }
 
@@ -71,11 +72,15 @@ FilterChoice FilterBox::Choice() const
     return {cat_->currentIndex(), subCat_->currentText(), subCat_->currentIndex()};
 }
 
-bool FilterBox::AutoFilterTicked() const { return chkAF_->isChecked(); }
+bool FilterBox::AutoFilterTicked() const
+{
+    return chkAF_->isChecked();
+}
 
 bool FilterBox::eventFilter(QObject* watched, QEvent* event)
 {
-    if ((watched == subCat_ || watched == subCat_->lineEdit()) && event->type() == QEvent::KeyPress) {
+    if ((watched == subCat_ || watched == subCat_->lineEdit()) &&
+        event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             emit filterRequested();

@@ -13,7 +13,7 @@ class QPushButton;
 class FilterBox : public QGroupBox
 {
     Q_OBJECT
-public:
+  public:
     explicit FilterBox(QWidget* parent = nullptr);
 
     FilterChoice Choice() const;
@@ -21,16 +21,16 @@ public:
 
     void CatChange();
 
-signals:
+  signals:
     // "Start Filtering" or Enter in the sub-category box: filter whatever the tick.
     void filterRequested();
     // A change of category or sub-category: filter when "Auto Filter" is ticked.
     void autoFilterRequested();
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void WatchSubCat();
 
     QComboBox* cat_;

@@ -8,12 +8,12 @@
 // program's accelerator form ("&&" for one "&"); error texts are shown as they stand.
 class Dialogs
 {
-public:
+  public:
     struct FileDialog {
         QString title;
-        QString filter;      // "Description (*.ext)|*.ext|..." pairs
-        QString defaultExt;  // "*.jpg" or "jpg"
-        QString fileName;    // proposed name
+        QString filter;     // "Description (*.ext)|*.ext|..." pairs
+        QString defaultExt; // "*.jpg" or "jpg"
+        QString fileName;   // proposed name
     };
     struct SaveChoice {
         QString fileName;

@@ -7,11 +7,18 @@
 #include <QMessageBox>
 #include <QUrl>
 
-namespace {
+namespace
+{
 
-QWidget* Owner() { return QApplication::activeWindow(); }
+QWidget* Owner()
+{
+    return QApplication::activeWindow();
+}
 
-QString Title() { return QApplication::applicationDisplayName(); }
+QString Title()
+{
+    return QApplication::applicationDisplayName();
+}
 
 } // namespace
 
@@ -40,21 +47,25 @@ void QtDialogs::Information(const QString& caption, const QString& text)
     QMessageBox::information(Owner(), StripAccelerators(caption), StripAccelerators(text));
 }
 
-void QtDialogs::Error(const QString& text) { QMessageBox::critical(Owner(), Title(), text); }
+void QtDialogs::Error(const QString& text)
+{
+    QMessageBox::critical(Owner(), Title(), text);
+}
 
 bool QtDialogs::ConfirmYesNo(const QString& text)
 {
     return QMessageBox::question(Owner(), QStringLiteral("Confirm"), StripAccelerators(text),
-                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
-           QMessageBox::Yes;
+                                 QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
 }
 
-QString QtDialogs::InputBox(const QString& caption, const QString& prompt, const QString& defaultText)
+QString QtDialogs::InputBox(const QString& caption, const QString& prompt,
+                            const QString& defaultText)
 {
     bool ok = false;
-    const QString answer = QInputDialog::getText(Owner(), StripAccelerators(caption),
-                                                 StripAccelerators(prompt), QLineEdit::Normal,
-                                                 defaultText, &ok);
+    const QString answer =
+        QInputDialog::getText(Owner(), StripAccelerators(caption), StripAccelerators(prompt),
+                              QLineEdit::Normal, defaultText, &ok);
     return ok ? answer : defaultText;
 }
 
@@ -81,7 +92,10 @@ std::optional<Dialogs::SaveChoice> QtDialogs::SaveFile(const FileDialog& dialog)
                       int(filters.indexOf(box.selectedNameFilter())) + 1};
 }
 
-void QtShell::OpenUrl(const QString& address) { QDesktopServices::openUrl(QUrl(address)); }
+void QtShell::OpenUrl(const QString& address)
+{
+    QDesktopServices::openUrl(QUrl(address));
+}
 
 void QtShell::OpenFolder(const QString& path)
 {

@@ -6,7 +6,7 @@
 // The real boxes and dialogs, parented to the active window.
 class QtDialogs : public Dialogs
 {
-public:
+  public:
     void Message(const QString& text) override;
     void Information(const QString& caption, const QString& text) override;
     void Error(const QString& text) override;
@@ -19,7 +19,7 @@ public:
 
 class QtShell : public Shell
 {
-public:
+  public:
     void OpenUrl(const QString& address) override;
     void OpenFolder(const QString& path) override;
 };

@@ -6,7 +6,7 @@
 // HKEY_CURRENT_USER; elsewhere one INI file in the user's configuration folder.
 class Registry
 {
-public:
+  public:
     virtual ~Registry() = default;
     // Empty when the key or the value does not exist; never creates anything.
     virtual QString ReadString(const QString& key, const QString& name) const = 0;
@@ -17,7 +17,7 @@ public:
 // The stand-in for the registry off Windows: one section per key path.
 class IniRegistry : public Registry
 {
-public:
+  public:
     explicit IniRegistry(QString file);
     // $XDG_CONFIG_HOME/Tandrel/registry.ini, ~/.config when XDG_CONFIG_HOME is unset.
     static QString DefaultFile();
@@ -25,6 +25,6 @@ public:
     QString ReadString(const QString& key, const QString& name) const override;
     void WriteString(const QString& key, const QString& name, const QString& value) override;
 
-private:
+  private:
     QString file_;
 };

@@ -12,11 +12,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 const QString kTempMark = QStringLiteral(".rolvik-tmp-");
 
-QString SystemMessage(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+QString SystemMessage(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
 
 [[noreturn]] void Fail(const QString& path, const QString& what, int error)
 {
@@ -50,9 +54,13 @@ int FsyncRetry(int fd)
 
 } // namespace
 
-namespace AtomicFile {
+namespace AtomicFile
+{
 
-bool IsTemporaryName(const QString& fileName) { return fileName.contains(kTempMark); }
+bool IsTemporaryName(const QString& fileName)
+{
+    return fileName.contains(kTempMark);
+}
 
 void RemoveLeftovers(const QString& folder, const QString& target)
 {
@@ -60,8 +68,9 @@ void RemoveLeftovers(const QString& folder, const QString& target)
     const QString prefix = QLatin1Char('.') + target + kTempMark;
     QDir dir(folder);
     for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        const bool leftover = target.isEmpty() ? name.startsWith(QLatin1Char('.')) && IsTemporaryName(name)
-                                               : name.startsWith(prefix);
+        const bool leftover = target.isEmpty()
+                                  ? name.startsWith(QLatin1Char('.')) && IsTemporaryName(name)
+                                  : name.startsWith(prefix);
         if (leftover)
             dir.remove(name);
     }
@@ -74,7 +83,8 @@ struct stat Write(const QString& path, const QByteArray& bytes)
     const QByteArray target = QFile::encodeName(path);
 
     // A file the user made read-only stays read-only: writing it fails, as it would in place.
-    struct stat old {};
+    struct stat old {
+    };
     const bool exists = ::stat(target.constData(), &old) == 0;
     if (exists && !S_ISREG(old.st_mode))
         Fail(path, QStringLiteral("it is not a file"), EISDIR);
@@ -108,7 +118,8 @@ struct stat Write(const QString& path, const QByteArray& bytes)
         abandon(QStringLiteral("the data cannot be written"), errno);
     if (FsyncRetry(fd) != 0)
         abandon(QStringLiteral("the data cannot be flushed to disk"), errno);
-    struct stat written {};
+    struct stat written {
+    };
     if (::fstat(fd, &written) != 0)
         abandon(QStringLiteral("the file cannot be examined"), errno);
     const int closed = ::close(fd);

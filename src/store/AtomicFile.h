@@ -8,7 +8,8 @@
 // renamed over the target, and the folder is flushed so that the rename itself lasts.
 #include <sys/stat.h>
 
-namespace AtomicFile {
+namespace AtomicFile
+{
 
 // Throws RolvikError naming the file when any step fails; the target is then as it was.
 // Returns the identity of the file written (device, inode, size, modification time), which

@@ -8,7 +8,8 @@
 
 #include <algorithm>
 
-namespace FileNames {
+namespace FileNames
+{
 
 bool IsValid(const QString& name)
 {
@@ -18,7 +19,15 @@ bool IsValid(const QString& name)
         if (c.unicode() < 32)
             return false;
         switch (c.unicode()) {
-        case '\\': case '/': case ':': case '*': case '?': case '"': case '<': case '>': case '|':
+        case '\\':
+        case '/':
+        case ':':
+        case '*':
+        case '?':
+        case '"':
+        case '<':
+        case '>':
+        case '|':
             return false;
         default:
             break;
@@ -30,7 +39,8 @@ bool IsValid(const QString& name)
                                         QStringLiteral("AUX"), QStringLiteral("NUL")};
     if (devices.contains(stem))
         return false;
-    if (stem.size() == 4 && (stem.startsWith(QLatin1String("COM")) || stem.startsWith(QLatin1String("LPT"))) &&
+    if (stem.size() == 4 &&
+        (stem.startsWith(QLatin1String("COM")) || stem.startsWith(QLatin1String("LPT"))) &&
         stem[3] >= QLatin1Char('1') && stem[3] <= QLatin1Char('9'))
         return false;
     return true;

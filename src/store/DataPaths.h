@@ -12,7 +12,7 @@
 // every lookup finds an existing entry whose name differs only in case, and writes go there.
 class DataPaths
 {
-public:
+  public:
     explicit DataPaths(QString appDir); // appDir ends with "/"
 
     const QString& AppDir() const { return appDir_; }
@@ -30,11 +30,12 @@ public:
 
     static bool IsValidGroupName(const QString& group);
 
-private:
+  private:
     QString appDir_;
 };
 
-namespace FileNames {
+namespace FileNames
+{
 
 // Whether Windows accepts the text as the name of one file or folder: none of \ / : * ? " < > |
 // or control characters, not "." or "..", not a device name such as CON or LPT1.

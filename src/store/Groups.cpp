@@ -13,15 +13,23 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
-QString Native(const QString& path) { return QDir::toNativeSeparators(path); }
+QString Native(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
 
-QString SystemMessage(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+QString SystemMessage(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
 
 bool SameEntry(const QString& a, const QString& b)
 {
-    struct stat sa {}, sb {};
+    struct stat sa {
+    }, sb{};
     return ::stat(QFile::encodeName(a).constData(), &sa) == 0 &&
            ::stat(QFile::encodeName(b).constData(), &sb) == 0 && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino;
@@ -29,7 +37,8 @@ bool SameEntry(const QString& a, const QString& b)
 
 void SyncFolder(const QString& folder)
 {
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         (void)::fsync(fd);
         ::close(fd);
@@ -47,17 +56,21 @@ void MakeFolder(const QString& path)
 
 } // namespace
 
-namespace Groups {
+namespace Groups
+{
 
-void CheckMyID(const DataPaths& paths) { MakeFolder(paths.MyIdFolder()); }
+void CheckMyID(const DataPaths& paths)
+{
+    MakeFolder(paths.MyIdFolder());
+}
 
 void CreateGroupFile(const DataPaths& paths, const QString& group)
 {
     const QString path = paths.GroupFile(group);
     if (QFileInfo::exists(path))
         return;
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
         if (errno == EEXIST)
             return;
@@ -106,7 +119,8 @@ void RenameGroup(const DataPaths& paths, const QString& from, const QString& to)
                 .arg(from, to, Native(toFolder)));
 
     const QString newFile = paths.MyIdFolder() + QLatin1Char('/') + to + QStringLiteral(".dat");
-    if (::rename(QFile::encodeName(fromFile).constData(), QFile::encodeName(newFile).constData()) != 0)
+    if (::rename(QFile::encodeName(fromFile).constData(), QFile::encodeName(newFile).constData()) !=
+        0)
         throw RolvikError(QStringLiteral("Cannot rename \"%1\" to \"%2\": %3.")
                               .arg(Native(fromFile), Native(newFile), SystemMessage(errno)));
     SyncFolder(paths.MyIdFolder());
@@ -114,10 +128,12 @@ void RenameGroup(const DataPaths& paths, const QString& from, const QString& to)
     if (!hasFolder)
         return;
     const QString newFolder = paths.PhotosFolder() + QLatin1Char('/') + to;
-    if (::rename(QFile::encodeName(fromFolder).constData(), QFile::encodeName(newFolder).constData()) != 0) {
+    if (::rename(QFile::encodeName(fromFolder).constData(),
+                 QFile::encodeName(newFolder).constData()) != 0) {
         const int error = errno;
         // Put the group file back so the group keeps its photos.
-        (void)::rename(QFile::encodeName(newFile).constData(), QFile::encodeName(fromFile).constData());
+        (void)::rename(QFile::encodeName(newFile).constData(),
+                       QFile::encodeName(fromFile).constData());
         SyncFolder(paths.MyIdFolder());
         throw RolvikError(QStringLiteral("Cannot rename \"%1\" to \"%2\": %3.")
                               .arg(Native(fromFolder), Native(newFolder), SystemMessage(error)));

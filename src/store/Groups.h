@@ -4,7 +4,8 @@
 
 // Group files on disk. A group exists exactly when its .dat file exists in MyID/; its photo
 // folder may be missing, or outlive the group.
-namespace Groups {
+namespace Groups
+{
 
 // Makes MyID/ when it is missing (one level: AppDir exists).
 void CheckMyID(const DataPaths& paths);

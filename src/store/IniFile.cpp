@@ -12,14 +12,15 @@
 #include <string>
 #include <string_view>
 
+#include <atomic>
 #include <cstring>
 #include <fcntl.h>
-#include <atomic>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 bool KeyEquals(const char* p, qsizetype n, const QByteArray& folded);
 }
 
@@ -88,7 +89,7 @@ struct IniData {
         return TextCodec::Decode(bytes.constData() + s.nameOff, s.nameLen);
     }
 
-private:
+  private:
     static quint64 Hash(std::string_view s)
     {
         quint64 h = 14695981039346656037ull; // FNV-1a
@@ -128,7 +129,8 @@ private:
                 out.assign(folded.constData(), static_cast<size_t>(folded.size()));
                 break;
             }
-            out[static_cast<size_t>(k)] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+            out[static_cast<size_t>(k)] =
+                static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
         }
         return out;
     }
@@ -169,16 +171,20 @@ private:
     }
 
     mutable std::once_flag indexed_;
-    mutable std::atomic<bool> indexBuilt_ {false};
+    mutable std::atomic<bool> indexBuilt_{false};
     mutable std::vector<int> slots_;
     mutable std::vector<quint64> hashes_;
     mutable std::vector<int> firstOf_;
     mutable size_t mask_ = 0;
 };
 
-namespace {
+namespace
+{
 
-inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+inline bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
 
 struct Entry {
     qsizetype keyOff, keyLen, valOff, valLen;
@@ -296,7 +302,8 @@ std::shared_ptr<IniData> Parse(QByteArray bytes)
         const qsizetype lineEnd = nl ? static_cast<const char*>(nl) - base : size;
         const qsizetype next = nl ? lineEnd + 1 : size;
         if (lineStart == 0 || base[lineStart - 1] == '\n') {
-            const void* close = std::memchr(base + open + 1, ']', static_cast<size_t>(lineEnd - open - 1));
+            const void* close =
+                std::memchr(base + open + 1, ']', static_cast<size_t>(lineEnd - open - 1));
             if (close) {
                 if (!data->sections.empty())
                     data->sections.back().end = lineStart;
@@ -351,7 +358,8 @@ struct Cache {
                     oldest = it;
             entries.erase(oldest);
         }
-        entries.insert(path, {st.st_dev, st.st_ino, st.st_size, st.st_mtim, std::move(data), ++clock});
+        entries.insert(path,
+                       {st.st_dev, st.st_ino, st.st_size, st.st_mtim, std::move(data), ++clock});
     }
 };
 
@@ -391,7 +399,10 @@ std::vector<QByteArray> SplitLines(const QByteArray& bytes, qsizetype begin, qsi
     return lines;
 }
 
-QString DisplayPath(const QString& path) { return QDir::toNativeSeparators(path); }
+QString DisplayPath(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
 
 void CheckSection(const QString& path, const QString& section)
 {
@@ -444,18 +455,26 @@ QStringList IniSnapshot::ReadSections() const
     return names;
 }
 
-bool IniSnapshot::SectionExists(const QString& section) const { return IndexOf(section) >= 0; }
+bool IniSnapshot::SectionExists(const QString& section) const
+{
+    return IndexOf(section) >= 0;
+}
 
-int IniSnapshot::SectionCount() const { return static_cast<int>(data_->sections.size()); }
+int IniSnapshot::SectionCount() const
+{
+    return static_cast<int>(data_->sections.size());
+}
 
 int IniSnapshot::IndexOf(const QString& section) const
 {
-    return data_->sections.empty() || section.isEmpty() ? -1 : data_->Find(TextCodec::FoldCase(section));
+    return data_->sections.empty() || section.isEmpty() ? -1
+                                                        : data_->Find(TextCodec::FoldCase(section));
 }
 
 bool IniSnapshot::IsListed(int section) const
 {
-    return data_->sections[static_cast<size_t>(section)].nameLen > 0 && data_->FirstOfName(section) == section;
+    return data_->sections[static_cast<size_t>(section)].nameLen > 0 &&
+           data_->FirstOfName(section) == section;
 }
 
 QString IniSnapshot::SectionName(int section) const
@@ -463,7 +482,8 @@ QString IniSnapshot::SectionName(int section) const
     return data_->Name(data_->sections[static_cast<size_t>(section)]);
 }
 
-QString IniSnapshot::ReadString(const QString& section, const QString& key, const QString& def) const
+QString IniSnapshot::ReadString(const QString& section, const QString& key,
+                                const QString& def) const
 {
     const int idx = IndexOf(section);
     return idx < 0 ? def : ReadString(idx, IniKey(key), def);
@@ -509,7 +529,8 @@ std::shared_ptr<const IniData> IniFile::Load() const
     const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return EmptyData();
-    struct stat st {};
+    struct stat st {
+    };
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return EmptyData();
@@ -537,11 +558,20 @@ void IniFile::DropCache()
     cache.entries.clear();
 }
 
-IniSnapshot IniFile::Snapshot() const { return IniSnapshot(Load()); }
+IniSnapshot IniFile::Snapshot() const
+{
+    return IniSnapshot(Load());
+}
 
-void IniFile::ReadSections(QStringList& list) const { list = ReadSections(); }
+void IniFile::ReadSections(QStringList& list) const
+{
+    list = ReadSections();
+}
 
-QStringList IniFile::ReadSections() const { return Snapshot().ReadSections(); }
+QStringList IniFile::ReadSections() const
+{
+    return Snapshot().ReadSections();
+}
 
 bool IniFile::SectionExists(const QString& section) const
 {
@@ -602,7 +632,8 @@ bool IniFile::ParseInteger(const QString& text, int& value)
         (text[1] == QLatin1Char('x') || text[1] == QLatin1Char('X'))) {
         const QStringView digits = QStringView(text).mid(2);
         for (QChar c : digits)
-            if (!c.isDigit() && !(c.toLower() >= QLatin1Char('a') && c.toLower() <= QLatin1Char('f')))
+            if (!c.isDigit() &&
+                !(c.toLower() >= QLatin1Char('a') && c.toLower() <= QLatin1Char('f')))
                 return false;
         const qulonglong v = digits.toULongLong(&ok, 16);
         if (!ok || v > 0xFFFFFFFFull)
@@ -623,7 +654,10 @@ bool IniFile::ParseInteger(const QString& text, int& value)
     return true;
 }
 
-QString IniFile::FormatFloat(double value) { return QString::number(value, 'g', 15); }
+QString IniFile::FormatFloat(double value)
+{
+    return QString::number(value, 'g', 15);
+}
 
 // ---------------------------------------------------------------------------------------------
 
@@ -649,7 +683,8 @@ IniFile::Batch::Lines* IniFile::Batch::Find(const QByteArray& folded)
     if (idx < 0)
         return nullptr;
     const auto& s = base_->sections[static_cast<size_t>(idx)];
-    return &edited_.emplace(idx, Lines{folded, SplitLines(base_->bytes, s.headerBegin, s.end)}).first->second;
+    return &edited_.emplace(idx, Lines{folded, SplitLines(base_->bytes, s.headerBegin, s.end)})
+                .first->second;
 }
 
 IniFile::Batch::Lines& IniFile::Batch::FindOrAdd(const QString& section, const QByteArray& folded)

@@ -20,7 +20,7 @@ struct IniKey {
 // viewer, exports) take one snapshot and read everything from it: one parse per operation.
 class IniSnapshot
 {
-public:
+  public:
     IniSnapshot();
     explicit IniSnapshot(std::shared_ptr<const IniData> data);
 
@@ -40,7 +40,7 @@ public:
     QString ReadString(int section, const IniKey& key, const QString& def) const;
     int ReadInteger(int section, const IniKey& key, int def) const;
 
-private:
+  private:
     std::shared_ptr<const IniData> data_;
 };
 
@@ -56,7 +56,7 @@ private:
 // size and modification time are unchanged; every write replaces the file atomically.
 class IniFile
 {
-public:
+  public:
     explicit IniFile(QString path);
 
     const QString& FileName() const { return path_; }
@@ -79,7 +79,7 @@ public:
     // one atomic rewrite: saving a record touches the disk once.
     class Batch
     {
-    public:
+      public:
         explicit Batch(const IniFile& file);
         void WriteString(const QString& section, const QString& key, const QString& value);
         void WriteInteger(const QString& section, const QString& key, int value);
@@ -89,7 +89,7 @@ public:
         // file is then as it was.
         void Commit();
 
-    private:
+      private:
         struct Lines {
             QByteArray folded;             // the section's name, folded
             std::vector<QByteArray> lines; // the header first
@@ -113,7 +113,7 @@ public:
     static bool ParseInteger(const QString& text, int& value);
     static QString FormatFloat(double value);
 
-private:
+  private:
     std::shared_ptr<const IniData> Load() const;
     QString path_;
 };

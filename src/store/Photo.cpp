@@ -8,10 +8,11 @@
 
 #include <csetjmp>
 #include <cstdio>
-#include <jpeglib.h>
 #include <jerror.h>
+#include <jpeglib.h>
 
-namespace {
+namespace
+{
 
 struct ErrorManager {
     jpeg_error_mgr pub;
@@ -35,7 +36,10 @@ void OnMessage(j_common_ptr info, int level)
         err->truncated = true;
 }
 
-QString Native(const QString& path) { return QDir::toNativeSeparators(path); }
+QString Native(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
 
 [[noreturn]] void NotAJpeg(const QString& source, const QString& why)
 {
@@ -110,16 +114,17 @@ QImage Decode(const QByteArray& bytes, const QString& source, int frame)
     if (!Photos::LooksLikeJpeg(bytes))
         NotAJpeg(source, QStringLiteral("only JPEG photos can be stored"));
     QImage image;
-    ErrorManager err {};
-    jpeg_decompress_struct info {};
+    ErrorManager err{};
+    jpeg_decompress_struct info{};
     switch (RunDecode(bytes, frame, image, err, info)) {
     case Outcome::Ok:
         return image;
     case Outcome::TooLarge:
-        throw RolvikError(QStringLiteral("The picture \"%1\" is too large to show (%2 x %3 pixels).")
-                              .arg(Native(source))
-                              .arg(info.image_width)
-                              .arg(info.image_height));
+        throw RolvikError(
+            QStringLiteral("The picture \"%1\" is too large to show (%2 x %3 pixels).")
+                .arg(Native(source))
+                .arg(info.image_width)
+                .arg(info.image_height));
     case Outcome::NoMemory:
         throw RolvikError(QStringLiteral("Not enough memory to show \"%1\".").arg(Native(source)));
     case Outcome::Broken:
@@ -131,12 +136,14 @@ QImage Decode(const QByteArray& bytes, const QString& source, int frame)
 
 } // namespace
 
-namespace Photos {
+namespace Photos
+{
 
 bool LooksLikeJpeg(const QByteArray& bytes)
 {
     return bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
-           static_cast<unsigned char>(bytes[1]) == 0xD8 && static_cast<unsigned char>(bytes[2]) == 0xFF;
+           static_cast<unsigned char>(bytes[1]) == 0xD8 &&
+           static_cast<unsigned char>(bytes[2]) == 0xFF;
 }
 
 QImage DecodeForFrame(const QByteArray& bytes, const QString& source, int frame)
@@ -147,7 +154,10 @@ QImage DecodeForFrame(const QByteArray& bytes, const QString& source, int frame)
     return image;
 }
 
-QImage DecodeFull(const QByteArray& bytes, const QString& source) { return Decode(bytes, source, 0); }
+QImage DecodeFull(const QByteArray& bytes, const QString& source)
+{
+    return Decode(bytes, source, 0);
+}
 
 Photo Load(const QString& path)
 {
@@ -167,8 +177,14 @@ Photo Load(const QString& path)
     return photo;
 }
 
-void Write(const QString& path, const QByteArray& bytes) { AtomicFile::Write(path, bytes); }
+void Write(const QString& path, const QByteArray& bytes)
+{
+    AtomicFile::Write(path, bytes);
+}
 
-void Delete(const QString& path) noexcept { QFile::remove(path); }
+void Delete(const QString& path) noexcept
+{
+    QFile::remove(path);
+}
 
 } // namespace Photos

@@ -12,7 +12,8 @@ struct Photo {
     bool IsEmpty() const { return bytes.isEmpty(); }
 };
 
-namespace Photos {
+namespace Photos
+{
 
 inline constexpr int kFrameSize = 128;
 // Larger pictures are refused before anything is allocated for them (about 400 megapixels).

@@ -9,8 +9,33 @@
 
 // The keys of a contact record, in the order a new section lists them.
 enum class Field {
-    Gen, Name, NName, BP, Year, Month, Date, BG, Height, Weight, Occupation, Company, PN, HPN,
-    Fax, BBPIN, Address, Mail, Web, FB, TWT, Instagram, Hobby, Ambition, FFood, FDrink, Tag,
+    Gen,
+    Name,
+    NName,
+    BP,
+    Year,
+    Month,
+    Date,
+    BG,
+    Height,
+    Weight,
+    Occupation,
+    Company,
+    PN,
+    HPN,
+    Fax,
+    BBPIN,
+    Address,
+    Mail,
+    Web,
+    FB,
+    TWT,
+    Instagram,
+    Hobby,
+    Ambition,
+    FFood,
+    FDrink,
+    Tag,
 };
 inline constexpr int kFieldCount = 27;
 
@@ -22,7 +47,10 @@ struct FieldInfo {
 };
 
 const std::array<FieldInfo, kFieldCount>& RecordFields();
-inline const FieldInfo& Info(Field f) { return RecordFields()[static_cast<size_t>(f)]; }
+inline const FieldInfo& Info(Field f)
+{
+    return RecordFields()[static_cast<size_t>(f)];
+}
 
 // "[Unknown]" items of the pick lists, and the day that means no day.
 inline constexpr int kGenUnknown = 2;
@@ -32,7 +60,7 @@ inline constexpr int kBloodUnknown = 4;
 // One record as the editor holds it; a fresh one is the editor's blank state.
 class ContactRecord
 {
-public:
+  public:
     ContactRecord();
     const QString& Text(Field f) const { return text_[Index(f)]; }
     int Number(Field f) const { return number_[Index(f)]; }
@@ -40,10 +68,10 @@ public:
     void SetNumber(Field f, int value) { number_[Index(f)] = value; }
     bool operator==(const ContactRecord&) const = default;
 
-private:
+  private:
     static size_t Index(Field f) { return static_cast<size_t>(f); }
     std::array<QString, kFieldCount> text_;
-    std::array<int, kFieldCount> number_ {};
+    std::array<int, kFieldCount> number_{};
 };
 
 // Every key read with its default.

@@ -1,6 +1,7 @@
 #include "store/TextCodec.h"
 
-namespace TextCodec {
+namespace TextCodec
+{
 
 bool IsValidUtf8(const char* data, qsizetype size)
 {

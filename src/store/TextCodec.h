@@ -6,16 +6,26 @@
 // The program writes UTF-8 without a byte-order mark. Files from the earlier Windows version
 // hold Windows-1252; each line is decoded on its own, since a legacy file the program has
 // written into holds both.
-namespace TextCodec {
+namespace TextCodec
+{
 
 bool IsValidUtf8(const char* data, qsizetype size);
 QString Decode(const char* data, qsizetype size);
-inline QString Decode(const QByteArray& bytes) { return Decode(bytes.constData(), bytes.size()); }
+inline QString Decode(const QByteArray& bytes)
+{
+    return Decode(bytes.constData(), bytes.size());
+}
 QString DecodeWindows1252(const char* data, qsizetype size);
-inline QByteArray Encode(const QString& text) { return text.toUtf8(); }
+inline QByteArray Encode(const QString& text)
+{
+    return text.toUtf8();
+}
 
 // A key for comparing names without regard to letter case; ASCII names skip the decoder.
 QByteArray FoldCase(const char* data, qsizetype size);
-inline QByteArray FoldCase(const QString& text) { return text.toCaseFolded().toUtf8(); }
+inline QByteArray FoldCase(const QString& text)
+{
+    return text.toCaseFolded().toUtf8();
+}
 
 } // namespace TextCodec

@@ -10,18 +10,18 @@ class QPushButton;
 class ViewerPage : public QWidget
 {
     Q_OBJECT
-public:
+  public:
     explicit ViewerPage(QWidget* parent = nullptr);
 
     // Replaces the items of IDVGroup by the given group names; nothing selected afterwards.
     void SetGroups(const QStringList& groups);
     QComboBox* GroupList() const { return idvGroup_; }
 
-signals:
+  signals:
     // The Refresh button: the shell answers with SetGroups of the current group list.
     void refreshRequested();
 
-private:
+  private:
     QComboBox* idvGroup_;
     QPushButton* btnRefresh_;
 };

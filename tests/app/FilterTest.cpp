@@ -5,17 +5,19 @@
 #include <QCheckBox>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 class Filter : public ::testing::Test
 {
-protected:
+  protected:
     WindowFixture w;
 
     void SetUp() override
     {
         w.dir.Write(QStringLiteral("MyID/Friends.dat"),
-                    Crlf("[Ann]\nName=Ann\nHobby=chess\nPN=555\n[Bob]\nName=Bob\nHobby=golf\n[Cy]\nName=Cy\n"));
+                    Crlf("[Ann]\nName=Ann\nHobby=chess\nPN=555\n[Bob]\nName=Bob\nHobby=golf\n[Cy]"
+                         "\nName=Cy\n"));
         w.dir.Write(QStringLiteral("MyID/Other.dat"), Crlf("[Zed]\nName=Zed\nHobby=chess\n"));
         w.Start();
     }
@@ -33,7 +35,10 @@ protected:
         QTest::keyClicks(sub->lineEdit(), text);
     }
     void TickAutoFilter() const { w.Find<QCheckBox>("chkAF")->setChecked(true); }
-    QStringList All() const { return {QStringLiteral("Ann"), QStringLiteral("Bob"), QStringLiteral("Cy")}; }
+    QStringList All() const
+    {
+        return {QStringLiteral("Ann"), QStringLiteral("Bob"), QStringLiteral("Cy")};
+    }
 };
 
 TEST_F(Filter, StartsShowingAllAndChangesOnlyOnStartFilteringOrEnter)

@@ -3,11 +3,12 @@
 #include <QDir>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 class Groups : public ::testing::Test
 {
-protected:
+  protected:
     WindowFixture w;
     void Answer(std::optional<QString> text) { w.fake.dialogs.inputs.push_back(std::move(text)); }
 };
@@ -30,8 +31,9 @@ TEST_F(Groups, AddCreatesAnEmptyFileAndSelectsIt)
 TEST_F(Groups, AddKeepsBlanksAndIgnoresEmptyAnswers)
 {
     w.Start();
-    for (const auto& answer : {std::optional<QString>(), std::optional<QString>(QStringLiteral("   ")),
-                               std::optional<QString>(QString())}) {
+    for (const auto& answer :
+         {std::optional<QString>(), std::optional<QString>(QStringLiteral("   ")),
+          std::optional<QString>(QString())}) {
         Answer(answer);
         w.Click("ctAdd");
     }
@@ -61,8 +63,9 @@ TEST_F(Groups, InvalidNamesShowTheErrorBoxAndCreateNothing)
 {
     w.dir.Write(QStringLiteral("MyID/Work.dat"), "");
     w.Start();
-    const QStringList bad = {QStringLiteral(".."), QStringLiteral("../x"), QStringLiteral("a/b"),
-                             QStringLiteral("a\\b"), QStringLiteral("a:b"), QStringLiteral("CON"),
+    const QStringList bad = {QStringLiteral(".."),    QStringLiteral("../x"),
+                             QStringLiteral("a/b"),   QStringLiteral("a\\b"),
+                             QStringLiteral("a:b"),   QStringLiteral("CON"),
                              QStringLiteral("what?"), QStringLiteral("tab\there")};
     for (const QString& name : bad) {
         Answer(name);
@@ -70,10 +73,12 @@ TEST_F(Groups, InvalidNamesShowTheErrorBoxAndCreateNothing)
     }
     EXPECT_EQ(w.fake.dialogs.Errors().size(), bad.size());
     EXPECT_TRUE(w.fake.dialogs.Errors()[0].contains(QStringLiteral("Cannot create file")));
-    EXPECT_EQ(w.dir.Tree(), QStringList({QStringLiteral("MyID/"), QStringLiteral("MyID/Work.dat")}));
+    EXPECT_EQ(w.dir.Tree(),
+              QStringList({QStringLiteral("MyID/"), QStringLiteral("MyID/Work.dat")}));
     EXPECT_EQ(w.Groups(), QStringList{QStringLiteral("Work")});
     EXPECT_EQ(w.Group(), QStringLiteral("Work"));
-    EXPECT_TRUE(QDir(w.dir.AppDir() + QStringLiteral("..")).entryList({QStringLiteral("x.dat")}).isEmpty());
+    EXPECT_TRUE(
+        QDir(w.dir.AppDir() + QStringLiteral("..")).entryList({QStringLiteral("x.dat")}).isEmpty());
 }
 
 TEST_F(Groups, RemoveAsksFirstAndKeepsThePhotos)
@@ -84,7 +89,8 @@ TEST_F(Groups, RemoveAsksFirstAndKeepsThePhotos)
     w.Start();
     w.fake.dialogs.confirms = {false};
     w.Click("ctRemove");
-    EXPECT_EQ(w.fake.dialogs.shown.back().text, QStringLiteral("Are you sure you want to remove this group ?"));
+    EXPECT_EQ(w.fake.dialogs.shown.back().text,
+              QStringLiteral("Are you sure you want to remove this group ?"));
     EXPECT_TRUE(w.dir.Exists(QStringLiteral("MyID/A.dat")));
     EXPECT_EQ(w.Group(), QStringLiteral("A"));
 
@@ -120,10 +126,12 @@ TEST_F(Groups, RenameMovesTheFileAndThePhotoFolderTogether)
     EXPECT_EQ(w.fake.dialogs.shown[0].text, QStringLiteral("Type new group name !"));
     EXPECT_EQ(w.dir.Tree(), QStringList({QStringLiteral("MyID/"), QStringLiteral("MyID/Family.dat"),
                                          QStringLiteral("MyID/Solo.dat"), QStringLiteral("Photos/"),
-                                         QStringLiteral("Photos/Family/"), QStringLiteral("Photos/Family/Ann.jpg")}));
+                                         QStringLiteral("Photos/Family/"),
+                                         QStringLiteral("Photos/Family/Ann.jpg")}));
     EXPECT_EQ(w.Group(), QStringLiteral("Family"));
     EXPECT_EQ(w.Records(), QStringList{QStringLiteral("Ann")});
-    EXPECT_EQ(w.Edit("Name")->text(), QStringLiteral("typed, not saved")) << "the editor is not touched";
+    EXPECT_EQ(w.Edit("Name")->text(), QStringLiteral("typed, not saved"))
+        << "the editor is not touched";
 
     // Without a photo folder only the file is renamed.
     w.M().SelectGroup(QStringLiteral("Solo"));
@@ -140,8 +148,10 @@ TEST_F(Groups, RenameCancelledOrInvalidRenamesNothingAndKeepsTheGroup)
     w.dir.Write(QStringLiteral("Photos/Friends/Ann.jpg"), "photo");
     w.Start();
     const QStringList before = w.dir.Tree();
-    for (const auto& answer : {std::optional<QString>(), std::optional<QString>(QStringLiteral("a/b")),
-                               std::optional<QString>(QStringLiteral("..")), std::optional<QString>(QStringLiteral("  "))}) {
+    for (const auto& answer :
+         {std::optional<QString>(), std::optional<QString>(QStringLiteral("a/b")),
+          std::optional<QString>(QStringLiteral("..")),
+          std::optional<QString>(QStringLiteral("  "))}) {
         Answer(answer);
         w.Click("ctRename");
         EXPECT_EQ(w.dir.Tree(), before);
@@ -178,9 +188,10 @@ TEST_F(Groups, RenameToACaseVariantOfItsOwnName)
     Answer(QStringLiteral("Friends"));
     w.Click("ctRename");
     EXPECT_TRUE(w.fake.dialogs.Errors().isEmpty());
-    EXPECT_EQ(w.dir.Tree(), QStringList({QStringLiteral("MyID/"), QStringLiteral("MyID/Friends.dat"),
-                                         QStringLiteral("Photos/"), QStringLiteral("Photos/Friends/"),
-                                         QStringLiteral("Photos/Friends/Ann.jpg")}));
+    EXPECT_EQ(w.dir.Tree(),
+              QStringList({QStringLiteral("MyID/"), QStringLiteral("MyID/Friends.dat"),
+                           QStringLiteral("Photos/"), QStringLiteral("Photos/Friends/"),
+                           QStringLiteral("Photos/Friends/Ann.jpg")}));
     EXPECT_EQ(w.Group(), QStringLiteral("Friends"));
 }
 

@@ -9,13 +9,15 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 TEST(MainWindow, FirstStartInAnEmptyFolder)
 {
     WindowFixture w;
     TRolvikFrm& frm = w.Start();
-    EXPECT_TRUE(w.dir.Tree().isEmpty()) << "no folders are made: " << w.dir.Tree().join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(w.dir.Tree().isEmpty())
+        << "no folders are made: " << w.dir.Tree().join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(w.fake.registry.ReadString(QStringLiteral("Software\\Tandrel"), QStringLiteral("11")),
               w.dir.Path(QStringLiteral("rolvik")));
     EXPECT_EQ(w.fake.registry.values.size(), 1) << "the Support key is not written at start";
@@ -47,8 +49,10 @@ TEST(MainWindow, DonationPromptByTheStoredSupportValue)
     for (const auto& c : cases) {
         WindowFixture w;
         if (c.stored)
-            w.fake.registry.values.insert(FakeRegistry::Id(QStringLiteral("Software\\Tandrel\\Support"), QStringLiteral("11")),
-                                          QLatin1String(c.stored));
+            w.fake.registry.values.insert(
+                FakeRegistry::Id(QStringLiteral("Software\\Tandrel\\Support"),
+                                 QStringLiteral("11")),
+                QLatin1String(c.stored));
         EXPECT_EQ(w.Start().DonationPromptsShown(), c.shown) << (c.stored ? c.stored : "(missing)");
     }
 }
@@ -74,10 +78,12 @@ TEST(MainWindow, LegacyDataMovesIntoTheDefaultGroup)
     w.dir.Write(QStringLiteral("Photos/.hidden.jpg"), "photo-h");
     w.dir.Write(QStringLiteral("Photos/keep.png"), "png");
     w.Start();
-    EXPECT_EQ(w.dir.Tree(), QStringList({QStringLiteral("MyID/"), QStringLiteral("MyID/Rolvik.dat"),
-                                         QStringLiteral("Photos/"), QStringLiteral("Photos/Rolvik/"),
-                                         QStringLiteral("Photos/Rolvik/.hidden.jpg"),
-                                         QStringLiteral("Photos/Rolvik/a.jpg"), QStringLiteral("Photos/keep.png")}));
+    EXPECT_EQ(
+        w.dir.Tree(),
+        QStringList({QStringLiteral("MyID/"), QStringLiteral("MyID/Rolvik.dat"),
+                     QStringLiteral("Photos/"), QStringLiteral("Photos/Rolvik/"),
+                     QStringLiteral("Photos/Rolvik/.hidden.jpg"),
+                     QStringLiteral("Photos/Rolvik/a.jpg"), QStringLiteral("Photos/keep.png")}));
     EXPECT_EQ(w.dir.Read(QStringLiteral("MyID/Rolvik.dat")), data);
     EXPECT_EQ(w.dir.Read(QStringLiteral("Photos/Rolvik/a.jpg")), QByteArray("photo-a"));
     EXPECT_EQ(w.Group(), QStringLiteral("Rolvik"));
@@ -99,7 +105,8 @@ TEST(MainWindow, LegacyFileStaysWhenTheGroupFileExistsButPhotosStillMove)
     EXPECT_EQ(w.dir.Read(QStringLiteral("MyID/Rolvik.dat")), QByteArray("[New]\r\nName=New\r\n"));
     EXPECT_EQ(w.dir.Read(QStringLiteral("Photos/Rolvik/a.jpg")), QByteArray("photo-a"));
     EXPECT_EQ(w.dir.Read(QStringLiteral("Photos/Rolvik/b.jpg")), QByteArray("photo-b"));
-    EXPECT_EQ(w.dir.Read(QStringLiteral("Photos/B.jpg")), QByteArray("clash")) << "a move onto an existing photo is skipped";
+    EXPECT_EQ(w.dir.Read(QStringLiteral("Photos/B.jpg")), QByteArray("clash"))
+        << "a move onto an existing photo is skipped";
     EXPECT_EQ(w.Records(), QStringList{QStringLiteral("New")});
 }
 
@@ -109,7 +116,8 @@ TEST(MainWindow, FirstGroupIsSelectedAndViewerGetsACopyOfTheGroupList)
     for (const char* g : {"work", "Family", "zoo"})
         w.dir.Write(QStringLiteral("MyID/%1.dat").arg(QLatin1String(g)), "");
     w.Start();
-    EXPECT_EQ(w.Groups(), QStringList({QStringLiteral("Family"), QStringLiteral("work"), QStringLiteral("zoo")}));
+    EXPECT_EQ(w.Groups(), QStringList({QStringLiteral("Family"), QStringLiteral("work"),
+                                       QStringLiteral("zoo")}));
     EXPECT_EQ(w.Group(), QStringLiteral("Family"));
     QComboBox* idv = w.Combo("IDVGroup");
     EXPECT_EQ(idv->count(), 3);
@@ -127,7 +135,10 @@ TEST(MainWindow, NavigationByTagWithoutAnyTabStrip)
     const struct {
         const char* button;
         const char* page;
-    } cases[] = {{"spd2", "TabSheet2"}, {"spdSupport", "SupportSht"}, {"sbMore", "shtMore"}, {"spd1", "TabSheet1"}};
+    } cases[] = {{"spd2", "TabSheet2"},
+                 {"spdSupport", "SupportSht"},
+                 {"sbMore", "shtMore"},
+                 {"spd1", "TabSheet1"}};
     for (const auto& c : cases) {
         w.Click(c.button);
         EXPECT_EQ(pages->currentWidget()->objectName(), QLatin1String(c.page)) << c.button;

@@ -6,11 +6,12 @@
 #include <QLabel>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 class Records : public ::testing::Test
 {
-protected:
+  protected:
     WindowFixture w;
 
     void StartWith(const QByteArray& friends)
@@ -26,7 +27,10 @@ protected:
         w.Click("Add");
     }
     QString Selected() const { return w.M().IDList()->SelectedName(); }
-    QString PhotoPath(const char* record) const { return w.dir.Path(QStringLiteral("Photos/Friends/%1.jpg").arg(QLatin1String(record))); }
+    QString PhotoPath(const char* record) const
+    {
+        return w.dir.Path(QStringLiteral("Photos/Friends/%1.jpg").arg(QLatin1String(record)));
+    }
     QString WritePicked(const QByteArray& bytes) const
     {
         const QString path = w.dir.Path(QStringLiteral("picked/pic.jpg"));
@@ -37,7 +41,8 @@ protected:
 
 TEST_F(Records, LoadingARecordWithOnlyANameShowsTheDefaults)
 {
-    StartWith(Crlf("[Ann]\nName=Ann\n[Full]\nName=Full\nGen=1\nMonth=3\nDate=9\nBG=0\nHobby=x\nHeight=170\n"));
+    StartWith(Crlf(
+        "[Ann]\nName=Ann\n[Full]\nName=Full\nGen=1\nMonth=3\nDate=9\nBG=0\nHobby=x\nHeight=170\n"));
     w.ClickRecord(QStringLiteral("Full"));
     w.ClickRecord(QStringLiteral("Ann"));
     EXPECT_EQ(w.M().Editor()->Record(), [] {
@@ -103,7 +108,8 @@ TEST_F(Records, ReSavingKeepsKeyOrderAppendsNewKeysAndDropsClearedOnes)
     Type("Hobby", QString());
     Type("PN", QStringLiteral("555"));
     w.Click("Add");
-    EXPECT_EQ(File(), Crlf("[Ann]\nName=Ann\nCustom=kept\nGen=1\nMonth=12\nDate=0\nBG=4\nHeight=0\nWeight=0\nPN=555\n"));
+    EXPECT_EQ(File(), Crlf("[Ann]\nName=Ann\nCustom=kept\nGen=1\nMonth=12\nDate=0\nBG=4\nHeight="
+                           "0\nWeight=0\nPN=555\n"));
 }
 
 TEST_F(Records, BlanksAndQuotesFollowTheFileRules)
@@ -140,10 +146,13 @@ TEST_F(Records, SavingAnotherCaseOverwritesInPlaceWithItsPhoto)
     w.M().Editor()->SetPhoto(Photos::Load(WritePicked(jpeg)));
     Type("Name", QStringLiteral("Ann Second"));
     Save(QStringLiteral("ann"));
-    EXPECT_EQ(File(), Crlf("[Ann]\nName=Ann Second\nGen=2\nMonth=12\nDate=0\nBG=4\nHeight=0\nWeight=0\n[Bob]\nName=Bob\n"));
+    EXPECT_EQ(File(),
+              Crlf("[Ann]\nName=Ann "
+                   "Second\nGen=2\nMonth=12\nDate=0\nBG=4\nHeight=0\nWeight=0\n[Bob]\nName=Bob\n"));
     EXPECT_EQ(w.Records(), QStringList({QStringLiteral("Ann"), QStringLiteral("Bob")}));
-    EXPECT_EQ(w.dir.Tree().filter(QStringLiteral("Photos/Friends/")),
-              QStringList({QStringLiteral("Photos/Friends/"), QStringLiteral("Photos/Friends/ANN.JPG")}));
+    EXPECT_EQ(
+        w.dir.Tree().filter(QStringLiteral("Photos/Friends/")),
+        QStringList({QStringLiteral("Photos/Friends/"), QStringLiteral("Photos/Friends/ANN.JPG")}));
     EXPECT_EQ(w.dir.Read(QStringLiteral("Photos/Friends/ANN.JPG")), jpeg);
 }
 
@@ -180,7 +189,8 @@ TEST_F(Records, ReplaceRenamesTheRecordAndItsPhoto)
     ASSERT_FALSE(photo.isEmpty());
     w.M().RN()->setText(QStringLiteral("B"));
     w.Click("Replace");
-    EXPECT_EQ(File(), Crlf("[C]\nName=C\n[B]\nGen=2\nName=A\nMonth=12\nDate=0\nBG=4\nHeight=0\nWeight=0\nHobby=x\n"));
+    EXPECT_EQ(File(), Crlf("[C]\nName=C\n[B]\nGen=2\nName=A\nMonth=12\nDate=0\nBG=4\nHeight="
+                           "0\nWeight=0\nHobby=x\n"));
     EXPECT_FALSE(w.dir.Exists(QStringLiteral("Photos/Friends/A.jpg")));
     EXPECT_EQ(w.dir.Read(QStringLiteral("Photos/Friends/B.jpg")), photo);
     EXPECT_EQ(Selected(), QStringLiteral("B"));
@@ -195,7 +205,8 @@ TEST_F(Records, ReplaceUnderTheSameNameMovesTheRecordToTheEnd)
     w.Click("RPhoto");
     w.Click("Replace");
     EXPECT_TRUE(File().startsWith("[C]\r\nName=C\r\n[A]\r\n"));
-    EXPECT_FALSE(w.dir.Exists(QStringLiteral("Photos/Friends/A.jpg"))) << "Remove Photo then Replace: no photo";
+    EXPECT_FALSE(w.dir.Exists(QStringLiteral("Photos/Friends/A.jpg")))
+        << "Remove Photo then Replace: no photo";
 }
 
 TEST_F(Records, ReplaceWithNothingSelectedAdds)
@@ -308,9 +319,10 @@ TEST_F(Records, ANameThatCannotBeAFileNameSavesTheRecordButNotThePhoto)
     EXPECT_TRUE(File().startsWith("[../../escape]\r\n"));
     ASSERT_EQ(w.fake.dialogs.Errors().size(), 1);
     EXPECT_TRUE(w.fake.dialogs.Errors()[0].startsWith(QStringLiteral("Cannot create file")));
-    EXPECT_EQ(w.dir.Tree(), QStringList({QStringLiteral("MyID/"), QStringLiteral("MyID/Friends.dat"),
-                                         QStringLiteral("Photos/"), QStringLiteral("Photos/Friends/"),
-                                         QStringLiteral("picked/"), QStringLiteral("picked/pic.jpg")}));
+    EXPECT_EQ(w.dir.Tree(),
+              QStringList({QStringLiteral("MyID/"), QStringLiteral("MyID/Friends.dat"),
+                           QStringLiteral("Photos/"), QStringLiteral("Photos/Friends/"),
+                           QStringLiteral("picked/"), QStringLiteral("picked/pic.jpg")}));
     EXPECT_EQ(w.Edit("Name")->text(), QStringLiteral("Ann")) << "the editor keeps its content";
 }
 

@@ -8,11 +8,12 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 class Editor : public ::testing::Test
 {
-protected:
+  protected:
     RecordEditor editor;
     QComboBox* Combo(const char* name) { return editor.findChild<QComboBox*>(QLatin1String(name)); }
     QLineEdit* Edit(const char* name) { return editor.findChild<QLineEdit*>(QLatin1String(name)); }
@@ -29,9 +30,10 @@ protected:
     }
 };
 
-const char* const kTextInputs[] = {"Name", "NName", "BP", "Year", "txtCompany", "txtOccupation", "PN",
-                                   "HPN", "Fax", "BBPin", "Address", "Mail", "Web", "FB", "TWT",
-                                   "Insta", "Hobby", "Ambition", "FFood", "FDrink", "txtTag"};
+const char* const kTextInputs[] = {
+    "Name", "NName", "BP",    "Year",     "txtCompany", "txtOccupation", "PN",
+    "HPN",  "Fax",   "BBPin", "Address",  "Mail",       "Web",           "FB",
+    "TWT",  "Insta", "Hobby", "Ambition", "FFood",      "FDrink",        "txtTag"};
 
 TEST_F(Editor, MonthChangeRefillsTheDaysAndSelectsDayOne)
 {
@@ -88,7 +90,7 @@ TEST_F(Editor, EveryCaptionClearsOnlyItsOwnInput)
     const struct {
         const char* label;
         const char* input;
-    } cases[] = {{"Label2", "Name"},       {"Label3", "NName"},          {"Label10", "Address"},
+    } cases[] = {{"Label2", "Name"},        {"Label3", "NName"},          {"Label10", "Address"},
                  {"Label53", "txtCompany"}, {"Label22", "txtOccupation"}, {"Label8", "PN"},
                  {"Label9", "HPN"},         {"Label30", "Fax"},           {"Label24", "BBPin"},
                  {"Label12", "Mail"},       {"Label31", "Web"},           {"Label26", "FB"},
@@ -100,7 +102,8 @@ TEST_F(Editor, EveryCaptionClearsOnlyItsOwnInput)
             Edit(input)->setText(QStringLiteral("v"));
         QTest::mouseClick(editor.findChild<QLabel*>(QLatin1String(c.label)), Qt::LeftButton);
         for (const char* input : kTextInputs)
-            EXPECT_EQ(Edit(input)->text().isEmpty(), qstrcmp(input, c.input) == 0) << c.label << " / " << input;
+            EXPECT_EQ(Edit(input)->text().isEmpty(), qstrcmp(input, c.input) == 0)
+                << c.label << " / " << input;
     }
 }
 
@@ -136,7 +139,8 @@ TEST_F(Editor, EscapeEmptiesOnlyTheFocusedInput)
             Edit(input)->setText(QStringLiteral("v"));
         QTest::keyClick(Edit(target), Qt::Key_Escape);
         for (const char* input : kTextInputs)
-            EXPECT_EQ(Edit(input)->text().isEmpty(), qstrcmp(input, target) == 0) << target << " / " << input;
+            EXPECT_EQ(Edit(input)->text().isEmpty(), qstrcmp(input, target) == 0)
+                << target << " / " << input;
     }
 }
 
@@ -156,7 +160,8 @@ TEST_F(Editor, ClearGivesTheBlankStateWithoutRefillingDays)
     EXPECT_EQ(Combo("Date")->count(), 30) << "the day list keeps February's days";
     EXPECT_TRUE(Zod().isEmpty());
     EXPECT_TRUE(editor.CurrentPhoto().IsEmpty());
-    EXPECT_EQ(editor.findChild<QLabel*>(QStringLiteral("Photo"))->text(), QStringLiteral("128 x 128"));
+    EXPECT_EQ(editor.findChild<QLabel*>(QStringLiteral("Photo"))->text(),
+              QStringLiteral("128 x 128"));
 }
 
 TEST(IntSpin, ValueIsTheIntegerOfTheTextWithoutBounds)
@@ -165,7 +170,8 @@ TEST(IntSpin, ValueIsTheIntegerOfTheTextWithoutBounds)
     const struct {
         const char* text;
         int value;
-    } cases[] = {{"175", 175}, {"-5", -5}, {"+7", 7}, {"12.5", 0}, {"", 0}, {"--1", 0}, {"99999999999", 0}};
+    } cases[] = {{"175", 175}, {"-5", -5}, {"+7", 7},         {"12.5", 0},
+                 {"", 0},      {"--1", 0}, {"99999999999", 0}};
     for (const auto& c : cases) {
         spin.findChild<QLineEdit*>()->setText(QLatin1String(c.text));
         EXPECT_EQ(spin.value(), c.value) << c.text;

@@ -4,7 +4,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 int CategoryIndex(const char* item)
 {
@@ -77,9 +78,10 @@ const Case kCases[] = {
     {"Favorite Drink (R)", "a", -1, ""},
 };
 
-INSTANTIATE_TEST_SUITE_P(Categories, FilterRules, ::testing::ValuesIn(kCases), [](const auto& info) {
-    return TestName(std::string(info.param.category) + " " + info.param.text, info.index);
-});
+INSTANTIATE_TEST_SUITE_P(
+    Categories, FilterRules, ::testing::ValuesIn(kCases), [](const auto& info) {
+        return TestName(std::string(info.param.category) + " " + info.param.text, info.index);
+    });
 
 TEST(FilterRules, NoCategoryKeepsEverything)
 {
@@ -94,12 +96,13 @@ TEST(FilterRules, TheCategoryTable)
     const auto& all = Categories();
     ASSERT_EQ(all.size(), 19u);
     EXPECT_EQ(all[8].item, QStringLiteral("Zodiac"));
-    EXPECT_EQ(all[8].subItems, QStringList({QStringLiteral("Aquarius"), QStringLiteral("Aries"),
-                                            QStringLiteral("Cancer"), QStringLiteral("Capricornus"),
-                                            QStringLiteral("Gemini"), QStringLiteral("Leo"),
-                                            QStringLiteral("Libra"), QStringLiteral("Pisces"),
-                                            QStringLiteral("Sagitarius"), QStringLiteral("Scorpio"),
-                                            QStringLiteral("Taurus"), QStringLiteral("Virgo"), QString()}));
+    EXPECT_EQ(
+        all[8].subItems,
+        QStringList({QStringLiteral("Aquarius"), QStringLiteral("Aries"), QStringLiteral("Cancer"),
+                     QStringLiteral("Capricornus"), QStringLiteral("Gemini"), QStringLiteral("Leo"),
+                     QStringLiteral("Libra"), QStringLiteral("Pisces"),
+                     QStringLiteral("Sagitarius"), QStringLiteral("Scorpio"),
+                     QStringLiteral("Taurus"), QStringLiteral("Virgo"), QString()}));
     EXPECT_EQ(all[7].subItems.size(), 32);
     EXPECT_EQ(all[6].subItems.size(), 13);
     EXPECT_EQ(Lowered(QStringLiteral("ÉAZ[@")), QStringLiteral("Éaz[@"));

@@ -2,10 +2,10 @@
 // The values must come back as written (but for the file's trimming of blanks and one quote
 // pair), and every other record must keep its name.
 #include "store/Error.h"
-#include "support/Dialect.h"
 #include "store/IniFile.h"
 #include "store/Record.h"
 #include "store/TextCodec.h"
+#include "support/Dialect.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -13,7 +13,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-namespace {
+namespace
+{
 
 void Check(bool ok, const char* what)
 {
@@ -54,7 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     // A record named and filled from the input itself.
-    const QString text = TextCodec::Decode(bytes.left(200)).replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    const QString text = TextCodec::Decode(bytes.left(200))
+                             .replace(QLatin1Char('\r'), QLatin1Char(' '))
+                             .replace(QLatin1Char('\n'), QLatin1Char(' '));
     QString record = RecordNameFrom(text.left(16));
     if (record.isEmpty())
         record = QStringLiteral("Fuzz");
@@ -64,7 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (f.isNumber) {
             written.SetNumber(f.field, offset * 7919 - 3);
         } else {
-            written.SetText(f.field, text.mid(offset % qMax<qsizetype>(1, text.size()), 1 + offset % 23));
+            written.SetText(f.field,
+                            text.mid(offset % qMax<qsizetype>(1, text.size()), 1 + offset % 23));
         }
         ++offset;
     }

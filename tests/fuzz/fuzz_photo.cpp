@@ -11,7 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     try {
         const QImage frame = Photos::DecodeForFrame(bytes, QStringLiteral("fuzz.jpg"));
-        if (frame.width() > Photos::kFrameSize || frame.height() > Photos::kFrameSize || frame.isNull())
+        if (frame.width() > Photos::kFrameSize || frame.height() > Photos::kFrameSize ||
+            frame.isNull())
             std::abort();
     } catch (const RolvikError&) {
     }

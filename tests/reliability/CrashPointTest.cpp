@@ -8,7 +8,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 const QString kCase = QStringLiteral(ROLVIK_FAULT_CASE);
 
@@ -20,7 +21,8 @@ struct Snapshot {
 Snapshot Files(const QString& appDir)
 {
     const auto tree = TreeOf(appDir);
-    return {tree.value(QStringLiteral("MyID/Friends.dat")), tree.value(QStringLiteral("Photos/Friends/Ann.jpg"))};
+    return {tree.value(QStringLiteral("MyID/Friends.dat")),
+            tree.value(QStringLiteral("Photos/Friends/Ann.jpg"))};
 }
 
 QStringList Leftovers(const QString& appDir)
@@ -46,9 +48,12 @@ TEST_P(CrashPoints, EveryFileIsBeforeOrAfterAndLeftoversGo)
     // The states before and after an uninterrupted run.
     ContactBook reference;
     const Snapshot before = Files(reference.appDir);
-    ASSERT_FALSE(RunCommand(kCase, {reference.appDir, operation, reference.Report(), reference.pickedJpg}).killed);
+    ASSERT_FALSE(
+        RunCommand(kCase, {reference.appDir, operation, reference.Report(), reference.pickedJpg})
+            .killed);
     const Snapshot after = Files(reference.appDir);
-    ASSERT_TRUE(before.group != after.group || before.photo != after.photo) << "the operation changed nothing";
+    ASSERT_TRUE(before.group != after.group || before.photo != after.photo)
+        << "the operation changed nothing";
 
     int killPoints = 0;
     for (const char* call : {"write", "fsync", "rename"}) {
@@ -56,10 +61,11 @@ TEST_P(CrashPoints, EveryFileIsBeforeOrAfterAndLeftoversGo)
             ContactBook book;
             const Outcome outcome = RunCommand(
                 QStringLiteral("strace"),
-                {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
-                 QStringLiteral("-e"), QStringLiteral("trace=%1").arg(QLatin1String(call)), QStringLiteral("-e"),
-                 QStringLiteral("inject=%1:signal=KILL:when=%2").arg(QLatin1String(call)).arg(n), kCase,
-                 book.appDir, operation, book.Report(), book.pickedJpg});
+                {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"),
+                 QStringLiteral("/dev/null"), QStringLiteral("-e"),
+                 QStringLiteral("trace=%1").arg(QLatin1String(call)), QStringLiteral("-e"),
+                 QStringLiteral("inject=%1:signal=KILL:when=%2").arg(QLatin1String(call)).arg(n),
+                 kCase, book.appDir, operation, book.Report(), book.pickedJpg});
             const Snapshot now = Files(book.appDir);
             EXPECT_TRUE(now.group == before.group || now.group == after.group) << call << " #" << n;
             EXPECT_TRUE(now.photo == before.photo || now.photo == after.photo) << call << " #" << n;
@@ -70,8 +76,9 @@ TEST_P(CrashPoints, EveryFileIsBeforeOrAfterAndLeftoversGo)
             ++killPoints;
             // The next start clears the temporary files of the write it cut short.
             RunCommand(kCase, {book.appDir, QStringLiteral("start"), book.Report()});
-            EXPECT_TRUE(Leftovers(book.appDir).isEmpty()) << call << " #" << n << ": "
-                                                          << Leftovers(book.appDir).join(QLatin1Char(' ')).toStdString();
+            EXPECT_TRUE(Leftovers(book.appDir).isEmpty())
+                << call << " #" << n << ": "
+                << Leftovers(book.appDir).join(QLatin1Char(' ')).toStdString();
             if (::testing::Test::HasFailure())
                 return;
         }

@@ -10,7 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 const QString kCase = QStringLiteral(ROLVIK_FAULT_CASE);
 
@@ -25,11 +26,16 @@ struct Case {
 std::string Name(Fault f)
 {
     switch (f) {
-    case Fault::DiskFull: return "disk full (ENOSPC)";
-    case Fault::ReadOnly: return "read-only file system (EROFS)";
-    case Fault::AccessDenied: return "permission denied (EACCES)";
-    case Fault::FlushFails: return "I/O error on flush (EIO)";
-    case Fault::RenameFails: return "failed rename";
+    case Fault::DiskFull:
+        return "disk full (ENOSPC)";
+    case Fault::ReadOnly:
+        return "read-only file system (EROFS)";
+    case Fault::AccessDenied:
+        return "permission denied (EACCES)";
+    case Fault::FlushFails:
+        return "I/O error on flush (EIO)";
+    case Fault::RenameFails:
+        return "failed rename";
     }
     return {};
 }
@@ -49,8 +55,9 @@ QString Unavailable(Fault f)
                    ? QString()
                    : QStringLiteral("no private mount namespace (unshare -m) here");
     case Fault::AccessDenied:
-        return ::geteuid() == 0 && HaveTool("setpriv") ? QString()
-                                                       : QStringLiteral("needs root and setpriv to run as another user");
+        return ::geteuid() == 0 && HaveTool("setpriv")
+                   ? QString()
+                   : QStringLiteral("needs root and setpriv to run as another user");
     case Fault::FlushFails:
     case Fault::RenameFails:
         return HaveTool("strace") ? QString() : QStringLiteral("strace is not installed");
@@ -61,7 +68,8 @@ QString Unavailable(Fault f)
 void OpenUp(const QString& root)
 {
     // Readable by everyone, writable by root only: what another user meets.
-    QProcess::execute(QStringLiteral("chmod"), {QStringLiteral("-R"), QStringLiteral("a+rX,go-w"), root});
+    QProcess::execute(QStringLiteral("chmod"),
+                      {QStringLiteral("-R"), QStringLiteral("a+rX,go-w"), root});
 }
 
 // Runs the action under the fault; returns the folder that holds the result.
@@ -77,34 +85,41 @@ QString RunUnderFault(Fault fault, ContactBook& book, const QString& operation)
         const QString out = book.base.path() + QStringLiteral("/out/");
         QDir().mkpath(mount);
         QDir().mkpath(out);
-        RunCommand(QStringLiteral("unshare"),
-                   {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),
-                    QStringLiteral("mount -t tmpfs -o size=4m tmpfs \"$1\" && cp -a \"$2\"/. \"$1\"/ && "
-                                   "{ dd if=/dev/zero of=\"$1/.fill\" bs=1k 2>/dev/null; true; } && "
-                                   "\"$3\" \"$1/\" \"$4\" \"$5\" \"$6\"; rm -f \"$1/.fill\"; cp -a \"$1\"/. \"$7\""),
-                    QStringLiteral("sh"), mount, app, kCase, operation, report, picked, out});
+        RunCommand(
+            QStringLiteral("unshare"),
+            {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),
+             QStringLiteral(
+                 "mount -t tmpfs -o size=4m tmpfs \"$1\" && cp -a \"$2\"/. \"$1\"/ && "
+                 "{ dd if=/dev/zero of=\"$1/.fill\" bs=1k 2>/dev/null; true; } && "
+                 "\"$3\" \"$1/\" \"$4\" \"$5\" \"$6\"; rm -f \"$1/.fill\"; cp -a \"$1\"/. \"$7\""),
+             QStringLiteral("sh"), mount, app, kCase, operation, report, picked, out});
         return out;
     }
     case Fault::ReadOnly:
-        RunCommand(QStringLiteral("unshare"),
-                   {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),
-                    QStringLiteral("mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\" && "
-                                   "\"$2\" \"$1\" \"$3\" \"$4\" \"$5\""),
-                    QStringLiteral("sh"), app, kCase, operation, report, picked});
+        RunCommand(
+            QStringLiteral("unshare"),
+            {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),
+             QStringLiteral("mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\" && "
+                            "\"$2\" \"$1\" \"$3\" \"$4\" \"$5\""),
+             QStringLiteral("sh"), app, kCase, operation, report, picked});
         return app;
     case Fault::AccessDenied:
         OpenUp(book.base.path());
         ::chmod(QFile::encodeName(book.reportDir).constData(), 0777);
-        RunCommand(QStringLiteral("setpriv"), {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                                               QStringLiteral("--clear-groups"), kCase, app, operation, report, picked});
+        RunCommand(QStringLiteral("setpriv"),
+                   {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                    QStringLiteral("--clear-groups"), kCase, app, operation, report, picked});
         return app;
     case Fault::FlushFails:
     case Fault::RenameFails: {
-        const QString call = fault == Fault::FlushFails ? QStringLiteral("fsync") : QStringLiteral("rename");
+        const QString call =
+            fault == Fault::FlushFails ? QStringLiteral("fsync") : QStringLiteral("rename");
         RunCommand(QStringLiteral("strace"),
-                   {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
-                    QStringLiteral("-e"), QStringLiteral("trace=") + call, QStringLiteral("-e"),
-                    QStringLiteral("inject=%1:error=EIO").arg(call), kCase, app, operation, report, picked});
+                   {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"),
+                    QStringLiteral("/dev/null"), QStringLiteral("-e"),
+                    QStringLiteral("trace=") + call, QStringLiteral("-e"),
+                    QStringLiteral("inject=%1:error=EIO").arg(call), kCase, app, operation, report,
+                    picked});
         return app;
     }
     }
@@ -129,7 +144,8 @@ TEST_P(Faults, NothingIsLostAndTheUserIsTold)
     const auto after = TreeOf(result);
     const QString report = book.ReportText();
     ASSERT_FALSE(report.isEmpty()) << "the action did not run";
-    const QString error = report.section(QStringLiteral("error: "), 1, 1).section(QLatin1Char('\n'), 0, 0);
+    const QString error =
+        report.section(QStringLiteral("error: "), 1, 1).section(QLatin1Char('\n'), 0, 0);
 
     if (error.isEmpty()) {
         EXPECT_TRUE(c.mayComplete) << Name(c.fault) << " / " << c.operation << ": no error shown";
@@ -138,16 +154,19 @@ TEST_P(Faults, NothingIsLostAndTheUserIsTold)
     }
     EXPECT_EQ(after.keys(), before.keys()) << Name(c.fault) << " / " << c.operation;
     EXPECT_TRUE(after == before) << Name(c.fault) << " / " << c.operation << ": a file changed";
-    const bool namesFile = error.contains(QStringLiteral("Friends")) || error.contains(QStringLiteral("Ann.jpg"));
+    const bool namesFile =
+        error.contains(QStringLiteral("Friends")) || error.contains(QStringLiteral("Ann.jpg"));
     EXPECT_TRUE(namesFile) << error.toStdString();
     if (operation == QLatin1String("save")) {
-        EXPECT_TRUE(report.contains(QStringLiteral("PN=+47 999 00 111"))) << "the editor lost the typed phone";
+        EXPECT_TRUE(report.contains(QStringLiteral("PN=+47 999 00 111")))
+            << "the editor lost the typed phone";
         EXPECT_TRUE(report.contains(QStringLiteral("Name=Ann")));
     }
     if (operation == QLatin1String("rename")) {
         EXPECT_TRUE(report.contains(QStringLiteral("group=Friends")));
     }
-    std::printf("[ figures  ] %s / %s: %s\n", Name(c.fault).c_str(), c.operation, qPrintable(error));
+    std::printf("[ figures  ] %s / %s: %s\n", Name(c.fault).c_str(), c.operation,
+                qPrintable(error));
 }
 
 const Case kCases[] = {
@@ -163,7 +182,8 @@ const Case kCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Injected, Faults, ::testing::ValuesIn(kCases), [](const auto& info) {
-    return TestName(Name(info.param.fault).substr(0, Name(info.param.fault).find(" (")) + " " + info.param.operation,
+    return TestName(Name(info.param.fault).substr(0, Name(info.param.fault).find(" (")) + " " +
+                        info.param.operation,
                     info.index);
 });
 

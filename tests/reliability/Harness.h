@@ -23,13 +23,17 @@ struct ContactBook {
         QDir().mkpath(appDir + QStringLiteral("Photos/Friends"));
         QByteArray group;
         for (int i = 0; i < 300; ++i) {
-            const QByteArray name = i == 150 ? QByteArray("Ann") : "Person " + QByteArray::number(i);
-            group += "[" + name + "]\r\nGen=1\r\nName=" + name + "\r\nMonth=3\r\nDate=14\r\nBG=4\r\n"
-                     "Height=170\r\nWeight=70\r\nPN=+47 555 " + QByteArray::number(1000 + i) +
-                     "\r\nAddress=" + QByteArray::number(i) + " Harbour Lane, Bergen\r\nTag=friend,sailing\r\n";
+            const QByteArray name =
+                i == 150 ? QByteArray("Ann") : "Person " + QByteArray::number(i);
+            group += "[" + name + "]\r\nGen=1\r\nName=" + name +
+                     "\r\nMonth=3\r\nDate=14\r\nBG=4\r\n"
+                     "Height=170\r\nWeight=70\r\nPN=+47 555 " +
+                     QByteArray::number(1000 + i) + "\r\nAddress=" + QByteArray::number(i) +
+                     " Harbour Lane, Bergen\r\nTag=friend,sailing\r\n";
         }
         Write(appDir + QStringLiteral("MyID/Friends.dat"), group);
-        Write(appDir + QStringLiteral("Photos/Friends/Ann.jpg"), MakeJpeg(60, 60, QColor(10, 90, 200)));
+        Write(appDir + QStringLiteral("Photos/Friends/Ann.jpg"),
+              MakeJpeg(60, 60, QColor(10, 90, 200)));
         pickedJpg = base.path() + QStringLiteral("/picked/new.jpg");
         QDir().mkpath(base.path() + QStringLiteral("/picked"));
         Write(pickedJpg, MakeJpeg(80, 64, QColor(200, 200, 20)));
@@ -74,7 +78,8 @@ inline QMap<QString, QByteArray> TreeOf(const QString& folder)
 
 inline void CopyTree(const QString& from, const QString& to)
 {
-    QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), from + QStringLiteral("/."), to});
+    QProcess::execute(QStringLiteral("cp"),
+                      {QStringLiteral("-a"), from + QStringLiteral("/."), to});
 }
 
 struct Outcome {
@@ -92,4 +97,7 @@ inline Outcome RunCommand(const QString& program, const QStringList& args, int t
     return {process.exitStatus() == QProcess::CrashExit, process.exitCode()};
 }
 
-inline bool HaveTool(const char* name) { return !QStandardPaths::findExecutable(QLatin1String(name)).isEmpty(); }
+inline bool HaveTool(const char* name)
+{
+    return !QStandardPaths::findExecutable(QLatin1String(name)).isEmpty();
+}

@@ -6,7 +6,8 @@
 #include <QDirIterator>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 struct Hostile {
     const char* label;
@@ -39,8 +40,8 @@ QStringList Outside(const AppFolder& dir)
 {
     QStringList found;
     for (const QString& path : dir.Tree())
-        if (!path.startsWith(QLatin1String("MyID/")) && !path.startsWith(QLatin1String("Photos/")) &&
-            !path.startsWith(QLatin1String("picked")))
+        if (!path.startsWith(QLatin1String("MyID/")) &&
+            !path.startsWith(QLatin1String("Photos/")) && !path.startsWith(QLatin1String("picked")))
             found << path;
     return found;
 }
@@ -56,7 +57,8 @@ TEST(HostileNames, GroupsAreRefusedWithAClearErrorAndStayInside)
         w.fake.dialogs.inputs = {h.name};
         w.Click("ctAdd");
         ASSERT_EQ(w.fake.dialogs.Errors().size(), 1) << h.label;
-        EXPECT_TRUE(w.fake.dialogs.Errors()[0].startsWith(QStringLiteral("Cannot create file"))) << h.label;
+        EXPECT_TRUE(w.fake.dialogs.Errors()[0].startsWith(QStringLiteral("Cannot create file")))
+            << h.label;
         EXPECT_EQ(w.dir.Tree(), before) << h.label;
 
         w.fake.dialogs.inputs = {h.name};
@@ -79,17 +81,22 @@ TEST(HostileNames, RecordsAreSavedButTheirPhotoNeverLeavesItsFolder)
         w.M().RN()->setText(h.name);
         w.Click("Add");
         const QString stored = RecordNameFrom(h.name);
-        EXPECT_TRUE(IniFile(w.dir.Path(QStringLiteral("MyID/Friends.dat"))).SectionExists(stored)) << h.label;
-        const QStringList photos = w.dir.Tree().filter(QRegularExpression(QStringLiteral("^Photos/Friends/.+")));
+        EXPECT_TRUE(IniFile(w.dir.Path(QStringLiteral("MyID/Friends.dat"))).SectionExists(stored))
+            << h.label;
+        const QStringList photos =
+            w.dir.Tree().filter(QRegularExpression(QStringLiteral("^Photos/Friends/.+")));
         if (w.fake.dialogs.Errors().isEmpty()) {
             // ".." is the harmless file "...jpg" inside the folder.
             EXPECT_EQ(photos.size(), 1) << h.label;
         } else {
-            EXPECT_TRUE(photos.isEmpty()) << h.label << ": " << photos.join(QLatin1Char(' ')).toStdString();
+            EXPECT_TRUE(photos.isEmpty())
+                << h.label << ": " << photos.join(QLatin1Char(' ')).toStdString();
             const QString error = w.fake.dialogs.Errors()[0];
-            EXPECT_TRUE(error.contains(QStringLiteral("Cannot"))) << h.label << ": " << error.toStdString();
+            EXPECT_TRUE(error.contains(QStringLiteral("Cannot")))
+                << h.label << ": " << error.toStdString();
         }
-        EXPECT_TRUE(Outside(w.dir).isEmpty()) << h.label << ": " << Outside(w.dir).join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(Outside(w.dir).isEmpty())
+            << h.label << ": " << Outside(w.dir).join(QLatin1Char(' ')).toStdString();
         EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/tmp/evil.jpg")));
     }
 }

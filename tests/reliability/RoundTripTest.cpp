@@ -1,16 +1,17 @@
 // Thousands of random records, with every character a single-line field can hold, saved and
 // read back: each value is identical but for the file's documented trimming of blanks and
 // one surrounding quote pair, and no record is lost or merged.
-#include "support/Dialect.h"
 #include "store/IniFile.h"
 #include "store/Record.h"
+#include "support/Dialect.h"
 #include "support/Fixtures.h"
 
 #include <QRandomGenerator>
 #include <QSet>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 QString RandomText(QRandomGenerator& rng, int maxLength)
 {
@@ -81,7 +82,8 @@ TEST(RoundTrip, RandomRecordsReadBackAsWritten)
             } else {
                 const QString& text = record.Text(f.field);
                 // An empty text is deleted; a text of blanks is written and reads back empty.
-                EXPECT_EQ(back.Text(f.field), ReadBackAs(text)) << name.toStdString() << " / " << f.key.data();
+                EXPECT_EQ(back.Text(f.field), ReadBackAs(text))
+                    << name.toStdString() << " / " << f.key.data();
             }
             ++values;
         }

@@ -20,11 +20,12 @@
 
 #include <cstdio>
 
-namespace {
+namespace
+{
 
 class ScriptedDialogs : public Dialogs
 {
-public:
+  public:
     QString answer;
     QString picked;
     QStringList errors;
@@ -39,7 +40,7 @@ public:
 
 class MemoryRegistry : public Registry
 {
-public:
+  public:
     QMap<QString, QString> values;
     QString ReadString(const QString& key, const QString& name) const override
     {
@@ -53,7 +54,7 @@ public:
 
 class NoShell : public Shell
 {
-public:
+  public:
     void OpenUrl(const QString&) override {}
     void OpenFolder(const QString&) override {}
 };
@@ -75,7 +76,8 @@ int main(int argc, char* argv[])
     MemoryRegistry registry;
     registry.WriteString(kRegSupportKey, kProductKey, QStringLiteral("0"));
     NoShell shell;
-    TRolvikFrm window(appDir, appDir + QStringLiteral("rolvik"), Platform{&dialogs, &shell, &registry});
+    TRolvikFrm window(appDir, appDir + QStringLiteral("rolvik"),
+                      Platform{&dialogs, &shell, &registry});
     IdManagerPage& page = *window.Manager();
     auto click = [&](const char* name) {
         QTest::mouseClick(window.findChild<QAbstractButton*>(QLatin1String(name)), Qt::LeftButton);
@@ -101,7 +103,8 @@ int main(int argc, char* argv[])
     for (const QString& e : dialogs.errors)
         std::fprintf(report, "error: %s\n", qPrintable(e));
     std::fprintf(report, "Name=%s\nPN=%s\nRN=%s\ngroup=%s\n", qPrintable(edit("Name")->text()),
-                 qPrintable(edit("PN")->text()), qPrintable(page.RN()->text()), qPrintable(page.CurrentGroup()));
+                 qPrintable(edit("PN")->text()), qPrintable(page.RN()->text()),
+                 qPrintable(page.CurrentGroup()));
     std::fclose(report);
     return 0;
 }

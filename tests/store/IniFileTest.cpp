@@ -10,7 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 struct ReadCase {
     const char* name;
@@ -30,8 +31,10 @@ TEST_P(IniRead, ReadsLikeWindowsProfileFiles)
     AppFolder dir;
     dir.Write(QStringLiteral("g.dat"), Crlf(c.file));
     const IniFile ini(dir.Path(QStringLiteral("g.dat")));
-    const QString got = ini.ReadString(QString::fromUtf8(c.section), QString::fromUtf8(c.key), QStringLiteral("<default>"));
-    EXPECT_EQ(got, c.expected ? QString::fromUtf8(c.expected) : QStringLiteral("<default>")) << c.name;
+    const QString got = ini.ReadString(QString::fromUtf8(c.section), QString::fromUtf8(c.key),
+                                       QStringLiteral("<default>"));
+    EXPECT_EQ(got, c.expected ? QString::fromUtf8(c.expected) : QStringLiteral("<default>"))
+        << c.name;
 }
 
 const ReadCase kReadCases[] = {
@@ -76,7 +79,9 @@ TEST(IniFile, ValuesLongerThanTheOldLimitReadWhole)
     const QString value(5000, QLatin1Char('x'));
     IniFile ini(dir.Path(QStringLiteral("g.dat")));
     ini.WriteString(QStringLiteral("A"), QStringLiteral("Address"), value);
-    EXPECT_EQ(IniFile(ini.FileName()).ReadString(QStringLiteral("A"), QStringLiteral("Address"), {}), value);
+    EXPECT_EQ(
+        IniFile(ini.FileName()).ReadString(QStringLiteral("A"), QStringLiteral("Address"), {}),
+        value);
 }
 
 TEST(IniFile, LfOnlyFilesRead)
@@ -85,7 +90,8 @@ TEST(IniFile, LfOnlyFilesRead)
     dir.Write(QStringLiteral("g.dat"), "[A]\nName=Ann\n[B]\nName=Bo");
     const IniFile ini(dir.Path(QStringLiteral("g.dat")));
     EXPECT_EQ(ini.ReadSections(), QStringList({QStringLiteral("A"), QStringLiteral("B")}));
-    EXPECT_EQ(ini.ReadString(QStringLiteral("B"), QStringLiteral("Name"), {}), QStringLiteral("Bo"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("B"), QStringLiteral("Name"), {}),
+              QStringLiteral("Bo"));
 }
 
 TEST(IniFile, ListsEverySectionInFileOrderOnceWithoutEmptyNames)
@@ -125,11 +131,25 @@ struct IntCase {
 TEST(IniFile, ReadIntegerDecimalAndHex)
 {
     const IntCase cases[] = {
-        {"11", 11},       {"-3", -3},          {"+4", 4},           {"0x0B", 11},
-        {"0X1f", 31},     {"0xFFFFFFFF", -1},  {"0x100000000", -7}, {"0x", -7},
-        {"0xZZ", -7},     {"abc", -7},         {"", -7},            {"12abc", -7},
-        {"2147483647", 2147483647}, {"2147483648", -7}, {"-2147483648", -2147483647 - 1},
-        {"1.5", -7},      {"\" 12 \"", -7},    {"'5'", 5},          {"0x7FFFFFFF", 2147483647},
+        {"11", 11},
+        {"-3", -3},
+        {"+4", 4},
+        {"0x0B", 11},
+        {"0X1f", 31},
+        {"0xFFFFFFFF", -1},
+        {"0x100000000", -7},
+        {"0x", -7},
+        {"0xZZ", -7},
+        {"abc", -7},
+        {"", -7},
+        {"12abc", -7},
+        {"2147483647", 2147483647},
+        {"2147483648", -7},
+        {"-2147483648", -2147483647 - 1},
+        {"1.5", -7},
+        {"\" 12 \"", -7},
+        {"'5'", 5},
+        {"0x7FFFFFFF", 2147483647},
     };
     AppFolder dir;
     QByteArray text = "[A]\r\n";
@@ -138,30 +158,35 @@ TEST(IniFile, ReadIntegerDecimalAndHex)
     dir.Write(QStringLiteral("g.dat"), text);
     const IniFile ini(dir.Path(QStringLiteral("g.dat")));
     for (size_t i = 0; i < std::size(cases); ++i)
-        EXPECT_EQ(ini.ReadInteger(QStringLiteral("A"), QStringLiteral("K%1").arg(i), -7), cases[i].expected)
+        EXPECT_EQ(ini.ReadInteger(QStringLiteral("A"), QStringLiteral("K%1").arg(i), -7),
+                  cases[i].expected)
             << cases[i].text;
 }
 
 TEST(IniFile, WritesKeepSectionAndKeyOrderAndReplaceInPlace)
 {
     AppFolder dir;
-    dir.Write(QStringLiteral("g.dat"), Crlf("; kept comment\n[Ann]\nGen=1\nname=Ann\n\n[Bob]\nName=Bob\n"));
+    dir.Write(QStringLiteral("g.dat"),
+              Crlf("; kept comment\n[Ann]\nGen=1\nname=Ann\n\n[Bob]\nName=Bob\n"));
     IniFile ini(dir.Path(QStringLiteral("g.dat")));
     ini.WriteString(QStringLiteral("ANN"), QStringLiteral("Name"), QStringLiteral("Ann Lee"));
     ini.WriteString(QStringLiteral("Ann"), QStringLiteral("PN"), QStringLiteral("555"));
     ini.WriteString(QStringLiteral("Cy"), QStringLiteral("Name"), QStringLiteral("Cy"));
     ini.WriteInteger(QStringLiteral("bob"), QStringLiteral("Gen"), 0);
     EXPECT_EQ(dir.Read(QStringLiteral("g.dat")),
-              Crlf("; kept comment\n[Ann]\nGen=1\nname=Ann Lee\nPN=555\n\n[Bob]\nName=Bob\nGen=0\n[Cy]\nName=Cy\n"));
+              Crlf("; kept comment\n[Ann]\nGen=1\nname=Ann "
+                   "Lee\nPN=555\n\n[Bob]\nName=Bob\nGen=0\n[Cy]\nName=Cy\n"));
 }
 
 TEST(IniFile, DeleteKeyRemovesEveryLineOfTheKeyAndEraseEverySectionOfTheName)
 {
     AppFolder dir;
-    dir.Write(QStringLiteral("g.dat"), Crlf("[A]\nHobby=1\nName=A\nhobby=2\n[B]\nName=B\n[a]\nName=A2\n"));
+    dir.Write(QStringLiteral("g.dat"),
+              Crlf("[A]\nHobby=1\nName=A\nhobby=2\n[B]\nName=B\n[a]\nName=A2\n"));
     IniFile ini(dir.Path(QStringLiteral("g.dat")));
     ini.DeleteKey(QStringLiteral("a"), QStringLiteral("HOBBY"));
-    EXPECT_EQ(ini.ReadString(QStringLiteral("A"), QStringLiteral("Hobby"), QStringLiteral("none")), QStringLiteral("none"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("A"), QStringLiteral("Hobby"), QStringLiteral("none")),
+              QStringLiteral("none"));
     ini.EraseSection(QStringLiteral("A"));
     EXPECT_EQ(dir.Read(QStringLiteral("g.dat")), Crlf("[B]\nName=B\n"));
 }
@@ -182,14 +207,15 @@ TEST(IniFile, RefusesWhatWouldBreakTheFile)
     const QByteArray before = dir.Read(QStringLiteral("g.dat"));
     IniFile ini(dir.Path(QStringLiteral("g.dat")));
     const std::pair<QString, QString> bad[] = {
-        {QString(), QStringLiteral("ok")},               // empty section name
-        {QStringLiteral("a]b"), QStringLiteral("ok")},   // would end the header early
-        {QStringLiteral("a\nb"), QStringLiteral("ok")},  // line break in a name
+        {QString(), QStringLiteral("ok")},              // empty section name
+        {QStringLiteral("a]b"), QStringLiteral("ok")},  // would end the header early
+        {QStringLiteral("a\nb"), QStringLiteral("ok")}, // line break in a name
         {QStringLiteral("A"), QStringLiteral("x\r\n[Evil]\r\nName=1")},
     };
     for (const auto& [section, value] : bad)
         EXPECT_THROW(ini.WriteString(section, QStringLiteral("Name"), value), RolvikError);
-    EXPECT_THROW(ini.WriteString(QStringLiteral("A"), QStringLiteral("a=b"), QStringLiteral("x")), RolvikError);
+    EXPECT_THROW(ini.WriteString(QStringLiteral("A"), QStringLiteral("a=b"), QStringLiteral("x")),
+                 RolvikError);
     EXPECT_EQ(dir.Read(QStringLiteral("g.dat")), before);
 }
 
@@ -202,7 +228,8 @@ TEST(IniFile, NonUtf8BytesSurviveAnEditOfAnotherSection)
     EXPECT_EQ(ini.ReadSections(), QStringList{QString::fromUtf8("Müller")});
     ini.WriteString(QStringLiteral("Zoë"), QStringLiteral("Name"), QStringLiteral("Zoë"));
     EXPECT_EQ(dir.Read(QStringLiteral("g.dat")), legacy + "[Zo\xC3\xAB]\r\nName=Zo\xC3\xAB\r\n");
-    EXPECT_EQ(ini.ReadString(QString::fromUtf8("MÜLLER"), QStringLiteral("Name"), {}), QString::fromUtf8("Jürgen"));
+    EXPECT_EQ(ini.ReadString(QString::fromUtf8("MÜLLER"), QStringLiteral("Name"), {}),
+              QString::fromUtf8("Jürgen"));
 }
 
 TEST(IniFile, BatchWritesOnceAndFollowsTheSameRules)
@@ -216,7 +243,8 @@ TEST(IniFile, BatchWritesOnceAndFollowsTheSameRules)
     batch.EraseSection(QStringLiteral("A"));
     batch.WriteString(QStringLiteral("A"), QStringLiteral("Name"), QStringLiteral("again"));
     batch.WriteString(QStringLiteral("B"), QStringLiteral("Name"), QStringLiteral("B"));
-    EXPECT_EQ(dir.Read(QStringLiteral("g.dat")), Crlf("[A]\nName=A\nHobby=x\n")) << "nothing before Commit";
+    EXPECT_EQ(dir.Read(QStringLiteral("g.dat")), Crlf("[A]\nName=A\nHobby=x\n"))
+        << "nothing before Commit";
     batch.Commit();
     EXPECT_EQ(dir.Read(QStringLiteral("g.dat")), Crlf("[A]\nName=again\n[B]\nName=B\n"));
 }
@@ -227,12 +255,15 @@ TEST(IniFile, ReadsSeeWritesOfOtherObjectsAndOutsideChanges)
     const QString path = dir.Path(QStringLiteral("g.dat"));
     IniFile reader(path);
     IniFile(path).WriteString(QStringLiteral("A"), QStringLiteral("Name"), QStringLiteral("one"));
-    EXPECT_EQ(reader.ReadString(QStringLiteral("A"), QStringLiteral("Name"), {}), QStringLiteral("one"));
+    EXPECT_EQ(reader.ReadString(QStringLiteral("A"), QStringLiteral("Name"), {}),
+              QStringLiteral("one"));
     // Another program rewrites the file in place with the same size.
     dir.Write(QStringLiteral("g.dat"), "[A]\r\nName=two\r\n");
-    struct stat st {};
+    struct stat st {
+    };
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
-    EXPECT_EQ(reader.ReadString(QStringLiteral("A"), QStringLiteral("Name"), {}), QStringLiteral("two"));
+    EXPECT_EQ(reader.ReadString(QStringLiteral("A"), QStringLiteral("Name"), {}),
+              QStringLiteral("two"));
 }
 
 TEST(IniFile, FailedWriteLeavesTheFileByteIdentical)
@@ -245,7 +276,8 @@ TEST(IniFile, FailedWriteLeavesTheFileByteIdentical)
     if (::access(QFile::encodeName(path).constData(), W_OK) == 0) {
         GTEST_SKIP() << "running with rights that ignore read-only files";
     }
-    EXPECT_THROW(ini.WriteString(QStringLiteral("A"), QStringLiteral("PN"), QStringLiteral("1")), RolvikError);
+    EXPECT_THROW(ini.WriteString(QStringLiteral("A"), QStringLiteral("PN"), QStringLiteral("1")),
+                 RolvikError);
     EXPECT_EQ(dir.Read(QStringLiteral("g.dat")), Crlf("[A]\nName=A\n"));
 }
 

@@ -5,7 +5,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 TEST(Photo, FramePictureFitsTheFrameWithProportionsKept)
 {
@@ -63,7 +64,8 @@ TEST(Photo, BrokenFilesAreRefusedWithAClearMessage)
             Photos::DecodeForFrame(c.bytes, QStringLiteral("/x/pic.jpg"));
             ADD_FAILURE() << c.name << ": no error";
         } catch (const RolvikError& e) {
-            EXPECT_TRUE(e.message().contains(QLatin1String(c.says))) << c.name << ": " << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QLatin1String(c.says)))
+                << c.name << ": " << e.message().toStdString();
             EXPECT_TRUE(e.message().contains(QStringLiteral("pic.jpg"))) << c.name;
         }
     }

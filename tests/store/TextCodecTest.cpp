@@ -3,7 +3,8 @@
 #include <QSet>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 TEST(TextCodec, ValidUtf8ReadsAsUtf8AndAnythingElseAsWindows1252)
 {
@@ -13,12 +14,12 @@ TEST(TextCodec, ValidUtf8ReadsAsUtf8AndAnythingElseAsWindows1252)
     } cases[] = {
         {"plain", QStringLiteral("plain")},
         {"Zo\xC3\xAB", QString::fromUtf8("Zoë")},
-        {"Zo\xEB", QString::fromUtf8("Zoë")},                     // Windows-1252
-        {"\x80\x9F", QString::fromUtf8("€Ÿ")},                    // Windows-1252 high range
-        {"\xC0\xAF", QString::fromUtf8("À¯")},                    // overlong UTF-8 is not UTF-8
-        {"\xED\xA0\x80", QString::fromUtf8("í\u00A0€")},          // a surrogate is not UTF-8
+        {"Zo\xEB", QString::fromUtf8("Zoë")},            // Windows-1252
+        {"\x80\x9F", QString::fromUtf8("€Ÿ")},           // Windows-1252 high range
+        {"\xC0\xAF", QString::fromUtf8("À¯")},           // overlong UTF-8 is not UTF-8
+        {"\xED\xA0\x80", QString::fromUtf8("í\u00A0€")}, // a surrogate is not UTF-8
         {"\xF0\x9F\x98\x80", QString::fromUtf8("😀")},
-        {"\xE2\x82", QString::fromUtf8("â‚")},                    // cut short
+        {"\xE2\x82", QString::fromUtf8("â‚")}, // cut short
     };
     for (const auto& c : cases)
         EXPECT_EQ(TextCodec::Decode(c.bytes), c.expected) << c.bytes.toHex().toStdString();
@@ -41,7 +42,8 @@ TEST(TextCodec, FoldCaseMatchesAcrossEncodings)
 {
     EXPECT_EQ(TextCodec::FoldCase(QByteArrayLiteral("ANN").constData(), 3), QByteArray("ann"));
     const QByteArray legacy = "M\xDCLLER";
-    EXPECT_EQ(TextCodec::FoldCase(legacy.constData(), legacy.size()), TextCodec::FoldCase(QString::fromUtf8("müller")));
+    EXPECT_EQ(TextCodec::FoldCase(legacy.constData(), legacy.size()),
+              TextCodec::FoldCase(QString::fromUtf8("müller")));
 }
 
 } // namespace

@@ -14,7 +14,8 @@ inline QString ReadBackAs(const QString& text)
     while (e > b && blank(text[e - 1]))
         --e;
     QString v = text.mid(b, e - b);
-    if (v.size() >= 2 && v.front() == v.back() && (v.front() == QLatin1Char('"') || v.front() == QLatin1Char('\'')))
+    if (v.size() >= 2 && v.front() == v.back() &&
+        (v.front() == QLatin1Char('"') || v.front() == QLatin1Char('\'')))
         v = v.mid(1, v.size() - 2);
     return v;
 }

@@ -21,14 +21,20 @@ QStringList FakeDialogs::Kinds() const
     return out;
 }
 
-void FakeDialogs::Message(const QString& text) { shown.push_back({QStringLiteral("message"), {}, text}); }
+void FakeDialogs::Message(const QString& text)
+{
+    shown.push_back({QStringLiteral("message"), {}, text});
+}
 
 void FakeDialogs::Information(const QString& caption, const QString& text)
 {
     shown.push_back({QStringLiteral("information"), caption, text});
 }
 
-void FakeDialogs::Error(const QString& text) { shown.push_back({QStringLiteral("error"), {}, text}); }
+void FakeDialogs::Error(const QString& text)
+{
+    shown.push_back({QStringLiteral("error"), {}, text});
+}
 
 bool FakeDialogs::ConfirmYesNo(const QString& text)
 {
@@ -42,7 +48,8 @@ bool FakeDialogs::ConfirmYesNo(const QString& text)
     return answer;
 }
 
-QString FakeDialogs::InputBox(const QString& caption, const QString& prompt, const QString& defaultText)
+QString FakeDialogs::InputBox(const QString& caption, const QString& prompt,
+                              const QString& defaultText)
 {
     shown.push_back({QStringLiteral("input"), caption, prompt});
     if (inputs.empty()) {

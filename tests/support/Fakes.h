@@ -15,7 +15,7 @@
 // An unscripted question fails the test.
 class FakeDialogs : public Dialogs
 {
-public:
+  public:
     struct Shown {
         QString kind; // "message", "information", "error", "confirm", "input", "open", "save"
         QString caption;
@@ -30,20 +30,24 @@ public:
 
     QStringList Errors() const;
     QStringList Kinds() const;
-    bool ScriptUsedUp() const { return inputs.empty() && confirms.empty() && opens.empty() && saves.empty(); }
+    bool ScriptUsedUp() const
+    {
+        return inputs.empty() && confirms.empty() && opens.empty() && saves.empty();
+    }
 
     void Message(const QString& text) override;
     void Information(const QString& caption, const QString& text) override;
     void Error(const QString& text) override;
     bool ConfirmYesNo(const QString& text) override;
-    QString InputBox(const QString& caption, const QString& prompt, const QString& defaultText) override;
+    QString InputBox(const QString& caption, const QString& prompt,
+                     const QString& defaultText) override;
     std::optional<QString> OpenFile(const FileDialog& dialog) override;
     std::optional<SaveChoice> SaveFile(const FileDialog& dialog) override;
 };
 
 class FakeShell : public Shell
 {
-public:
+  public:
     QStringList opened;
     void OpenUrl(const QString& address) override { opened << address; }
     void OpenFolder(const QString& path) override { opened << QStringLiteral("folder:") + path; }
@@ -52,11 +56,14 @@ public:
 // An in-memory registry; failWrites makes every write fail as a denied registry write does.
 class FakeRegistry : public Registry
 {
-public:
+  public:
     QMap<QString, QString> values; // "key|name" -> value, key compared in lower case
     bool failWrites = false;
 
-    static QString Id(const QString& key, const QString& name) { return key.toLower() + QLatin1Char('|') + name.toLower(); }
+    static QString Id(const QString& key, const QString& name)
+    {
+        return key.toLower() + QLatin1Char('|') + name.toLower();
+    }
     QString ReadString(const QString& key, const QString& name) const override;
     void WriteString(const QString& key, const QString& name, const QString& value) override;
 };

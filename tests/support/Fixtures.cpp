@@ -9,7 +9,10 @@
 #include <jpeglib.h>
 #include <vector>
 
-AppFolder::AppFolder() { dir_.setAutoRemove(true); }
+AppFolder::AppFolder()
+{
+    dir_.setAutoRemove(true);
+}
 
 void AppFolder::Write(const QString& relative, const QByteArray& bytes) const
 {
@@ -29,7 +32,10 @@ QByteArray AppFolder::Read(const QString& relative) const
     return file.readAll();
 }
 
-bool AppFolder::Exists(const QString& relative) const { return QFileInfo::exists(Path(relative)); }
+bool AppFolder::Exists(const QString& relative) const
+{
+    return QFileInfo::exists(Path(relative));
+}
 
 QStringList AppFolder::Tree() const
 {
@@ -50,8 +56,8 @@ QStringList AppFolder::Tree() const
 
 QByteArray MakeJpeg(int width, int height, QColor color, int quality)
 {
-    jpeg_compress_struct info {};
-    jpeg_error_mgr err {};
+    jpeg_compress_struct info{};
+    jpeg_error_mgr err{};
     info.err = jpeg_std_error(&err);
     jpeg_create_compress(&info);
     unsigned char* buffer = nullptr;

@@ -12,7 +12,7 @@
 // A fresh program folder for one test; AppDir ends with "/".
 class AppFolder
 {
-public:
+  public:
     AppFolder();
     QString AppDir() const { return dir_.path() + QLatin1Char('/'); }
     QString Path(const QString& relative) const { return AppDir() + relative; }
@@ -23,7 +23,7 @@ public:
     // Every file and folder below AppDir, relative, sorted; folders end with "/".
     QStringList Tree() const;
 
-private:
+  private:
     QTemporaryDir dir_;
 };
 
@@ -34,7 +34,10 @@ QByteArray MakeJpeg(int width, int height, QColor color = QColor(200, 60, 40), i
 QByteArray Crlf(const char* text);
 
 // Readable failure messages for Qt's strings.
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 inline void PrintTo(const QStringList& list, std::ostream* os)
 {
     *os << '{';
@@ -42,7 +45,10 @@ inline void PrintTo(const QStringList& list, std::ostream* os)
         *os << (i ? ", \"" : "\"") << list[i].toStdString() << '"';
     *os << '}';
 }
-inline void PrintTo(const QByteArray& bytes, std::ostream* os) { *os << '"' << bytes.toStdString() << '"'; }
+inline void PrintTo(const QByteArray& bytes, std::ostream* os)
+{
+    *os << '"' << bytes.toStdString() << '"';
+}
 
 // A test name made of the letters and digits of a description, for parameterized tests.
 inline std::string TestName(const std::string& text, size_t index)

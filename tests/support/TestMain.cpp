@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
-
 // Every test binary runs headless with a real QApplication, as the program does.
 int main(int argc, char** argv)
 {

@@ -22,7 +22,8 @@ struct WindowFixture {
 
     TRolvikFrm& Start()
     {
-        frm = std::make_unique<TRolvikFrm>(dir.AppDir(), dir.Path(QStringLiteral("rolvik")), fake.Get());
+        frm = std::make_unique<TRolvikFrm>(dir.AppDir(), dir.Path(QStringLiteral("rolvik")),
+                                           fake.Get());
         return *frm;
     }
     IdManagerPage& M() const { return *frm->Manager(); }
@@ -33,7 +34,10 @@ struct WindowFixture {
             qFatal("no control named %s", name);
         return w;
     }
-    void Click(const char* button) const { QTest::mouseClick(Find<QAbstractButton>(button), Qt::LeftButton); }
+    void Click(const char* button) const
+    {
+        QTest::mouseClick(Find<QAbstractButton>(button), Qt::LeftButton);
+    }
     QString Group() const { return M().CurrentGroup(); }
     QStringList Groups() const
     {
