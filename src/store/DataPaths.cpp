@@ -7,6 +7,8 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 namespace FileNames
 {
@@ -125,10 +127,39 @@ std::optional<QString> DataPaths::ExistingPhotoFile(const QString& group,
 
 void SortNames(QStringList& names)
 {
-    std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-        const int c = a.compare(b, Qt::CaseInsensitive);
-        return c != 0 ? c < 0 : a < b;
+    // Each name folded once into bytes (ASCII lowered in place, the rest case-folded to UTF-8),
+    // so that the comparisons are byte comparisons: a list of 100,000 records sorts in a
+    // fraction of the time that comparing without regard to case each time takes.
+    struct Key {
+        std::string folded;
+        qsizetype index;
+    };
+    std::vector<Key> keys(size_t(names.size()));
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QString& name = names[i];
+        std::string& folded = keys[size_t(i)].folded;
+        keys[size_t(i)].index = i;
+        folded.resize(size_t(name.size()));
+        for (qsizetype k = 0; k < name.size(); ++k) {
+            const char16_t c = name[k].unicode();
+            if (c >= 0x80) {
+                const QByteArray utf8 = name.toCaseFolded().toUtf8();
+                folded.assign(utf8.constData(), size_t(utf8.size()));
+                break;
+            }
+            folded[size_t(k)] = char(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+        }
+    }
+    std::sort(keys.begin(), keys.end(), [&names](const Key& a, const Key& b) {
+        if (const int c = a.folded.compare(b.folded); c != 0)
+            return c < 0;
+        return names[a.index] != names[b.index] ? names[a.index] < names[b.index] : a.index < b.index;
     });
+    QStringList sorted;
+    sorted.reserve(names.size());
+    for (const Key& k : keys)
+        sorted.append(names[k.index]);
+    names = std::move(sorted);
 }
 
 void ListGroupNames(const QString& folder, const QString& pattern, QStringList& target)
