@@ -126,6 +126,8 @@ QString RunUnderFault(Fault fault, ContactBook& book, const QString& operation)
     return app;
 }
 
+void PrintTo(const Case& c, std::ostream* os) { *os << Name(c.fault) << " / " << c.operation; }
+
 class Faults : public ::testing::TestWithParam<Case>
 {
 };

@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +22,8 @@ struct ReadCase {
     const char* key;
     const char* expected; // nullptr: the default comes back
 };
+
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
 
 class IniRead : public ::testing::TestWithParam<ReadCase>
 {
@@ -268,17 +272,29 @@ TEST(IniFile, ReadsSeeWritesOfOtherObjectsAndOutsideChanges)
 
 TEST(IniFile, FailedWriteLeavesTheFileByteIdentical)
 {
+    // A file-size limit makes the write of the new content fail for root too (EFBIG).
     AppFolder dir;
-    dir.Write(QStringLiteral("g.dat"), Crlf("[A]\nName=A\n"));
-    const QString path = dir.Path(QStringLiteral("g.dat"));
-    QFile::setPermissions(path, QFileDevice::ReadOwner);
-    IniFile ini(path);
-    if (::access(QFile::encodeName(path).constData(), W_OK) == 0) {
-        GTEST_SKIP() << "running with rights that ignore read-only files";
+    const QByteArray before = Crlf("[A]\nName=A\n");
+    dir.Write(QStringLiteral("g.dat"), before);
+    IniFile ini(dir.Path(QStringLiteral("g.dat")));
+    struct rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = rlim_t(before.size() + 8);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool threw = false;
+    try {
+        ini.WriteString(QStringLiteral("A"), QStringLiteral("Address"), QString(200, QLatin1Char('x')));
+    } catch (const RolvikError& e) {
+        threw = e.message().contains(QStringLiteral("g.dat"));
     }
-    EXPECT_THROW(ini.WriteString(QStringLiteral("A"), QStringLiteral("PN"), QStringLiteral("1")),
-                 RolvikError);
-    EXPECT_EQ(dir.Read(QStringLiteral("g.dat")), Crlf("[A]\nName=A\n"));
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_TRUE(threw) << "no error naming the file";
+    EXPECT_EQ(dir.Read(QStringLiteral("g.dat")), before);
+    EXPECT_EQ(dir.Tree(), QStringList{QStringLiteral("g.dat")}) << "the temporary file is removed";
+    EXPECT_EQ(ini.ReadString(QStringLiteral("A"), QStringLiteral("Address"), QStringLiteral("none")), QStringLiteral("none"));
 }
 
 TEST(IniFile, WriteIntoMissingFolderFailsNamingTheFile)
