@@ -223,14 +223,6 @@ QLineEdit* RecordEditor::AddText(const char* name, int maxLength)
     return edit;
 }
 
-QLineEdit* RecordEditor::Edit(Field f) const
-{
-    for (const auto& [field, edit] : texts_)
-        if (field == f)
-            return edit;
-    return nullptr;
-}
-
 bool RecordEditor::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress &&

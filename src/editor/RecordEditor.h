@@ -59,7 +59,6 @@ class RecordEditor : public QScrollArea
 
   private:
     QLineEdit* AddText(const char* name, int maxLength = 0);
-    QLineEdit* Edit(Field f) const;
     static void SelectIndex(QComboBox* box, int index);
 
     QComboBox* gen_;
