@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -261,11 +262,14 @@ TEST(IniFile, ReadsSeeWritesOfOtherObjectsAndOutsideChanges)
     IniFile(path).WriteString(QStringLiteral("A"), QStringLiteral("Name"), QStringLiteral("one"));
     EXPECT_EQ(reader.ReadString(QStringLiteral("A"), QStringLiteral("Name"), {}),
               QStringLiteral("one"));
-    // Another program rewrites the file in place with the same size.
-    dir.Write(QStringLiteral("g.dat"), "[A]\r\nName=two\r\n");
+    // Another program rewrites the file in place with the same size; its clock has moved on
+    // (set here, so that the test does not depend on the file system's time resolution).
     struct stat st {
     };
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    dir.Write(QStringLiteral("g.dat"), "[A]\r\nName=two\r\n");
+    const timespec times[2] = {st.st_atim, {st.st_mtim.tv_sec + 1, st.st_mtim.tv_nsec}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
     EXPECT_EQ(reader.ReadString(QStringLiteral("A"), QStringLiteral("Name"), {}),
               QStringLiteral("two"));
 }
