@@ -5,7 +5,21 @@
 #include <QResizeEvent>
 #include <QStringListModel>
 
-RecordList::RecordList(QWidget* parent) : QListView(parent), model_(new QStringListModel(this))
+namespace
+{
+// Names cut short by the three columns show whole in their tooltip.
+class NameModel : public QStringListModel
+{
+public:
+    using QStringListModel::QStringListModel;
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        return QStringListModel::data(index, role == Qt::ToolTipRole ? Qt::DisplayRole : role);
+    }
+};
+} // namespace
+
+RecordList::RecordList(QWidget* parent) : QListView(parent), model_(new NameModel(this))
 {
     setModel(model_);
     setEditTriggers(NoEditTriggers);
