@@ -10,7 +10,7 @@ namespace
 // Names cut short by the three columns show whole in their tooltip.
 class NameModel : public QStringListModel
 {
-public:
+  public:
     using QStringListModel::QStringListModel;
     QVariant data(const QModelIndex& index, int role) const override
     {

@@ -153,7 +153,8 @@ void SortNames(QStringList& names)
     std::sort(keys.begin(), keys.end(), [&names](const Key& a, const Key& b) {
         if (const int c = a.folded.compare(b.folded); c != 0)
             return c < 0;
-        return names[a.index] != names[b.index] ? names[a.index] < names[b.index] : a.index < b.index;
+        return names[a.index] != names[b.index] ? names[a.index] < names[b.index]
+                                                : a.index < b.index;
     });
     QStringList sorted;
     sorted.reserve(names.size());

@@ -33,7 +33,10 @@ struct Case {
     const char* kept; // the names that match, comma separated, in file order
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.category << " / " << c.text; }
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.category << " / " << c.text;
+}
 
 class FilterRules : public ::testing::TestWithParam<Case>
 {

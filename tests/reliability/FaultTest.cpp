@@ -126,7 +126,10 @@ QString RunUnderFault(Fault fault, ContactBook& book, const QString& operation)
     return app;
 }
 
-void PrintTo(const Case& c, std::ostream* os) { *os << Name(c.fault) << " / " << c.operation; }
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << Name(c.fault) << " / " << c.operation;
+}
 
 class Faults : public ::testing::TestWithParam<Case>
 {

@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <sys/resource.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,7 +24,10 @@ struct ReadCase {
     const char* expected; // nullptr: the default comes back
 };
 
-void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ReadCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class IniRead : public ::testing::TestWithParam<ReadCase>
 {
@@ -281,7 +284,8 @@ TEST(IniFile, FailedWriteLeavesTheFileByteIdentical)
     const QByteArray before = Crlf("[A]\nName=A\n");
     dir.Write(QStringLiteral("g.dat"), before);
     IniFile ini(dir.Path(QStringLiteral("g.dat")));
-    struct rlimit old {};
+    struct rlimit old {
+    };
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
     const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
     struct rlimit small = old;
@@ -289,7 +293,8 @@ TEST(IniFile, FailedWriteLeavesTheFileByteIdentical)
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     bool threw = false;
     try {
-        ini.WriteString(QStringLiteral("A"), QStringLiteral("Address"), QString(200, QLatin1Char('x')));
+        ini.WriteString(QStringLiteral("A"), QStringLiteral("Address"),
+                        QString(200, QLatin1Char('x')));
     } catch (const RolvikError& e) {
         threw = e.message().contains(QStringLiteral("g.dat"));
     }
@@ -298,7 +303,9 @@ TEST(IniFile, FailedWriteLeavesTheFileByteIdentical)
     EXPECT_TRUE(threw) << "no error naming the file";
     EXPECT_EQ(dir.Read(QStringLiteral("g.dat")), before);
     EXPECT_EQ(dir.Tree(), QStringList{QStringLiteral("g.dat")}) << "the temporary file is removed";
-    EXPECT_EQ(ini.ReadString(QStringLiteral("A"), QStringLiteral("Address"), QStringLiteral("none")), QStringLiteral("none"));
+    EXPECT_EQ(
+        ini.ReadString(QStringLiteral("A"), QStringLiteral("Address"), QStringLiteral("none")),
+        QStringLiteral("none"));
 }
 
 TEST(IniFile, WriteIntoMissingFolderFailsNamingTheFile)
