@@ -117,12 +117,6 @@ struct Run {
 
 } // namespace
 
-bool Matches(const Category& category, const FilterChoice& choice, const IniSnapshot& file,
-             int record)
-{
-    return Run(category, choice).Matches(file, record);
-}
-
 QStringList FilterRecords(const IniSnapshot& file, const FilterChoice& choice)
 {
     const auto& categories = Categories();

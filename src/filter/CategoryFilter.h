@@ -33,10 +33,6 @@ struct FilterChoice {
 // Letters A to Z to a to z; every other character stays as it is.
 QString Lowered(const QString& text);
 
-// Whether the record at that position of the file matches.
-bool Matches(const Category& category, const FilterChoice& choice, const IniSnapshot& file,
-             int record);
-
 // The record names of the file, in file order, whose record matches: every one for
 // "[ Show All ]" or no category.
 QStringList FilterRecords(const IniSnapshot& file, const FilterChoice& choice);

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
@@ -60,18 +61,14 @@ struct IniData {
     {
         if (indexBuilt_.load(std::memory_order_acquire))
             return Find(folded);
-        for (size_t i = 0; i < sections.size(); ++i) {
-            const Section& s = sections[i];
-            if (s.nameLen > 0 && KeyEquals(bytes.constData() + s.nameOff, s.nameLen, folded))
-                return static_cast<int>(i);
-        }
-        return -1;
+        const std::vector<int> first = FindAll(folded, 1);
+        return first.empty() ? -1 : first.front();
     }
-    // Every section of that name, in file order.
-    std::vector<int> FindAll(const QByteArray& folded) const
+    // The sections of that name in file order, at most `limit` of them.
+    std::vector<int> FindAll(const QByteArray& folded, size_t limit = SIZE_MAX) const
     {
         std::vector<int> found;
-        for (size_t i = 0; i < sections.size(); ++i) {
+        for (size_t i = 0; i < sections.size() && found.size() < limit; ++i) {
             const Section& s = sections[i];
             if (s.nameLen > 0 && KeyEquals(bytes.constData() + s.nameOff, s.nameLen, folded))
                 found.push_back(static_cast<int>(i));
@@ -507,8 +504,8 @@ QString IniSnapshot::ReadString(int section, const IniKey& key, const QString& d
 
 int IniSnapshot::ReadInteger(const QString& section, const QString& key, int def) const
 {
-    int value;
-    return IniFile::ParseInteger(ReadString(section, key, QString()), value) ? value : def;
+    const int idx = IndexOf(section);
+    return idx < 0 ? def : ReadInteger(idx, IniKey(key), def);
 }
 
 int IniSnapshot::ReadInteger(int section, const IniKey& key, int def) const

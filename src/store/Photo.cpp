@@ -106,7 +106,7 @@ Outcome RunDecode(const QByteArray& bytes, int frame, QImage& image, ErrorManage
     }
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
-    return err.truncated ? Outcome::Broken : Outcome::Ok;
+    return Outcome::Ok;
 }
 
 QImage Decode(const QByteArray& bytes, const QString& source, int frame)
