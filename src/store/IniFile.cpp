@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
@@ -360,28 +361,46 @@ struct Cache {
     }
 };
 
+[[noreturn]] void ThrowReadError(const QString& path, const QString& what, int error)
+{
+    QString message =
+        QStringLiteral("Cannot read \"%1\": %2").arg(QDir::toNativeSeparators(path), what);
+    if (error != 0)
+        message += QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(std::strerror(error)));
+    throw RolvikError(message + QLatin1Char('.'));
+}
+
 bool SameStat(const CacheEntry& e, const struct stat& st)
 {
     return e.dev == st.st_dev && e.ino == st.st_ino && e.size == st.st_size &&
            e.mtime.tv_sec == st.st_mtim.tv_sec && e.mtime.tv_nsec == st.st_mtim.tv_nsec;
 }
 
-QByteArray ReadAll(int fd, off_t sizeHint)
+// Reads the whole file, which must hold exactly `size` bytes: a read that fails or stops short
+// is an error, never a shorter file, since a write built on it would drop the rest.
+QByteArray ReadAll(int fd, off_t size, const QString& path)
 {
-    // One byte more than the size, so that reaching the end never reallocates the buffer.
+    // One byte more than the size, so that a file that grew is noticed without a second buffer.
     QByteArray bytes;
-    bytes.resize(static_cast<qsizetype>(sizeHint) + 1);
+    bytes.resize(static_cast<qsizetype>(size) + 1);
     qsizetype got = 0;
-    for (;;) {
-        if (got == bytes.size())
-            bytes.resize(bytes.size() + 65536);
+    while (got < bytes.size()) {
         const ssize_t n = ::read(fd, bytes.data() + got, static_cast<size_t>(bytes.size() - got));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n < 0)
+            ThrowReadError(path, QStringLiteral("the file cannot be read"), errno);
+        if (n == 0)
             break;
         got += n;
     }
+    if (got != static_cast<qsizetype>(size))
+        ThrowReadError(path,
+                       QStringLiteral("%1 of its %2 bytes were read; the file may be damaged or "
+                                      "in use")
+                           .arg(got)
+                           .arg(size),
+                       0);
     bytes.resize(got);
     return bytes;
 }
@@ -522,28 +541,39 @@ IniFile::IniFile(QString path) : path_(std::move(path)) {}
 
 std::shared_ptr<const IniData> IniFile::Load() const
 {
+    // Only a file that is not there reads as empty. Any other failure is an error: an empty
+    // parse of a file that exists would make the next write drop every record in it.
     const QByteArray native = QFile::encodeName(path_);
-    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return EmptyData();
+    int fd;
+    do {
+        fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        // ENOTDIR: a folder on the way is a file, so this file cannot exist either.
+        if (errno == ENOENT || errno == ENOTDIR)
+            return EmptyData();
+        ThrowReadError(path_, QStringLiteral("the file cannot be opened"), errno);
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
     struct stat st {
     };
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return EmptyData();
-    }
+    if (::fstat(fd, &st) != 0)
+        ThrowReadError(path_, QStringLiteral("the file cannot be examined"), errno);
+    if (!S_ISREG(st.st_mode))
+        ThrowReadError(path_, QStringLiteral("it is not a file"), 0);
     Cache& cache = Cache::Instance();
     {
         std::lock_guard lock(cache.mutex);
         auto it = cache.entries.find(path_);
         if (it != cache.entries.end() && SameStat(*it, st)) {
             it->lastUse = ++cache.clock;
-            ::close(fd);
             return it->data;
         }
     }
-    std::shared_ptr<const IniData> data = Parse(ReadAll(fd, st.st_size));
-    ::close(fd);
+    std::shared_ptr<const IniData> data = Parse(ReadAll(fd, st.st_size, path_));
     cache.Put(path_, st, data);
     return data;
 }

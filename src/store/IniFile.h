@@ -52,6 +52,8 @@ class IniSnapshot
 //    or single quotes removed;
 //  - lines before the first section, lines without "=" and lines whose first non-blank
 //    character is ";" carry nothing; blanks before "[" are ignored.
+// Only a missing file reads as empty; a file that cannot be opened or read whole is an error
+// (RolvikError naming the file), so that no write is ever built on a partial read.
 // Every operation sees the disk as it is. A parse is reused only while the file's identity,
 // size and modification time are unchanged; every write replaces the file atomically.
 class IniFile

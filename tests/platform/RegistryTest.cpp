@@ -53,4 +53,15 @@ TEST(IniRegistry, FailedWriteRaisesAnError)
                  RolvikError);
 }
 
+TEST(IniRegistry, AnUnreadableSettingsFileIsAnErrorAndIsNotOverwritten)
+{
+    // /proc/self/mem opens but fails every read with EIO.
+    IniRegistry registry(QStringLiteral("/proc/self/mem"));
+    EXPECT_THROW(registry.ReadString(QStringLiteral("Software\\Tandrel"), QStringLiteral("11")),
+                 RolvikError);
+    EXPECT_THROW(registry.WriteString(QStringLiteral("Software\\Tandrel"), QStringLiteral("11"),
+                                      QStringLiteral("x")),
+                 RolvikError);
+}
+
 } // namespace

@@ -15,7 +15,16 @@ namespace
 
 const QString kCase = QStringLiteral(ROLVIK_FAULT_CASE);
 
-enum class Fault { DiskFull, ReadOnly, AccessDenied, FlushFails, RenameFails };
+enum class Fault {
+    DiskFull,
+    ReadOnly,
+    AccessDenied,
+    FlushFails,
+    RenameFails,
+    ReadFails,
+    ShortRead,
+    OpenDenied
+};
 
 struct Case {
     Fault fault;
@@ -36,6 +45,12 @@ std::string Name(Fault f)
         return "I/O error on flush (EIO)";
     case Fault::RenameFails:
         return "failed rename";
+    case Fault::ReadFails:
+        return "I/O error reading the group (EIO)";
+    case Fault::ShortRead:
+        return "short read of the group";
+    case Fault::OpenDenied:
+        return "group cannot be opened (EACCES)";
     }
     return {};
 }
@@ -60,6 +75,9 @@ QString Unavailable(Fault f)
                    : QStringLiteral("needs root and setpriv to run as another user");
     case Fault::FlushFails:
     case Fault::RenameFails:
+    case Fault::ReadFails:
+    case Fault::ShortRead:
+    case Fault::OpenDenied:
         return HaveTool("strace") ? QString() : QStringLiteral("strace is not installed");
     }
     return {};
@@ -122,6 +140,23 @@ QString RunUnderFault(Fault fault, ContactBook& book, const QString& operation)
                     picked});
         return app;
     }
+    case Fault::ReadFails:
+    case Fault::ShortRead:
+    case Fault::OpenDenied: {
+        // Only the calls on the group file fail (-P), for the whole run: listing the group at
+        // start and the save's own read.
+        const QString inject = fault == Fault::ReadFails    ? QStringLiteral("read:error=EIO")
+                               : fault == Fault::ShortRead ? QStringLiteral("read:retval=0")
+                                                           : QStringLiteral("openat:error=EACCES");
+        RunCommand(QStringLiteral("strace"),
+                   {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"),
+                    QStringLiteral("/dev/null"), QStringLiteral("-P"),
+                    app + QStringLiteral("MyID/Friends.dat"), QStringLiteral("-e"),
+                    QStringLiteral("trace=") + inject.section(QLatin1Char(':'), 0, 0),
+                    QStringLiteral("-e"), QStringLiteral("inject=") + inject, kCase, app, operation,
+                    report, picked});
+        return app;
+    }
     }
     return app;
 }
@@ -162,10 +197,11 @@ TEST_P(Faults, NothingIsLostAndTheUserIsTold)
     const bool namesFile =
         error.contains(QStringLiteral("Friends")) || error.contains(QStringLiteral("Ann.jpg"));
     EXPECT_TRUE(namesFile) << error.toStdString();
-    if (operation == QLatin1String("save")) {
+    if (operation == QLatin1String("save") || operation == QLatin1String("add")) {
         EXPECT_TRUE(report.contains(QStringLiteral("PN=+47 999 00 111")))
             << "the editor lost the typed phone";
-        EXPECT_TRUE(report.contains(QStringLiteral("Name=Ann")));
+        EXPECT_TRUE(report.contains(operation == QLatin1String("add") ? QStringLiteral("Name=Zed")
+                                                                      : QStringLiteral("Name=Ann")));
     }
     if (operation == QLatin1String("rename")) {
         EXPECT_TRUE(report.contains(QStringLiteral("group=Friends")));
@@ -184,6 +220,10 @@ const Case kCases[] = {
     {Fault::FlushFails, "rename", true}, // flushing the folder after a rename is best effort
     {Fault::RenameFails, "save", false},   {Fault::RenameFails, "photo", false},
     {Fault::RenameFails, "rename", false},
+    // A group that cannot be read whole must never be taken for an empty one: the save would
+    // then write a file holding only the new record.
+    {Fault::ReadFails, "add", false},      {Fault::ShortRead, "add", false},
+    {Fault::OpenDenied, "add", false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Injected, Faults, ::testing::ValuesIn(kCases), [](const auto& info) {

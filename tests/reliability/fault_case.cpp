@@ -1,6 +1,7 @@
 // One user action on the real main window, for the crash-point and fault-injection tests:
-//   rolvik_fault_case <appDir> <start|save|photo|rename> <report> [picked photo]
+//   rolvik_fault_case <appDir> <start|save|add|photo|rename> <report> [picked photo]
 // start: opens the window (which clears leftovers); save: changes Ann's phone and saves;
+// add: types a new record Zed into the cleared editor and saves it;
 // photo: gives Ann the picked photo; rename: renames the group Friends to Family.
 // The report lists the error boxes shown and what the editor holds afterwards.
 #include "app/IdManagerPage.h"
@@ -84,11 +85,16 @@ int main(int argc, char* argv[])
     };
     auto edit = [&](const char* name) { return window.findChild<QLineEdit*>(QLatin1String(name)); };
 
-    if (operation != QLatin1String("start") && operation != QLatin1String("rename")) {
+    if (operation == QLatin1String("save") || operation == QLatin1String("photo")) {
         page.IDList()->SelectName(QStringLiteral("Ann"));
         page.IDListClick();
     }
     if (operation == QLatin1String("save")) {
+        edit("PN")->setText(QStringLiteral("+47 999 00 111"));
+        click("Add");
+    } else if (operation == QLatin1String("add")) {
+        page.RN()->setText(QStringLiteral("Zed"));
+        edit("Name")->setText(QStringLiteral("Zed"));
         edit("PN")->setText(QStringLiteral("+47 999 00 111"));
         click("Add");
     } else if (operation == QLatin1String("photo")) {

@@ -3,6 +3,7 @@
 #include "store/Error.h"
 #include "support/Fixtures.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
@@ -135,6 +136,39 @@ struct IntCase {
     const char* text;
     int expected; // with default -7
 };
+
+// Files the kernel offers that fail the way a damaged disk or a busy file does, in-process.
+struct UnreadableCase {
+    const char* what;
+    const char* path; // empty: a folder in place of the file
+};
+
+TEST(IniFile, AFileThatCannotBeReadWholeIsAnErrorNeverAnEmptyGroup)
+{
+    AppFolder dir;
+    QDir().mkpath(dir.Path(QStringLiteral("folder.dat")));
+    const UnreadableCase cases[] = {
+        {"I/O error on read", "/proc/self/mem"},
+        {"more bytes than its size", "/proc/self/status"},
+        {"not a file", ""},
+    };
+    for (const UnreadableCase& c : cases) {
+        const QString path =
+            *c.path ? QString::fromLatin1(c.path) : dir.Path(QStringLiteral("folder.dat"));
+        const IniFile ini(path);
+        for (int attempt = 0; attempt < 2; ++attempt) { // a failure is never cached
+            try {
+                ini.ReadSections();
+                ADD_FAILURE() << c.what << ": read as a file";
+            } catch (const RolvikError& e) {
+                EXPECT_TRUE(e.message().contains(path)) << c.what << ": " << e.what();
+            }
+        }
+        IniFile::Batch* batch = nullptr;
+        EXPECT_THROW(batch = new IniFile::Batch(ini), RolvikError) << c.what;
+        delete batch;
+    }
+}
 
 TEST(IniFile, ReadIntegerDecimalAndHex)
 {
