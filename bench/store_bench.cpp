@@ -2,10 +2,10 @@
 // peers, measured in the same run. `scripts/bench` runs it and prints the ratio table.
 #include "DataGenerator.h"
 
+#include "editor/PhotoDecoder.h"
 #include "filter/CategoryFilter.h"
-#include "store/AtomicFile.h"
+#include "store/FileSystem.h"
 #include "store/IniFile.h"
-#include "store/Photo.h"
 #include "store/Record.h"
 
 #include <QBuffer>

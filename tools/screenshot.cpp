@@ -3,11 +3,9 @@
 #include "app/IdManagerPage.h"
 #include "app/RecordList.h"
 #include "app/RolvikFrm.h"
-#include "platform/Dialogs.h"
-#include "platform/Registry.h"
-#include "platform/Shell.h"
 #include "store/IniFile.h"
 #include "store/Record.h"
+#include "support/Fakes.h"
 
 #include <QApplication>
 #include <QDir>
@@ -21,28 +19,6 @@
 
 namespace
 {
-
-class SilentDialogs : public Dialogs
-{
-  public:
-    void Message(const QString&) override {}
-    void Information(const QString&, const QString&) override {}
-    void Error(const QString& text) override
-    {
-        std::fprintf(stderr, "error: %s\n", qPrintable(text));
-    }
-    bool ConfirmYesNo(const QString&) override { return false; }
-    QString InputBox(const QString&, const QString&, const QString& d) override { return d; }
-    std::optional<QString> OpenFile(const FileDialog&) override { return std::nullopt; }
-    std::optional<SaveChoice> SaveFile(const FileDialog&) override { return std::nullopt; }
-};
-
-class NoShell : public Shell
-{
-  public:
-    void OpenUrl(const QString&) override {}
-    void OpenFolder(const QString&) override {}
-};
 
 void WriteDemo(const QString& appDir)
 {
@@ -119,12 +95,9 @@ int main(int argc, char* argv[])
     QTemporaryDir dir;
     const QString appDir = dir.path() + QLatin1Char('/');
     WriteDemo(appDir);
-    SilentDialogs dialogs;
-    NoShell shell;
-    IniRegistry registry(dir.path() + QStringLiteral("/registry.ini"));
-    registry.WriteString(kRegSupportKey, kProductKey, QStringLiteral("0"));
-    TRolvikFrm window(appDir, appDir + QStringLiteral("rolvik"),
-                      Platform{&dialogs, &shell, &registry});
+    FakePlatform fake;
+    fake.registry.WriteString(kRegSupportKey, kProductKey, QStringLiteral("0"));
+    TRolvikFrm window(appDir, appDir + QStringLiteral("rolvik"), fake.Get());
     window.show();
     IdManagerPage* manager = window.Manager();
     manager->SelectGroup(QStringLiteral("Friends"));
@@ -132,6 +105,8 @@ int main(int argc, char* argv[])
     manager->IDList()->SelectName(QStringLiteral("Ann Lee"));
     manager->IDListClick();
     QApplication::processEvents();
+    for (const QString& error : fake.dialogs.Errors())
+        std::fprintf(stderr, "error: %s\n", qPrintable(error));
     const QString file = out + QStringLiteral("/id-manager.png");
     if (!window.grab().save(file))
         return 1;

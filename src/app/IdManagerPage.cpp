@@ -1,107 +1,22 @@
 #include "app/IdManagerPage.h"
 
 #include "app/RecordList.h"
+#include "editor/PhotoDecoder.h"
 #include "editor/RecordEditor.h"
 #include "filter/FilterBox.h"
 #include "platform/Dialogs.h"
 #include "store/Error.h"
 #include "store/Groups.h"
 #include "store/IniFile.h"
-#include "store/Photo.h"
 #include "store/Record.h"
+#include "store/Records.h"
 
 #include <QComboBox>
-#include <QFile>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
-
-namespace
-{
-
-const QString kDefaultGroup = QStringLiteral("Rolvik");
-
-template <typename W> W* Named(W* widget, const char* name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
-
-} // namespace
-
-IdManagerPage::IdManagerPage(const DataPaths& paths, const Platform& platform, QWidget* parent)
-    : QWidget(parent), paths_(paths), platform_(platform)
-{
-    // Left column: group row, record name, buttons, record list, export, filter.
-    auto* label23 = Named(new QLabel(QStringLiteral("Group : "), this), "Label23");
-    label23->setGeometry(8, 11, 46, 20);
-    cmbCategory_ = Named(new QComboBox(this), "cmbCategory");
-    cmbCategory_->setGeometry(54, 8, 122, 24);
-    ctAdd_ = Named(new QPushButton(QStringLiteral("+"), this), "ctAdd");
-    ctAdd_->setToolTip(QStringLiteral("Add Group"));
-    ctAdd_->setGeometry(180, 8, 20, 24);
-    ctRemove_ = Named(new QPushButton(QStringLiteral("-"), this), "ctRemove");
-    ctRemove_->setToolTip(QStringLiteral("Remove Group"));
-    ctRemove_->setGeometry(202, 8, 20, 24);
-    ctRename_ = Named(new QPushButton(QStringLiteral("*"), this), "ctRename");
-    ctRename_->setToolTip(QStringLiteral("Rename Group"));
-    ctRename_->setGeometry(224, 8, 20, 24);
-    label23->setBuddy(cmbCategory_);
-
-    rn_ = Named(new QLineEdit(this), "RN");
-    auto* label16 = Named(new QLabel(QStringLiteral("&Record Name :"), this), "Label16");
-    label16->setBuddy(rn_);
-    label16->setGeometry(8, 38, 236, 16);
-    rn_->setGeometry(8, 56, 236, 24);
-    rn_->installEventFilter(this);
-
-    add_ = Named(new QPushButton(QStringLiteral("Add"), this), "Add");
-    addTo_ = Named(new QPushButton(QStringLiteral("Add to ..."), this), "Button4");
-    remove_ = Named(new QPushButton(QStringLiteral("Remove"), this), "Remove");
-    replace_ = Named(new QPushButton(QStringLiteral("Replace"), this), "Replace");
-    int x = 8;
-    for (QPushButton* b : {add_, addTo_, remove_, replace_}) {
-        b->setGeometry(x, 84, 56, 26);
-        x += 60;
-    }
-    // Copying to other groups comes with its own dialog; until then the button is off.
-    addTo_->setEnabled(false);
-
-    idList_ = Named(new RecordList(this), "IDList");
-    idList_->setGeometry(8, 116, 236, 232);
-
-    btnExport_ =
-        Named(new QPushButton(QStringLiteral("Export Birthday to \"Dayloom\""), this), "btnExport");
-    btnExport_->setGeometry(8, 352, 236, 26);
-    btnExport_->setEnabled(false);
-
-    filterBox_ = Named(new FilterBox(this), "FilterBox");
-    filterBox_->setGeometry(8, 384, 236, 150);
-
-    editor_ = Named(new RecordEditor(this), "RecordEditor");
-    editor_->setGeometry(250, 8, 545, 473);
-
-    connect(cmbCategory_, &QComboBox::activated, this,
-            [this] { Run(&IdManagerPage::cmbCategoryChange); });
-    connect(ctAdd_, &QPushButton::clicked, this, [this] { Run(&IdManagerPage::ctAddClick); });
-    connect(ctRemove_, &QPushButton::clicked, this, [this] { Run(&IdManagerPage::ctRemoveClick); });
-    connect(ctRename_, &QPushButton::clicked, this, [this] { Run(&IdManagerPage::ctRenameClick); });
-    connect(add_, &QPushButton::clicked, this, [this] { Run(&IdManagerPage::AddData); });
-    connect(replace_, &QPushButton::clicked, this, [this] { Run(&IdManagerPage::ReplaceClick); });
-    connect(remove_, &QPushButton::clicked, this, [this] { Run(&IdManagerPage::RemoveClick); });
-    connect(idList_, &RecordList::userSelected, this, [this] { Run(&IdManagerPage::IDListClick); });
-    connect(editor_, &RecordEditor::changePhotoClicked, this,
-            [this] { Run(&IdManagerPage::CPhotoClick); });
-    connect(filterBox_, &FilterBox::filterRequested, this,
-            [this] { Run(&IdManagerPage::SFClick); });
-    connect(filterBox_, &FilterBox::autoFilterRequested, this,
-            [this] { Guarded(*platform_.dialogs, [this] { emit autoFilterRequested(); }); });
-    connect(editor_, &RecordEditor::removePhotoClicked, this,
-            [this] { Run(&IdManagerPage::RPhotoClick); });
-}
 
 void IdManagerPage::Run(void (IdManagerPage::*handler)())
 {
@@ -110,18 +25,22 @@ void IdManagerPage::Run(void (IdManagerPage::*handler)())
 
 bool IdManagerPage::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == rn_ && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            Run(&IdManagerPage::AddData);
-            return true;
-        }
-        if (key == Qt::Key_Escape) {
-            rn_->clear();
-            return true;
-        }
-    }
+    if (watched == rn_ && event->type() == QEvent::KeyPress)
+        return AddKeyPress(static_cast<QKeyEvent*>(event)->key());
     return QWidget::eventFilter(watched, event);
+}
+
+bool IdManagerPage::AddKeyPress(int key)
+{
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        Run(&IdManagerPage::AddData);
+        return true;
+    }
+    if (key == Qt::Key_Escape) {
+        rn_->clear();
+        return true;
+    }
+    return false;
 }
 
 // --- groups --------------------------------------------------------------------------------
@@ -137,6 +56,38 @@ QString IdManagerPage::GroupFile() const
     if (cmbCategory_->currentIndex() < 0 || !DataPaths::IsValidGroupName(group))
         return {};
     return paths_.GroupFile(group);
+}
+
+QStringList IdManagerPage::GroupNames() const
+{
+    QStringList names;
+    for (int i = 0; i < cmbCategory_->count(); ++i)
+        names << cmbCategory_->itemText(i);
+    return names;
+}
+
+void IdManagerPage::SelectFirstGroup()
+{
+    if (cmbCategory_->count() > 0)
+        cmbCategory_->setCurrentIndex(0);
+}
+
+void IdManagerPage::AutoFilter()
+{
+    if (filterBox_->AutoFilterTicked())
+        SFClick();
+}
+
+bool IdManagerPage::ShowRecord(const QString& group, const QString& record)
+{
+    // What a missing group or record leaves is what the handlers do with no selection.
+    const bool groupFound = SelectGroup(group);
+    cmbCategoryChange();
+    const bool recordFound = idList_->SelectName(record);
+    if (!recordFound)
+        idList_->ClearSelection();
+    IDListClick();
+    return groupFound && recordFound;
 }
 
 bool IdManagerPage::SelectGroup(const QString& name)
@@ -265,9 +216,7 @@ void IdManagerPage::ReplaceClick()
     emit autoFilterRequested();
 }
 
-// Saves the editor under the name in RN. With `replacing`, that record is taken out in the
-// same rewrite of the group file, so a failed save loses nothing; its photo goes only after
-// the new record is safely on disk.
+// Saves the editor under the name in RN; `replacing` names the record a replace takes out.
 void IdManagerPage::SaveRecord(const QString& replacing)
 {
     const QString typed = rn_->text();
@@ -279,35 +228,12 @@ void IdManagerPage::SaveRecord(const QString& replacing)
 
     if (cmbCategory_->currentIndex() < 0) {
         CheckMyID();
-        Groups::CreateGroupFile(paths_, kDefaultGroup);
+        Groups::CreateGroupFile(paths_, Records::kDefaultGroup);
         ReadCategory();
-        SelectGroup(kDefaultGroup);
+        SelectGroup(Records::kDefaultGroup);
     }
-    const QString group = CurrentGroup();
-    IniFile ini(paths_.GroupFile(group));
-    IniFile::Batch batch(ini);
-    if (!replacing.isEmpty())
-        batch.EraseSection(replacing);
-    WriteRecord(batch, recordName, record);
-    batch.Commit();
-
-    Groups::MakePhotoFolder(paths_, group);
-    const Photo& photo = editor_->CurrentPhoto();
-    QString written;
-    if (!photo.IsEmpty()) {
-        written = paths_.PhotoFile(group, recordName);
-        Photos::Write(written, photo.bytes);
-    }
-    if (!replacing.isEmpty()) {
-        // The replaced record's photo, and one named after the text as typed, unless that is
-        // the photo just written.
-        for (const QString& old : {replacing, typed}) {
-            const auto path = paths_.ExistingPhotoFile(group, old);
-            if (path && (written.isEmpty() || QFileInfo(*path) != QFileInfo(written)))
-                Photos::Delete(*path);
-        }
-    }
-
+    Records::Save(paths_, {CurrentGroup(), recordName, typed, record, editor_->CurrentPhoto().bytes,
+                           replacing});
     ReadMyID();
     emit autoFilterRequested();
     if (idList_->SelectName(recordName))
@@ -316,15 +242,11 @@ void IdManagerPage::SaveRecord(const QString& replacing)
 
 void IdManagerPage::RemoveClick()
 {
-    if (!idList_->HasSelection())
+    if (!idList_->HasSelection() || GroupFile().isEmpty())
         return;
-    const QString name = idList_->SelectedName();
-    const QString group = CurrentGroup();
-    IniFile(GroupFile()).EraseSection(name);
+    Records::Remove(paths_, CurrentGroup(), idList_->SelectedName());
     ReadMyID();
     emit autoFilterRequested();
-    if (const auto photo = paths_.ExistingPhotoFile(group, name))
-        Photos::Delete(*photo);
 }
 
 void IdManagerPage::CPhotoClick()
@@ -341,15 +263,14 @@ void IdManagerPage::CPhotoClick()
     if (picked)
         editor_->SetPhoto(Photos::Load(*picked));
     if (!editor_->CurrentPhoto().IsEmpty())
-        Photos::Write(paths_.PhotoFile(group, record), editor_->CurrentPhoto().bytes);
+        Records::WritePhoto(paths_, group, record, editor_->CurrentPhoto().bytes);
 }
 
 void IdManagerPage::RPhotoClick()
 {
     if (!idList_->HasSelection())
         return;
-    if (const auto photo = paths_.ExistingPhotoFile(CurrentGroup(), idList_->SelectedName()))
-        Photos::Delete(*photo);
+    Records::RemovePhoto(paths_, CurrentGroup(), idList_->SelectedName());
     editor_->ClearPhoto();
 }
 

@@ -29,6 +29,13 @@ class IdManagerPage : public QWidget
     void AllClear();
     QString CurrentGroup() const;
     bool SelectGroup(const QString& name); // without regard to case; false when not listed
+    void SelectFirstGroup();
+    QStringList GroupNames() const;
+    // Runs the filter when "Auto Filter" is ticked.
+    void AutoFilter();
+    // Selects the group (cmbCategoryChange) and the record (IDListClick), as the user does;
+    // false when either is not listed, which leaves what those handlers do with no selection.
+    bool ShowRecord(const QString& group, const QString& record);
 
     // Handlers.
     void cmbCategoryChange();
@@ -42,6 +49,8 @@ class IdManagerPage : public QWidget
     void CPhotoClick();
     void RPhotoClick();
     void SFClick();
+    // Key handler of RN: Enter saves, Escape empties it; true when the key was taken.
+    bool AddKeyPress(int key);
 
     QComboBox* GroupList() const { return cmbCategory_; }
     RecordList* IDList() const { return idList_; }
@@ -57,6 +66,8 @@ class IdManagerPage : public QWidget
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    void BuildControls();
+    void ConnectControls();
     void Run(void (IdManagerPage::*handler)());
     QString GroupFile() const; // the current group's file; empty with no usable group
     void SaveRecord(const QString& replacing);

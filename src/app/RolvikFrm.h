@@ -1,32 +1,22 @@
 #pragma once
 
+#include "app/Settings.h"
 #include "platform/Platform.h"
 #include "store/DataPaths.h"
 
 #include <QWidget>
 
+class HeaderBar;
 class IdManagerPage;
-class QLabel;
-class QStatusBar;
+class NavigationColumn;
 class QTabWidget;
 class QToolButton;
+class StatusBar;
 class ViewerPage;
 
-// Whether the donation prompt shows at start, by the stored "Support" value: "1", empty or
-// missing show it; anything else keeps it away.
-bool DonationPromptWanted(const QString& storedValue);
-
-inline const QString kRegKey = QStringLiteral("Software\\Tandrel");
-inline const QString kRegSupportKey = QStringLiteral("Software\\Tandrel\\Support");
-inline const QString kProductKey = QStringLiteral("11");
-
-// The text of a registry value, empty when the key or value is missing.
-QString ReadRegText(const Registry& registry, const QString& key, const QString& name);
-// Creates the key when missing and sets the value; throws RolvikError on failure.
-void CreateRegKey(Registry& registry, const QString& key, const QString& name, const QString& text);
-
-// The main window: header, navigation column, pages and status bar. It is the shell that owns
-// one object per page and connects them.
+// The main window: the shell that builds the header, the navigation column, the pages and the
+// status bar, and connects them. Pages never reach each other; what one asks of another goes
+// through here.
 class TRolvikFrm : public QWidget
 {
     Q_OBJECT
@@ -52,28 +42,21 @@ class TRolvikFrm : public QWidget
 
   protected:
     bool event(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    void FormCreate();
-    void BuildHeader();
-    void BuildNavigation();
     void BuildPages();
-    void BuildStatusBar();
-    void MoveLegacyData();
-    void RemoveLeftovers();
+    void FormCreate();
     void RefreshViewer();
     void ShowDonationPrompt();
 
     QString programFile_;
     Platform platform_;
     DataPaths paths_;
-    QLabel* icon_ = nullptr;
-    QLabel* label21_ = nullptr;
+    HeaderBar* header_ = nullptr;
+    NavigationColumn* navigation_ = nullptr;
     QTabWidget* pageControl_ = nullptr;
     IdManagerPage* manager_ = nullptr;
     ViewerPage* viewer_ = nullptr;
-    QStatusBar* sb_ = nullptr;
-    QToolButton* spdSupport_ = nullptr;
+    StatusBar* sb_ = nullptr;
     int donationPromptsShown_ = 0;
 };

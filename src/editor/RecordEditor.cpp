@@ -1,7 +1,7 @@
 #include "editor/RecordEditor.h"
 
 #include "editor/IntSpin.h"
-#include "editor/Zodiac.h"
+#include "store/RecordTexts.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -73,9 +73,7 @@ RecordEditor::RecordEditor(QWidget* parent) : QScrollArea(parent)
         return cap;
     };
 
-    gen_ =
-        PickList(content, "Gen",
-                 {QStringLiteral("Female"), QStringLiteral("Male"), QStringLiteral("[Unknown]")});
+    gen_ = PickList(content, "Gen", GenderNames());
     auto* label1 = Caption(content, "Label1", QStringLiteral("&Gender"), gen_);
     connect(label1, &CaptionLabel::clicked, this, [this] { gen_->setCurrentIndex(kGenUnknown); });
     addRow(label1, gen_);
@@ -146,9 +144,7 @@ RecordEditor::RecordEditor(QWidget* parent) : QScrollArea(parent)
     grid->addLayout(zodRow, row, 1, 1, 2);
     ++row;
 
-    bg_ = PickList(content, "BG",
-                   {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("AB"),
-                    QStringLiteral("O"), QStringLiteral("[Unknown]")});
+    bg_ = PickList(content, "BG", BloodGroupNames());
     auto* label11 = Caption(content, "Label11", QStringLiteral("Bl&ood Group"), bg_);
     connect(label11, &CaptionLabel::clicked, this, [this] { bg_->setCurrentIndex(kBloodUnknown); });
     addRow(label11, bg_);
@@ -206,7 +202,7 @@ RecordEditor::RecordEditor(QWidget* parent) : QScrollArea(parent)
     grid->setColumnStretch(1, 1);
     connect(cPhoto_, &QPushButton::clicked, this, &RecordEditor::changePhotoClicked);
     connect(rPhoto_, &QPushButton::clicked, this, &RecordEditor::removePhotoClicked);
-    connect(clear_, &QPushButton::clicked, this, &RecordEditor::AllClear);
+    connect(clear_, &QPushButton::clicked, this, &RecordEditor::ClearClick);
 
     setWidget(content);
     setWidgetResizable(true);
@@ -223,15 +219,20 @@ QLineEdit* RecordEditor::AddText(const char* name, int maxLength)
     return edit;
 }
 
+bool RecordEditor::EscPressed(QLineEdit* input, int key)
+{
+    if (key != Qt::Key_Escape)
+        return false;
+    input->clear();
+    return true;
+}
+
 bool RecordEditor::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-        if (auto* edit = qobject_cast<QLineEdit*>(watched)) {
-            edit->clear();
-            return true;
-        }
-    }
+    auto* edit = qobject_cast<QLineEdit*>(watched);
+    if (edit && event->type() == QEvent::KeyPress &&
+        EscPressed(edit, static_cast<QKeyEvent*>(event)->key()))
+        return true;
     return QScrollArea::eventFilter(watched, event);
 }
 
@@ -309,4 +310,9 @@ void RecordEditor::MonthChange()
 void RecordEditor::DateChange()
 {
     zod_->setText(ZodiacSign(date_->currentIndex(), month_->currentIndex() + 1));
+}
+
+void RecordEditor::ClearClick()
+{
+    AllClear();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/Photo.h"
+#include "editor/PhotoDecoder.h"
 #include "store/Record.h"
 
 #include <QLabel>
@@ -39,6 +39,7 @@ class RecordEditor : public QScrollArea
     // first, so the stored day is found whatever month was chosen before.
     void LoadRecord(const ContactRecord& record);
     void AllClear();
+    void ClearClick(); // the "C&LEAR DATA" button
 
     const Photo& CurrentPhoto() const { return photo_; }
     void SetPhoto(Photo photo);
@@ -46,6 +47,8 @@ class RecordEditor : public QScrollArea
 
     void MonthChange();
     void DateChange();
+    // Key handler of the 21 text inputs: Escape empties the input; true when the key was taken.
+    static bool EscPressed(QLineEdit* input, int key);
 
     QPushButton* ChangePhotoButton() const { return cPhoto_; }
     QPushButton* RemovePhotoButton() const { return rPhoto_; }

@@ -1,7 +1,7 @@
 #include "filter/CategoryFilter.h"
 
-#include "editor/Zodiac.h"
 #include "store/Record.h"
+#include "store/RecordTexts.h"
 
 namespace
 {
@@ -31,16 +31,12 @@ Category Pick(const char* item, const char* key, int keyDefault, MatchRule rule,
 const std::vector<Category>& Categories()
 {
     static const std::vector<Category> categories = [] {
-        const QStringList genders = {QStringLiteral("Female"), QStringLiteral("Male"),
-                                     QStringLiteral("[Unknown]")};
-        const QStringList blood = {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("AB"),
-                                   QStringLiteral("O"), QStringLiteral("[Unknown]")};
         QStringList signs = ZodiacNames();
         signs << QString();
         using R = MatchRule;
         return std::vector<Category>{
             Pick("[ Show All ]", "", 0, R::All, {QStringLiteral("[ Show All ]")}, 0),
-            Pick("Gender", "Gen", kGenUnknown, R::Index, genders, 2),
+            Pick("Gender", "Gen", kGenUnknown, R::Index, GenderNames(), 2),
             Text("Name (E)", "Name", R::BeginsWith),
             Text("Nick Name (E)", "NName", R::BeginsWith),
             Text("Birth Place (E)", "BP", R::BeginsWith),
@@ -48,7 +44,7 @@ const std::vector<Category>& Categories()
             Pick("Birth Month", "Month", kMonthUnknown, R::Index, MonthNames(), 12),
             Pick("Birth Date", "Date", 0, R::Index, Numbers(0, 31), 0),
             Pick("Zodiac", "", 0, R::Sign, signs, 0),
-            Pick("Blood Group", "BG", kBloodUnknown, R::Index, blood, 4),
+            Pick("Blood Group", "BG", kBloodUnknown, R::Index, BloodGroupNames(), 4),
             Text("Phone Number (R)", "PN", R::Contains),
             Text("HP Number (R)", "HPN", R::Contains),
             Text("Address (R)", "Address", R::Contains),
@@ -61,15 +57,6 @@ const std::vector<Category>& Categories()
         };
     }();
     return categories;
-}
-
-QString Lowered(const QString& text)
-{
-    QString out = text;
-    for (QChar& c : out)
-        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-            c = QChar(c.unicode() + ('a' - 'A'));
-    return out;
 }
 
 namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/IniFile.h"
+#include "store/RecordTexts.h"
 
 #include <QString>
 #include <QStringList>
@@ -29,9 +30,6 @@ struct FilterChoice {
     QString text;     // the sub-category box's text
     int subIndex = 0; // its selected item, -1 for none
 };
-
-// Letters A to Z to a to z; every other character stays as it is.
-QString Lowered(const QString& text);
 
 // The record names of the file, in file order, whose record matches: every one for
 // "[ Show All ]" or no category.

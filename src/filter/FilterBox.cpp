@@ -37,7 +37,7 @@ FilterBox::FilterBox(QWidget* parent) : QGroupBox(QStringLiteral(" Filter "), pa
     subCat_->installEventFilter(this);
 
     connect(cat_, &QComboBox::activated, this, &FilterBox::CatChange);
-    connect(subCat_, &QComboBox::activated, this, &FilterBox::autoFilterRequested);
+    connect(subCat_, &QComboBox::activated, this, &FilterBox::SubCatChange);
     connect(sf_, &QPushButton::clicked, this, &FilterBox::filterRequested);
 }
 
@@ -46,8 +46,7 @@ void FilterBox::WatchSubCat()
     if (QLineEdit* edit = subCat_->lineEdit()) {
         edit->installEventFilter(this);
         // Each edit of the text is a change, as a pick is.
-        connect(edit, &QLineEdit::textEdited, this, &FilterBox::autoFilterRequested,
-                Qt::UniqueConnection);
+        connect(edit, &QLineEdit::textEdited, this, &FilterBox::SubCatChange, Qt::UniqueConnection);
     }
 }
 
@@ -77,15 +76,23 @@ bool FilterBox::AutoFilterTicked() const
     return chkAF_->isChecked();
 }
 
+void FilterBox::SubCatChange()
+{
+    emit autoFilterRequested();
+}
+
+bool FilterBox::SubCatKeyPress(int key)
+{
+    if (key != Qt::Key_Return && key != Qt::Key_Enter)
+        return false;
+    emit filterRequested();
+    return true;
+}
+
 bool FilterBox::eventFilter(QObject* watched, QEvent* event)
 {
     if ((watched == subCat_ || watched == subCat_->lineEdit()) &&
-        event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            emit filterRequested();
-            return true;
-        }
-    }
+        event->type() == QEvent::KeyPress && SubCatKeyPress(static_cast<QKeyEvent*>(event)->key()))
+        return true;
     return QGroupBox::eventFilter(watched, event);
 }

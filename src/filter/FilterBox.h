@@ -20,6 +20,10 @@ class FilterBox : public QGroupBox
     bool AutoFilterTicked() const;
 
     void CatChange();
+    // A pick or an edit of the sub-category: the Auto Filter hook.
+    void SubCatChange();
+    // Enter filters whatever the tick; true when the key was taken.
+    bool SubCatKeyPress(int key);
 
   signals:
     // "Start Filtering" or Enter in the sub-category box: filter whatever the tick.

@@ -1,7 +1,8 @@
 #include "store/DataPaths.h"
 
-#include "store/AtomicFile.h"
 #include "store/Error.h"
+#include "store/FileSystem.h"
+#include "store/TextCodec.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -59,7 +60,7 @@ QString Resolve(const QString& folder, const QString& name)
     const QStringList entries =
         dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString& entry : entries)
-        if (entry.compare(name, Qt::CaseInsensitive) == 0 && !AtomicFile::IsTemporaryName(entry))
+        if (entry.compare(name, Qt::CaseInsensitive) == 0 && !FileSystem::IsTemporaryName(entry))
             return folder + QLatin1Char('/') + entry;
     return exact;
 }
@@ -127,29 +128,16 @@ std::optional<QString> DataPaths::ExistingPhotoFile(const QString& group,
 
 void SortNames(QStringList& names)
 {
-    // Each name folded once into bytes (ASCII lowered in place, the rest case-folded to UTF-8),
+    // Each name folded once into bytes,
     // so that the comparisons are byte comparisons: a list of 100,000 records sorts in a
     // fraction of the time that comparing without regard to case each time takes.
     struct Key {
-        std::string folded;
+        QByteArray folded;
         qsizetype index;
     };
     std::vector<Key> keys(size_t(names.size()));
-    for (qsizetype i = 0; i < names.size(); ++i) {
-        const QString& name = names[i];
-        std::string& folded = keys[size_t(i)].folded;
-        keys[size_t(i)].index = i;
-        folded.resize(size_t(name.size()));
-        for (qsizetype k = 0; k < name.size(); ++k) {
-            const char16_t c = name[k].unicode();
-            if (c >= 0x80) {
-                const QByteArray utf8 = name.toCaseFolded().toUtf8();
-                folded.assign(utf8.constData(), size_t(utf8.size()));
-                break;
-            }
-            folded[size_t(k)] = char(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
-        }
-    }
+    for (qsizetype i = 0; i < names.size(); ++i)
+        keys[size_t(i)] = {TextCodec::FoldCase(names[i]), i};
     std::sort(keys.begin(), keys.end(), [&names](const Key& a, const Key& b) {
         if (const int c = a.folded.compare(b.folded); c != 0)
             return c < 0;

@@ -116,6 +116,5 @@ class IniFile
     static QString FormatFloat(double value);
 
   private:
-    std::shared_ptr<const IniData> Load() const;
     QString path_;
 };

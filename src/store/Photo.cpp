@@ -1,140 +1,10 @@
 #include "store/Photo.h"
 
-#include "store/AtomicFile.h"
 #include "store/Error.h"
+#include "store/FileSystem.h"
 
 #include <QDir>
 #include <QFile>
-
-#include <csetjmp>
-#include <cstdio>
-#include <jerror.h>
-#include <jpeglib.h>
-
-namespace
-{
-
-struct ErrorManager {
-    jpeg_error_mgr pub;
-    std::jmp_buf jump;
-    char message[JMSG_LENGTH_MAX];
-    bool truncated;
-};
-
-void OnError(j_common_ptr info)
-{
-    auto* err = reinterpret_cast<ErrorManager*>(info->err);
-    (*info->err->format_message)(info, err->message);
-    std::longjmp(err->jump, 1);
-}
-
-void OnMessage(j_common_ptr info, int level)
-{
-    // A picture cut short decodes as grey rows; that is a damaged file, not a photo.
-    auto* err = reinterpret_cast<ErrorManager*>(info->err);
-    if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF)
-        err->truncated = true;
-}
-
-QString Native(const QString& path)
-{
-    return QDir::toNativeSeparators(path);
-}
-
-[[noreturn]] void NotAJpeg(const QString& source, const QString& why)
-{
-    throw RolvikError(
-        QStringLiteral("\"%1\" is not a valid JPEG picture: %2.").arg(Native(source), why));
-}
-
-enum class Outcome { Ok, Broken, TooLarge, NoMemory };
-
-// Everything the jump back to setjmp can see lives in memory the caller owns, so that no local
-// of this frame is read after the jump; frame <= 0 means full size.
-Outcome RunDecode(const QByteArray& bytes, int frame, QImage& image, ErrorManager& err,
-                  jpeg_decompress_struct& info)
-{
-    info.err = jpeg_std_error(&err.pub);
-    err.pub.error_exit = OnError;
-    err.pub.emit_message = OnMessage;
-    if (setjmp(err.jump)) {
-        jpeg_destroy_decompress(&info);
-        return Outcome::Broken;
-    }
-    jpeg_create_decompress(&info);
-    info.mem->max_memory_to_use = 512L * 1024 * 1024;
-    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.constData()),
-                 static_cast<unsigned long>(bytes.size()));
-    jpeg_read_header(&info, TRUE);
-    if (qint64(info.image_width) * qint64(info.image_height) > Photos::kMaxPixels) {
-        jpeg_destroy_decompress(&info);
-        return Outcome::TooLarge;
-    }
-    info.out_color_space = JCS_RGB;
-    info.scale_num = 1;
-    info.scale_denom = 1;
-    if (frame > 0) {
-        // The frame shows a picture scaled down smoothly: the fast paths of the decoder lose
-        // nothing visible there.
-        info.dct_method = JDCT_IFAST;
-        info.do_fancy_upsampling = FALSE;
-        info.do_block_smoothing = FALSE;
-        // The smallest scale whose output still covers the frame in both directions, or the
-        // picture's own size when it is already smaller than the frame.
-        for (unsigned denom : {8u, 4u, 2u}) {
-            if ((info.image_width + denom - 1) / denom >= unsigned(frame) &&
-                (info.image_height + denom - 1) / denom >= unsigned(frame)) {
-                info.scale_denom = denom;
-                break;
-            }
-        }
-    }
-    jpeg_start_decompress(&info);
-    image = QImage(int(info.output_width), int(info.output_height), QImage::Format_RGB888);
-    if (image.isNull()) {
-        jpeg_destroy_decompress(&info);
-        return Outcome::NoMemory;
-    }
-    // A picture cut short is refused, so there is no point decoding the padding after it.
-    while (info.output_scanline < info.output_height && !err.truncated) {
-        JSAMPROW row = image.scanLine(int(info.output_scanline));
-        jpeg_read_scanlines(&info, &row, 1);
-    }
-    if (err.truncated) {
-        jpeg_destroy_decompress(&info);
-        return Outcome::Broken;
-    }
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
-    return Outcome::Ok;
-}
-
-QImage Decode(const QByteArray& bytes, const QString& source, int frame)
-{
-    if (!Photos::LooksLikeJpeg(bytes))
-        NotAJpeg(source, QStringLiteral("only JPEG photos can be stored"));
-    QImage image;
-    ErrorManager err{};
-    jpeg_decompress_struct info{};
-    switch (RunDecode(bytes, frame, image, err, info)) {
-    case Outcome::Ok:
-        return image;
-    case Outcome::TooLarge:
-        throw RolvikError(
-            QStringLiteral("The picture \"%1\" is too large to show (%2 x %3 pixels).")
-                .arg(Native(source))
-                .arg(info.image_width)
-                .arg(info.image_height));
-    case Outcome::NoMemory:
-        throw RolvikError(QStringLiteral("Not enough memory to show \"%1\".").arg(Native(source)));
-    case Outcome::Broken:
-        break;
-    }
-    NotAJpeg(source, err.truncated ? QStringLiteral("the file ends before the picture does")
-                                   : QString::fromLatin1(err.message));
-}
-
-} // namespace
 
 namespace Photos
 {
@@ -146,40 +16,28 @@ bool LooksLikeJpeg(const QByteArray& bytes)
            static_cast<unsigned char>(bytes[2]) == 0xFF;
 }
 
-QImage DecodeForFrame(const QByteArray& bytes, const QString& source, int frame)
+QByteArray ReadFile(const QString& path)
 {
-    QImage image = Decode(bytes, source, frame);
-    if (image.width() > frame || image.height() > frame)
-        image = image.scaled(frame, frame, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    return image;
-}
-
-QImage DecodeFull(const QByteArray& bytes, const QString& source)
-{
-    return Decode(bytes, source, 0);
-}
-
-Photo Load(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const QString native = QDir::toNativeSeparators(path);
+    const std::optional<FileSystem::ReadHandle> file = FileSystem::ReadHandle::Open(path);
+    if (!file)
         throw RolvikError(
-            QStringLiteral("Cannot open \"%1\": %2.").arg(Native(path), file.errorString()));
-    // No photo comes near this; a larger file is not read into memory at all.
-    constexpr qint64 kMaxFileBytes = 256LL * 1024 * 1024;
-    if (file.size() > kMaxFileBytes)
+            QStringLiteral("Cannot open \"%1\": the file does not exist.").arg(native));
+    if (file->Id().size > kMaxFileBytes)
         throw RolvikError(QStringLiteral("\"%1\" is too large for a photo (%2 MB).")
-                              .arg(Native(path))
-                              .arg(file.size() / (1024 * 1024)));
-    Photo photo;
-    photo.bytes = file.readAll();
-    photo.picture = DecodeForFrame(photo.bytes, path);
-    return photo;
+                              .arg(native)
+                              .arg(file->Id().size / (1024 * 1024)));
+    QByteArray bytes = file->ReadAll();
+    if (!LooksLikeJpeg(bytes))
+        throw RolvikError(
+            QStringLiteral("\"%1\" is not a valid JPEG picture: only JPEG photos can be stored.")
+                .arg(native));
+    return bytes;
 }
 
 void Write(const QString& path, const QByteArray& bytes)
 {
-    AtomicFile::Write(path, bytes);
+    FileSystem::Write(path, bytes);
 }
 
 void Delete(const QString& path) noexcept

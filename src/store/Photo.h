@@ -1,36 +1,21 @@
 #pragma once
 
 #include <QByteArray>
-#include <QImage>
 #include <QString>
 
-// A record's photo as the editor holds it: the bytes of the JPEG file it came from, which are
-// what gets stored (never re-encoded), and the picture decoded for the 128 x 128 frame.
-struct Photo {
-    QByteArray bytes;
-    QImage picture;
-    bool IsEmpty() const { return bytes.isEmpty(); }
-};
-
+// Photo files as the store keeps them: the bytes of the JPEG file the user chose, unchanged.
 namespace Photos
 {
 
-inline constexpr int kFrameSize = 128;
-// Larger pictures are refused before anything is allocated for them (about 400 megapixels).
-inline constexpr qint64 kMaxPixels = 20000LL * 20000LL;
+// No photo comes near this; a larger file is refused before it is read.
+inline constexpr qint64 kMaxFileBytes = 256LL * 1024 * 1024;
 
 bool LooksLikeJpeg(const QByteArray& bytes);
 
-// Decodes straight to the smallest DCT scale that still covers the frame, then scales the
-// result down into the frame with its proportions kept (a smaller picture stays as it is).
-// Throws RolvikError naming the source when the bytes are not a whole, valid JPEG.
-QImage DecodeForFrame(const QByteArray& bytes, const QString& source, int frame = kFrameSize);
-
-// The full-size decode, for comparison in the benchmarks.
-QImage DecodeFull(const QByteArray& bytes, const QString& source);
-
-// Reads a photo file; throws RolvikError when it cannot be read or is not a JPEG.
-Photo Load(const QString& path);
+// The bytes of a photo file. Throws RolvikError naming the file when it is missing, is not a
+// regular file (a FIFO or a device would block or never end), is larger than kMaxFileBytes,
+// cannot be read whole, or does not start as a JPEG does.
+QByteArray ReadFile(const QString& path);
 
 // Writes the bytes unchanged, atomically.
 void Write(const QString& path, const QByteArray& bytes);

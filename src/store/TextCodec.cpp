@@ -85,4 +85,16 @@ QByteArray FoldCase(const char* data, qsizetype size)
     return out;
 }
 
+QByteArray FoldCase(const QString& text)
+{
+    QByteArray out(text.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= 0x80)
+            return text.toCaseFolded().toUtf8();
+        out[i] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+    }
+    return out;
+}
+
 } // namespace TextCodec

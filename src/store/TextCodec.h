@@ -22,10 +22,9 @@ inline QByteArray Encode(const QString& text)
 }
 
 // A key for comparing names without regard to letter case; ASCII names skip the decoder.
+// The same key for a name in either form; the one folding of the program, used by every
+// comparison and sort of names.
 QByteArray FoldCase(const char* data, qsizetype size);
-inline QByteArray FoldCase(const QString& text)
-{
-    return text.toCaseFolded().toUtf8();
-}
+QByteArray FoldCase(const QString& text);
 
 } // namespace TextCodec

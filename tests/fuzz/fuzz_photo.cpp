@@ -1,7 +1,7 @@
 // Arbitrary bytes through the photo frame's decoder: a picture that fits the frame or a
 // clear error, never a crash, an overrun or a runaway allocation.
+#include "editor/PhotoDecoder.h"
 #include "store/Error.h"
-#include "store/Photo.h"
 
 #include <cstdint>
 #include <cstdlib>

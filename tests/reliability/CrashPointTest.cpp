@@ -3,7 +3,7 @@
 // must clear what the killed write left behind.
 #include "Harness.h"
 
-#include "store/AtomicFile.h"
+#include "store/FileSystem.h"
 #include "store/IniFile.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +29,7 @@ QStringList Leftovers(const QString& appDir)
 {
     QStringList found;
     for (const QString& name : TreeOf(appDir).keys())
-        if (AtomicFile::IsTemporaryName(name))
+        if (FileSystem::IsTemporaryName(name))
             found << name;
     return found;
 }

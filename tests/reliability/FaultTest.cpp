@@ -145,7 +145,7 @@ QString RunUnderFault(Fault fault, ContactBook& book, const QString& operation)
     case Fault::OpenDenied: {
         // Only the calls on the group file fail (-P), for the whole run: listing the group at
         // start and the save's own read.
-        const QString inject = fault == Fault::ReadFails    ? QStringLiteral("read:error=EIO")
+        const QString inject = fault == Fault::ReadFails   ? QStringLiteral("read:error=EIO")
                                : fault == Fault::ShortRead ? QStringLiteral("read:retval=0")
                                                            : QStringLiteral("openat:error=EACCES");
         RunCommand(QStringLiteral("strace"),
@@ -200,8 +200,9 @@ TEST_P(Faults, NothingIsLostAndTheUserIsTold)
     if (operation == QLatin1String("save") || operation == QLatin1String("add")) {
         EXPECT_TRUE(report.contains(QStringLiteral("PN=+47 999 00 111")))
             << "the editor lost the typed phone";
-        EXPECT_TRUE(report.contains(operation == QLatin1String("add") ? QStringLiteral("Name=Zed")
-                                                                      : QStringLiteral("Name=Ann")));
+        EXPECT_TRUE(report.contains(operation == QLatin1String("add")
+                                        ? QStringLiteral("Name=Zed")
+                                        : QStringLiteral("Name=Ann")));
     }
     if (operation == QLatin1String("rename")) {
         EXPECT_TRUE(report.contains(QStringLiteral("group=Friends")));
@@ -211,18 +212,25 @@ TEST_P(Faults, NothingIsLostAndTheUserIsTold)
 }
 
 const Case kCases[] = {
-    {Fault::DiskFull, "save", false},      {Fault::DiskFull, "photo", false},
+    {Fault::DiskFull, "save", false},
+    {Fault::DiskFull, "photo", false},
     {Fault::DiskFull, "rename", true}, // a rename needs no space
-    {Fault::ReadOnly, "save", false},      {Fault::ReadOnly, "photo", false},
-    {Fault::ReadOnly, "rename", false},    {Fault::AccessDenied, "save", false},
-    {Fault::AccessDenied, "photo", false}, {Fault::AccessDenied, "rename", false},
-    {Fault::FlushFails, "save", false},    {Fault::FlushFails, "photo", false},
+    {Fault::ReadOnly, "save", false},
+    {Fault::ReadOnly, "photo", false},
+    {Fault::ReadOnly, "rename", false},
+    {Fault::AccessDenied, "save", false},
+    {Fault::AccessDenied, "photo", false},
+    {Fault::AccessDenied, "rename", false},
+    {Fault::FlushFails, "save", false},
+    {Fault::FlushFails, "photo", false},
     {Fault::FlushFails, "rename", true}, // flushing the folder after a rename is best effort
-    {Fault::RenameFails, "save", false},   {Fault::RenameFails, "photo", false},
+    {Fault::RenameFails, "save", false},
+    {Fault::RenameFails, "photo", false},
     {Fault::RenameFails, "rename", false},
     // A group that cannot be read whole must never be taken for an empty one: the save would
     // then write a file holding only the new record.
-    {Fault::ReadFails, "add", false},      {Fault::ShortRead, "add", false},
+    {Fault::ReadFails, "add", false},
+    {Fault::ShortRead, "add", false},
     {Fault::OpenDenied, "add", false},
 };
 

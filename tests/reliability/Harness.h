@@ -33,10 +33,10 @@ struct ContactBook {
         }
         Write(appDir + QStringLiteral("MyID/Friends.dat"), group);
         Write(appDir + QStringLiteral("Photos/Friends/Ann.jpg"),
-              MakeJpeg(60, 60, QColor(10, 90, 200)));
+              MakeJpeg(60, 60, Rgb{10, 90, 200}));
         pickedJpg = base.path() + QStringLiteral("/picked/new.jpg");
         QDir().mkpath(base.path() + QStringLiteral("/picked"));
-        Write(pickedJpg, MakeJpeg(80, 64, QColor(200, 200, 20)));
+        Write(pickedJpg, MakeJpeg(80, 64, Rgb{200, 200, 20}));
         reportDir = base.path() + QStringLiteral("/report");
         QDir().mkpath(reportDir);
     }

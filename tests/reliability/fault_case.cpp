@@ -7,10 +7,7 @@
 #include "app/IdManagerPage.h"
 #include "app/RecordList.h"
 #include "app/RolvikFrm.h"
-#include "platform/Dialogs.h"
-#include "platform/Registry.h"
-#include "platform/Shell.h"
-
+#include "support/Fakes.h"
 #include "support/Headless.h"
 
 #include <QApplication>
@@ -21,47 +18,6 @@
 
 #include <cstdio>
 
-namespace
-{
-
-class ScriptedDialogs : public Dialogs
-{
-  public:
-    QString answer;
-    QString picked;
-    QStringList errors;
-    void Message(const QString&) override {}
-    void Information(const QString&, const QString&) override {}
-    void Error(const QString& text) override { errors << text; }
-    bool ConfirmYesNo(const QString&) override { return false; }
-    QString InputBox(const QString&, const QString&, const QString&) override { return answer; }
-    std::optional<QString> OpenFile(const FileDialog&) override { return picked; }
-    std::optional<SaveChoice> SaveFile(const FileDialog&) override { return std::nullopt; }
-};
-
-class MemoryRegistry : public Registry
-{
-  public:
-    QMap<QString, QString> values;
-    QString ReadString(const QString& key, const QString& name) const override
-    {
-        return values.value(key + QLatin1Char('|') + name);
-    }
-    void WriteString(const QString& key, const QString& name, const QString& value) override
-    {
-        values.insert(key + QLatin1Char('|') + name, value);
-    }
-};
-
-class NoShell : public Shell
-{
-  public:
-    void OpenUrl(const QString&) override {}
-    void OpenFolder(const QString&) override {}
-};
-
-} // namespace
-
 int main(int argc, char* argv[])
 {
     if (argc < 4)
@@ -70,15 +26,12 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     const QString appDir = QString::fromLocal8Bit(argv[1]);
     const QString operation = QString::fromLocal8Bit(argv[2]);
-    ScriptedDialogs dialogs;
-    dialogs.answer = QStringLiteral("Family");
-    if (argc > 4)
-        dialogs.picked = QString::fromLocal8Bit(argv[4]);
-    MemoryRegistry registry;
-    registry.WriteString(kRegSupportKey, kProductKey, QStringLiteral("0"));
-    NoShell shell;
-    TRolvikFrm window(appDir, appDir + QStringLiteral("rolvik"),
-                      Platform{&dialogs, &shell, &registry});
+    FakePlatform fake;
+    fake.dialogs.inputs.push_back(QStringLiteral("Family"));
+    fake.dialogs.opens.push_back(argc > 4 ? std::optional(QString::fromLocal8Bit(argv[4]))
+                                          : std::nullopt);
+    fake.registry.WriteString(kRegSupportKey, kProductKey, QStringLiteral("0"));
+    TRolvikFrm window(appDir, appDir + QStringLiteral("rolvik"), fake.Get());
     IdManagerPage& page = *window.Manager();
     auto click = [&](const char* name) {
         QTest::mouseClick(window.findChild<QAbstractButton*>(QLatin1String(name)), Qt::LeftButton);
@@ -106,7 +59,7 @@ int main(int argc, char* argv[])
     FILE* report = std::fopen(argv[3], "w");
     if (!report)
         return 65;
-    for (const QString& e : dialogs.errors)
+    for (const QString& e : fake.dialogs.Errors())
         std::fprintf(report, "error: %s\n", qPrintable(e));
     std::fprintf(report, "Name=%s\nPN=%s\nRN=%s\ngroup=%s\n", qPrintable(edit("Name")->text()),
                  qPrintable(edit("PN")->text()), qPrintable(page.RN()->text()),

@@ -2,7 +2,19 @@
 
 #include "store/Error.h"
 
-#include <gtest/gtest.h>
+#include <cstdio>
+
+namespace
+{
+
+void PrintUnscripted(const std::string& what)
+{
+    std::fprintf(stderr, "unscripted %s\n", what.c_str());
+}
+
+} // namespace
+
+void (*FakeDialogs::onUnscripted)(const std::string& what) = PrintUnscripted;
 
 QStringList FakeDialogs::Errors() const
 {
@@ -40,7 +52,7 @@ bool FakeDialogs::ConfirmYesNo(const QString& text)
 {
     shown.push_back({QStringLiteral("confirm"), {}, text});
     if (confirms.empty()) {
-        ADD_FAILURE() << "unscripted confirmation: " << text.toStdString();
+        onUnscripted("confirmation: " + text.toStdString());
         return false;
     }
     const bool answer = confirms.front();
@@ -53,7 +65,7 @@ QString FakeDialogs::InputBox(const QString& caption, const QString& prompt,
 {
     shown.push_back({QStringLiteral("input"), caption, prompt});
     if (inputs.empty()) {
-        ADD_FAILURE() << "unscripted input box: " << caption.toStdString();
+        onUnscripted("input box: " + caption.toStdString());
         return defaultText;
     }
     const auto answer = inputs.front();
@@ -65,7 +77,7 @@ std::optional<QString> FakeDialogs::OpenFile(const FileDialog& dialog)
 {
     shown.push_back({QStringLiteral("open"), dialog.title, dialog.filter});
     if (opens.empty()) {
-        ADD_FAILURE() << "unscripted open dialog: " << dialog.title.toStdString();
+        onUnscripted("open dialog: " + dialog.title.toStdString());
         return std::nullopt;
     }
     const auto answer = opens.front();
@@ -77,7 +89,7 @@ std::optional<Dialogs::SaveChoice> FakeDialogs::SaveFile(const FileDialog& dialo
 {
     shown.push_back({QStringLiteral("save"), dialog.title, dialog.filter});
     if (saves.empty()) {
-        ADD_FAILURE() << "unscripted save dialog: " << dialog.title.toStdString();
+        onUnscripted("save dialog: " + dialog.title.toStdString());
         return std::nullopt;
     }
     const auto answer = saves.front();

@@ -10,9 +10,12 @@
 
 #include <deque>
 #include <optional>
+#include <string>
+#include <vector>
 
 // Answers dialogs from a script, in order, and records everything that was shown.
-// An unscripted question fails the test.
+// An unscripted question is reported through onUnscripted: the test programs make it fail the
+// test, tools print it.
 class FakeDialogs : public Dialogs
 {
   public:
@@ -27,6 +30,7 @@ class FakeDialogs : public Dialogs
     std::deque<std::optional<QString>> opens;  // nullopt: Cancel
     std::deque<std::optional<SaveChoice>> saves;
     std::vector<Shown> shown;
+    static void (*onUnscripted)(const std::string& what);
 
     QStringList Errors() const;
     QStringList Kinds() const;

@@ -54,7 +54,7 @@ QStringList AppFolder::Tree() const
     return out;
 }
 
-QByteArray MakeJpeg(int width, int height, QColor color, int quality)
+QByteArray MakeJpeg(int width, int height, Rgb color, int quality)
 {
     jpeg_compress_struct info{};
     jpeg_error_mgr err{};
@@ -75,9 +75,9 @@ QByteArray MakeJpeg(int width, int height, QColor color, int quality)
         const int y = static_cast<int>(info.next_scanline);
         for (int x = 0; x < width; ++x) {
             // A gradient, so that scaling has something to keep.
-            row[size_t(x) * 3] = static_cast<unsigned char>((color.red() + x) & 0xFF);
-            row[size_t(x) * 3 + 1] = static_cast<unsigned char>((color.green() + y) & 0xFF);
-            row[size_t(x) * 3 + 2] = static_cast<unsigned char>(color.blue());
+            row[size_t(x) * 3] = static_cast<unsigned char>((color.r + x) & 0xFF);
+            row[size_t(x) * 3 + 1] = static_cast<unsigned char>((color.g + y) & 0xFF);
+            row[size_t(x) * 3 + 2] = static_cast<unsigned char>(color.b);
         }
         JSAMPROW rows[1] = {row.data()};
         jpeg_write_scanlines(&info, rows, 1);

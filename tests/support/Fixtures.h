@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QColor>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -27,8 +26,12 @@ class AppFolder
     QTemporaryDir dir_;
 };
 
+struct Rgb {
+    int r, g, b;
+};
+
 // A real JPEG of the given size, encoded with libjpeg.
-QByteArray MakeJpeg(int width, int height, QColor color = QColor(200, 60, 40), int quality = 85);
+QByteArray MakeJpeg(int width, int height, Rgb color = {200, 60, 40}, int quality = 85);
 
 // The lines of a group file written with CR LF, from "\n"-separated text.
 QByteArray Crlf(const char* text);

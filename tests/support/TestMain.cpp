@@ -1,3 +1,4 @@
+#include "support/Fakes.h"
 #include "support/Headless.h"
 
 #include <QApplication>
@@ -8,6 +9,9 @@ int main(int argc, char** argv)
 {
     PrepareHeadless();
     QApplication app(argc, argv);
+    FakeDialogs::onUnscripted = [](const std::string& what) {
+        ADD_FAILURE() << "unscripted " << what;
+    };
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <gtest/gtest.h>
 
 #include <memory>
 
@@ -19,6 +20,16 @@ struct WindowFixture {
     AppFolder dir;
     FakePlatform fake;
     std::unique_ptr<TRolvikFrm> frm;
+
+    WindowFixture() = default;
+    WindowFixture(const WindowFixture&) = delete;
+    WindowFixture& operator=(const WindowFixture&) = delete;
+    // A scripted answer that no dialog asked for means the test did not run what it meant to.
+    ~WindowFixture()
+    {
+        if (!fake.dialogs.ScriptUsedUp())
+            ADD_FAILURE() << "scripted dialog answers were left unused";
+    }
 
     TRolvikFrm& Start()
     {

@@ -1,4 +1,4 @@
-#include "editor/Zodiac.h"
+#include "store/RecordTexts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "store/Photo.h"
+#include "editor/PhotoDecoder.h"
 
 #include "store/Error.h"
 #include "support/Fixtures.h"
@@ -25,7 +25,7 @@ TEST(Photo, FramePictureFitsTheFrameWithProportionsKept)
 
 TEST(Photo, ScaledDecodeShowsTheSamePictureAsAFullOne)
 {
-    const QByteArray jpeg = MakeJpeg(1024, 768, QColor(10, 200, 90));
+    const QByteArray jpeg = MakeJpeg(1024, 768, Rgb{10, 200, 90});
     const QImage frame = Photos::DecodeForFrame(jpeg, QStringLiteral("t.jpg"));
     const QImage full = Photos::DecodeFull(jpeg, QStringLiteral("t.jpg"))
                             .scaled(frame.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

@@ -3,6 +3,9 @@
 #include <QString>
 #include <QStringList>
 
+// The texts of a record's pick lists and what is derived from its keys, shared by every part
+// that shows a record (editor, filter, viewer, exports). Item index = stored value.
+
 // The sign of a day (1 to 31) and month (1 to 12), or empty for anything else, including days
 // past either range of the month. Never stored: every reader derives it again.
 QString ZodiacSign(int day, int month);
@@ -16,3 +19,11 @@ QStringList DayItems(int monthIndex);
 
 // The twelve sign names in the order of the filter's list, without its trailing empty item.
 const QStringList& ZodiacNames();
+
+// "Female", "Male", "[Unknown]".
+const QStringList& GenderNames();
+// "A", "B", "AB", "O", "[Unknown]".
+const QStringList& BloodGroupNames();
+
+// Letters A to Z to a to z; every other character stays as it is.
+QString Lowered(const QString& text);

@@ -1,4 +1,4 @@
-#include "editor/Zodiac.h"
+#include "store/RecordTexts.h"
 
 namespace
 {
@@ -77,4 +77,28 @@ const QStringList& ZodiacNames()
         QStringLiteral("Libra"),       QStringLiteral("Pisces"), QStringLiteral("Sagitarius"),
         QStringLiteral("Scorpio"),     QStringLiteral("Taurus"), QStringLiteral("Virgo")};
     return names;
+}
+
+const QStringList& GenderNames()
+{
+    static const QStringList names = {QStringLiteral("Female"), QStringLiteral("Male"),
+                                      QStringLiteral("[Unknown]")};
+    return names;
+}
+
+const QStringList& BloodGroupNames()
+{
+    static const QStringList names = {QStringLiteral("A"), QStringLiteral("B"),
+                                      QStringLiteral("AB"), QStringLiteral("O"),
+                                      QStringLiteral("[Unknown]")};
+    return names;
+}
+
+QString Lowered(const QString& text)
+{
+    QString out = text;
+    for (QChar& c : out)
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            c = QChar(c.unicode() + ('a' - 'A'));
+    return out;
 }

@@ -1,0 +1,103 @@
+#include "app/IdManagerPage.h"
+
+#include "app/RecordList.h"
+#include "editor/RecordEditor.h"
+#include "filter/FilterBox.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+// The page's controls and their connections to the handlers, apart from what the handlers do.
+
+namespace
+{
+
+template <typename W> W* Named(W* widget, const char* name)
+{
+    widget->setObjectName(QLatin1String(name));
+    return widget;
+}
+
+} // namespace
+
+IdManagerPage::IdManagerPage(const DataPaths& paths, const Platform& platform, QWidget* parent)
+    : QWidget(parent), paths_(paths), platform_(platform)
+{
+    BuildControls();
+    ConnectControls();
+}
+
+void IdManagerPage::BuildControls()
+{
+    // Left column: group row, record name, buttons, record list, export, filter.
+    auto* label23 = Named(new QLabel(QStringLiteral("Group : "), this), "Label23");
+    label23->setGeometry(8, 11, 46, 20);
+    cmbCategory_ = Named(new QComboBox(this), "cmbCategory");
+    cmbCategory_->setGeometry(54, 8, 122, 24);
+    ctAdd_ = Named(new QPushButton(QStringLiteral("+"), this), "ctAdd");
+    ctAdd_->setToolTip(QStringLiteral("Add Group"));
+    ctAdd_->setGeometry(180, 8, 20, 24);
+    ctRemove_ = Named(new QPushButton(QStringLiteral("-"), this), "ctRemove");
+    ctRemove_->setToolTip(QStringLiteral("Remove Group"));
+    ctRemove_->setGeometry(202, 8, 20, 24);
+    ctRename_ = Named(new QPushButton(QStringLiteral("*"), this), "ctRename");
+    ctRename_->setToolTip(QStringLiteral("Rename Group"));
+    ctRename_->setGeometry(224, 8, 20, 24);
+    label23->setBuddy(cmbCategory_);
+
+    rn_ = Named(new QLineEdit(this), "RN");
+    auto* label16 = Named(new QLabel(QStringLiteral("&Record Name :"), this), "Label16");
+    label16->setBuddy(rn_);
+    label16->setGeometry(8, 38, 236, 16);
+    rn_->setGeometry(8, 56, 236, 24);
+    rn_->installEventFilter(this);
+
+    add_ = Named(new QPushButton(QStringLiteral("Add"), this), "Add");
+    addTo_ = Named(new QPushButton(QStringLiteral("Add to ..."), this), "Button4");
+    remove_ = Named(new QPushButton(QStringLiteral("Remove"), this), "Remove");
+    replace_ = Named(new QPushButton(QStringLiteral("Replace"), this), "Replace");
+    int x = 8;
+    for (QPushButton* b : {add_, addTo_, remove_, replace_}) {
+        b->setGeometry(x, 84, 56, 26);
+        x += 60;
+    }
+    // Copying to other groups comes with its own dialog; until then the button is off.
+    addTo_->setEnabled(false);
+
+    idList_ = Named(new RecordList(this), "IDList");
+    idList_->setGeometry(8, 116, 236, 232);
+
+    btnExport_ =
+        Named(new QPushButton(QStringLiteral("Export Birthday to \"Dayloom\""), this), "btnExport");
+    btnExport_->setGeometry(8, 352, 236, 26);
+    btnExport_->setEnabled(false);
+
+    filterBox_ = Named(new FilterBox(this), "FilterBox");
+    filterBox_->setGeometry(8, 384, 236, 150);
+
+    editor_ = Named(new RecordEditor(this), "RecordEditor");
+    editor_->setGeometry(250, 8, 545, 473);
+}
+
+void IdManagerPage::ConnectControls()
+{
+    connect(cmbCategory_, &QComboBox::activated, this,
+            [this] { Run(&IdManagerPage::cmbCategoryChange); });
+    connect(ctAdd_, &QPushButton::clicked, this, [this] { Run(&IdManagerPage::ctAddClick); });
+    connect(ctRemove_, &QPushButton::clicked, this, [this] { Run(&IdManagerPage::ctRemoveClick); });
+    connect(ctRename_, &QPushButton::clicked, this, [this] { Run(&IdManagerPage::ctRenameClick); });
+    connect(add_, &QPushButton::clicked, this, [this] { Run(&IdManagerPage::AddData); });
+    connect(replace_, &QPushButton::clicked, this, [this] { Run(&IdManagerPage::ReplaceClick); });
+    connect(remove_, &QPushButton::clicked, this, [this] { Run(&IdManagerPage::RemoveClick); });
+    connect(idList_, &RecordList::userSelected, this, [this] { Run(&IdManagerPage::IDListClick); });
+    connect(editor_, &RecordEditor::changePhotoClicked, this,
+            [this] { Run(&IdManagerPage::CPhotoClick); });
+    connect(filterBox_, &FilterBox::filterRequested, this,
+            [this] { Run(&IdManagerPage::SFClick); });
+    connect(filterBox_, &FilterBox::autoFilterRequested, this,
+            [this] { Guarded(*platform_.dialogs, [this] { emit autoFilterRequested(); }); });
+    connect(editor_, &RecordEditor::removePhotoClicked, this,
+            [this] { Run(&IdManagerPage::RPhotoClick); });
+}

@@ -1,0 +1,290 @@
+#include "store/FileSystem.h"
+
+#include "store/Error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+
+const QString kTempMark = QStringLiteral(".rolvik-tmp-");
+
+QString SystemMessage(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+[[noreturn]] void Fail(const QString& path, const QString& what, int error)
+{
+    throw RolvikError(QStringLiteral("Cannot write \"%1\": %2 (%3).")
+                          .arg(QDir::toNativeSeparators(path), what, SystemMessage(error)));
+}
+
+bool WriteAll(int fd, const char* data, qsizetype size)
+{
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, static_cast<size_t>(size));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+int FsyncRetry(int fd)
+{
+    int rc;
+    do {
+        rc = ::fsync(fd);
+    } while (rc != 0 && errno == EINTR);
+    return rc;
+}
+
+FileSystem::FileId IdOf(const struct stat& st)
+{
+    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+            static_cast<std::int64_t>(st.st_size), static_cast<std::int64_t>(st.st_mtim.tv_sec),
+            static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
+}
+
+QByteArray Encoded(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+[[noreturn]] void FailRead(const QString& path, const QString& what, int error)
+{
+    QString message =
+        QStringLiteral("Cannot read \"%1\": %2").arg(QDir::toNativeSeparators(path), what);
+    if (error != 0)
+        message += QStringLiteral(" (%1)").arg(SystemMessage(error));
+    throw RolvikError(message + QLatin1Char('.'));
+}
+
+} // namespace
+
+namespace FileSystem
+{
+
+std::optional<ReadHandle> ReadHandle::Open(const QString& path)
+{
+    // Only a file that is not there reads as missing. Any other failure is an error: taking
+    // a file that exists for an empty one would make the next write drop all it holds.
+    const QByteArray native = Encoded(path);
+    int fd;
+    do {
+        // Non-blocking, so that a FIFO in place of a file is refused instead of waiting for ever.
+        fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        // ENOTDIR: a folder on the way is a file, so this file cannot exist either.
+        if (errno == ENOENT || errno == ENOTDIR)
+            return std::nullopt;
+        FailRead(path, QStringLiteral("the file cannot be opened"), errno);
+    }
+    struct stat st {
+    };
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
+        ::close(fd);
+        FailRead(path, QStringLiteral("the file cannot be examined"), error);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        FailRead(path, QStringLiteral("it is not a file"), 0);
+    }
+    return ReadHandle(path, fd, IdOf(st));
+}
+
+ReadHandle::ReadHandle(QString path, int fd, FileId id) : path_(std::move(path)), fd_(fd), id_(id)
+{
+}
+
+ReadHandle::ReadHandle(ReadHandle&& other) noexcept
+    : path_(std::move(other.path_)), fd_(other.fd_), id_(other.id_)
+{
+    other.fd_ = -1;
+}
+
+ReadHandle::~ReadHandle()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+QByteArray ReadHandle::ReadAll() const
+{
+    // One byte more than the size, so that a file that grew is noticed without a second buffer.
+    QByteArray bytes;
+    bytes.resize(static_cast<qsizetype>(id_.size) + 1);
+    qsizetype got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd_, bytes.data() + got, static_cast<size_t>(bytes.size() - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            FailRead(path_, QStringLiteral("the file cannot be read"), errno);
+        if (n == 0)
+            break;
+        got += n;
+    }
+    if (got != static_cast<qsizetype>(id_.size))
+        FailRead(path_,
+                 QStringLiteral("%1 of its %2 bytes were read; the file may be damaged or in use")
+                     .arg(got)
+                     .arg(id_.size),
+                 0);
+    bytes.resize(got);
+    return bytes;
+}
+
+bool IsTemporaryName(const QString& fileName)
+{
+    return fileName.contains(kTempMark);
+}
+
+void RemoveLeftovers(const QString& folder, const QString& target)
+{
+    // Compared literally: a name may hold characters that are wildcards to a name filter.
+    const QString prefix = QLatin1Char('.') + target + kTempMark;
+    QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        const bool leftover = target.isEmpty()
+                                  ? name.startsWith(QLatin1Char('.')) && IsTemporaryName(name)
+                                  : name.startsWith(prefix);
+        if (leftover)
+            dir.remove(name);
+    }
+}
+
+FileId Write(const QString& path, const QByteArray& bytes)
+{
+    const QFileInfo info(path);
+    const QString folder = info.absolutePath();
+    const QByteArray target = QFile::encodeName(path);
+
+    // A file the user made read-only stays read-only: writing it fails, as it would in place.
+    struct stat old {
+    };
+    const bool exists = ::stat(target.constData(), &old) == 0;
+    if (exists && !S_ISREG(old.st_mode))
+        Fail(path, QStringLiteral("it is not a file"), EISDIR);
+    if (exists && ::access(target.constData(), W_OK) != 0)
+        Fail(path, QStringLiteral("the file cannot be written"), errno);
+
+    QString tempPath;
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        tempPath = folder + QLatin1Char('/') + QLatin1Char('.') + info.fileName() + kTempMark +
+                   QString::number(QRandomGenerator::global()->generate(), 36);
+        fd = ::open(QFile::encodeName(tempPath).constData(),
+                    O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            Fail(path, QStringLiteral("the file cannot be created"), errno);
+    }
+    if (fd < 0)
+        Fail(path, QStringLiteral("the file cannot be created"), EEXIST);
+    const QByteArray temp = QFile::encodeName(tempPath);
+
+    auto abandon = [&](const QString& what, int error) {
+        if (fd >= 0)
+            ::close(fd);
+        ::unlink(temp.constData());
+        Fail(path, what, error);
+    };
+
+    if (exists)
+        (void)::fchmod(fd, old.st_mode & 07777);
+    if (!WriteAll(fd, bytes.constData(), bytes.size()))
+        abandon(QStringLiteral("the data cannot be written"), errno);
+    if (FsyncRetry(fd) != 0)
+        abandon(QStringLiteral("the data cannot be flushed to disk"), errno);
+    struct stat written {
+    };
+    if (::fstat(fd, &written) != 0)
+        abandon(QStringLiteral("the file cannot be examined"), errno);
+    const int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0)
+        abandon(QStringLiteral("the file cannot be closed"), errno);
+    if (::rename(temp.constData(), target.constData()) != 0)
+        abandon(QStringLiteral("the file cannot be replaced"), errno);
+
+    // The new content is in place; a failed folder flush only risks the rename on power loss.
+    int dirFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        const int rc = FsyncRetry(dirFd);
+        const int error = errno;
+        ::close(dirFd);
+        if (rc != 0 && error != EINVAL)
+            Fail(path, QStringLiteral("the folder cannot be flushed to disk"), error);
+    }
+    return IdOf(written);
+}
+
+void MakeFolder(const QString& path)
+{
+    if (QFileInfo(path).isDir())
+        return;
+    if (::mkdir(Encoded(path).constData(), 0777) != 0 && errno != EEXIST)
+        throw RolvikError(QStringLiteral("Cannot create folder \"%1\": %2.")
+                              .arg(QDir::toNativeSeparators(path), SystemMessage(errno)));
+}
+
+void SyncFolder(const QString& folder) noexcept
+{
+    const int fd = ::open(Encoded(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        (void)FsyncRetry(fd);
+        ::close(fd);
+    }
+}
+
+bool CreateNewFile(const QString& path)
+{
+    const int fd = ::open(Encoded(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        if (errno == EEXIST)
+            return false;
+        throw RolvikError(QStringLiteral("Cannot create file \"%1\". %2.")
+                              .arg(QDir::toNativeSeparators(path), SystemMessage(errno)));
+    }
+    ::close(fd);
+    return true;
+}
+
+void Rename(const QString& from, const QString& to)
+{
+    if (::rename(Encoded(from).constData(), Encoded(to).constData()) != 0)
+        throw RolvikError(QStringLiteral("Cannot rename \"%1\" to \"%2\": %3.")
+                              .arg(QDir::toNativeSeparators(from), QDir::toNativeSeparators(to),
+                                   SystemMessage(errno)));
+}
+
+bool TryRename(const QString& from, const QString& to) noexcept
+{
+    return ::rename(Encoded(from).constData(), Encoded(to).constData()) == 0;
+}
+
+bool SameEntry(const QString& a, const QString& b)
+{
+    struct stat sa {
+    }, sb{};
+    return ::stat(Encoded(a).constData(), &sa) == 0 && ::stat(Encoded(b).constData(), &sb) == 0 &&
+           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+} // namespace FileSystem

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+// Every call the store makes to the operating system lives behind this header, in one file, so
+// that another platform replaces that file alone. Failures throw RolvikError naming the path.
+namespace FileSystem
+{
+
+// What identifies one version of a file: a rename keeps it, any rewrite changes it.
+struct FileId {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t mtimeSec = 0;
+    std::int64_t mtimeNsec = 0;
+    bool operator==(const FileId&) const = default;
+};
+
+// A file opened for reading; closed when it goes.
+class ReadHandle
+{
+  public:
+    // Nothing when the file does not exist; any other failure to open it, or a path that is
+    // not a regular file, throws.
+    static std::optional<ReadHandle> Open(const QString& path);
+    ReadHandle(ReadHandle&& other) noexcept;
+    ReadHandle& operator=(ReadHandle&&) = delete;
+    ~ReadHandle();
+
+    const FileId& Id() const { return id_; }
+    // All of the file, which must hold exactly Id().size bytes: a read that fails or stops short
+    // throws, since a write built on part of a file would drop the rest.
+    QByteArray ReadAll() const;
+
+  private:
+    ReadHandle(QString path, int fd, FileId id);
+    QString path_;
+    int fd_;
+    FileId id_;
+};
+
+// Replaces a file so that a crash, a kill or a full disk leaves either the old content or the
+// new one: the bytes go to a temporary file in the same folder, which is flushed to disk,
+// renamed over the target, and the folder is flushed so that the rename itself lasts.
+// Throws naming the file when any step fails; the target is then as it was. Returns the
+// identity of the file written, so that readers can tell their copy is current.
+FileId Write(const QString& path, const QByteArray& bytes);
+
+// Temporary files are named after their target so that nothing else matches them: never
+// "*.dat" or "*.jpg", whatever the target's name.
+bool IsTemporaryName(const QString& fileName);
+
+// Removes temporary files left in a folder by writes that were killed: all of them, or only
+// those of one target file.
+void RemoveLeftovers(const QString& folder, const QString& target = QString());
+
+// Makes one folder (its parent exists); an existing folder is fine.
+void MakeFolder(const QString& path);
+// Flushes a folder's entries to disk; best effort.
+void SyncFolder(const QString& folder) noexcept;
+// Creates an empty file; false when something of that name exists already.
+bool CreateNewFile(const QString& path);
+// Renames a file or folder; throws naming both on failure.
+void Rename(const QString& from, const QString& to);
+// Renames without reporting; whether it worked.
+bool TryRename(const QString& from, const QString& to) noexcept;
+// Whether two paths name the same file or folder (one may be a case variant of the other).
+bool SameEntry(const QString& a, const QString& b);
+
+} // namespace FileSystem

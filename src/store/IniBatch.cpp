@@ -1,0 +1,201 @@
+#include "store/IniData.h"
+#include "store/IniFile.h"
+
+#include "store/Error.h"
+#include "store/TextCodec.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace
+{
+
+QString DisplayPath(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+void CheckSection(const QString& path, const QString& section)
+{
+    if (section.isEmpty())
+        throw RolvikError(QStringLiteral("Cannot write to \"%1\": a record needs a name.")
+                              .arg(DisplayPath(path)));
+    if (section.contains(QLatin1Char('\r')) || section.contains(QLatin1Char('\n')) ||
+        section.contains(QLatin1Char(']')))
+        throw RolvikError(
+            QStringLiteral("Cannot write to \"%1\": the name \"%2\" holds a line break or \"]\".")
+                .arg(DisplayPath(path), section));
+}
+
+void CheckKey(const QString& path, const QString& key)
+{
+    const QString trimmed = key.trimmed();
+    if (trimmed.isEmpty() || trimmed != key || key.contains(QLatin1Char('=')) ||
+        key.contains(QLatin1Char('\r')) || key.contains(QLatin1Char('\n')) ||
+        key.startsWith(QLatin1Char(';')) || key.startsWith(QLatin1Char('[')))
+        throw RolvikError(QStringLiteral("Cannot write to \"%1\": \"%2\" is not a valid key name.")
+                              .arg(DisplayPath(path), key));
+}
+
+void CheckValue(const QString& path, const QString& key, const QString& value)
+{
+    if (value.contains(QLatin1Char('\r')) || value.contains(QLatin1Char('\n')))
+        throw RolvikError(
+            QStringLiteral("Cannot write to \"%1\": the value of \"%2\" holds a line break.")
+                .arg(DisplayPath(path), key));
+}
+
+} // namespace
+
+IniFile::Batch::Batch(const IniFile& file)
+    : path_(file.FileName()), base_(Ini::Load(file.FileName()))
+{
+}
+
+IniFile::Batch::Lines* IniFile::Batch::Find(const QByteArray& folded)
+{
+    // Sections this batch already holds first: a record's keys are written one after another.
+    bool erased = false;
+    for (auto& [idx, lines] : edited_) {
+        if (lines.folded == folded) {
+            if (!lines.erased)
+                return &lines;
+            erased = true;
+        }
+    }
+    for (Lines& lines : added_)
+        if (lines.folded == folded)
+            return &lines;
+    if (erased)
+        return nullptr;
+    const int idx = base_->FindForWrite(folded);
+    if (idx < 0)
+        return nullptr;
+    const auto& s = base_->sections[static_cast<size_t>(idx)];
+    return &edited_.emplace(idx, Lines{folded, Ini::SplitLines(base_->bytes, s.headerBegin, s.end)})
+                .first->second;
+}
+
+IniFile::Batch::Lines& IniFile::Batch::FindOrAdd(const QString& section, const QByteArray& folded)
+{
+    if (Lines* lines = Find(folded))
+        return *lines;
+    added_.push_back(Lines{folded, {'[' + TextCodec::Encode(section) + ']'}});
+    return added_.back();
+}
+
+void IniFile::Batch::WriteString(const QString& section, const QString& key, const QString& value)
+{
+    CheckSection(path_, section);
+    CheckKey(path_, key);
+    CheckValue(path_, key, value);
+    Lines& sec = FindOrAdd(section, TextCodec::FoldCase(section));
+    const QByteArray foldedKey = TextCodec::FoldCase(key);
+    const QByteArray encodedValue = TextCodec::Encode(value);
+    auto& lines = sec.lines;
+    size_t lastFilled = 0;
+    for (size_t i = 1; i < lines.size(); ++i) {
+        const QByteArray& line = lines[i];
+        Ini::Entry e;
+        if (Ini::ParseEntry(line.constData(), line.size(), e) &&
+            Ini::KeyEquals(line.constData() + e.keyOff, e.keyLen, foldedKey)) {
+            // In place, keeping the key's spelling as it stands.
+            lines[i] = line.mid(e.keyOff, e.keyLen) + '=' + encodedValue;
+            dirty_ = true;
+            return;
+        }
+        if (!line.trimmed().isEmpty())
+            lastFilled = i;
+    }
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(lastFilled) + 1,
+                 TextCodec::Encode(key) + '=' + encodedValue);
+    dirty_ = true;
+}
+
+void IniFile::Batch::WriteInteger(const QString& section, const QString& key, int value)
+{
+    WriteString(section, key, QString::number(value));
+}
+
+void IniFile::Batch::DeleteKey(const QString& section, const QString& key)
+{
+    if (section.isEmpty())
+        return;
+    Lines* sec = Find(TextCodec::FoldCase(section));
+    if (!sec)
+        return;
+    const QByteArray foldedKey = TextCodec::FoldCase(key);
+    // Every line of the key goes, so that a duplicate behind it cannot take its place.
+    auto& lines = sec->lines;
+    for (size_t i = lines.size(); i-- > 1;) {
+        Ini::Entry e;
+        if (Ini::ParseEntry(lines[i].constData(), lines[i].size(), e) &&
+            Ini::KeyEquals(lines[i].constData() + e.keyOff, e.keyLen, foldedKey)) {
+            lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
+            dirty_ = true;
+        }
+    }
+}
+
+void IniFile::Batch::EraseSection(const QString& section)
+{
+    if (section.isEmpty())
+        return;
+    const QByteArray folded = TextCodec::FoldCase(section);
+    // Every section of that name goes: a hidden duplicate must not come back as the record.
+    for (int i : base_->FindAll(folded)) {
+        Lines& lines = edited_[i];
+        if (!lines.erased || lines.folded != folded) {
+            lines.folded = folded;
+            lines.erased = true;
+            lines.lines.clear();
+            dirty_ = true;
+        }
+    }
+    const auto before = added_.size();
+    std::erase_if(added_, [&folded](const Lines& lines) { return lines.folded == folded; });
+    if (added_.size() != before)
+        dirty_ = true;
+}
+
+void IniFile::Batch::Commit()
+{
+    if (!dirty_)
+        return;
+    const QByteArray& in = base_->bytes;
+    QByteArray out;
+    out.reserve(in.size() + 4096);
+    qsizetype pos = 0;
+    auto appendLines = [&out](const std::vector<QByteArray>& lines) {
+        for (const QByteArray& line : lines) {
+            out += line;
+            out += "\r\n";
+        }
+    };
+    for (const auto& [idx, lines] : edited_) {
+        const auto& s = base_->sections[static_cast<size_t>(idx)];
+        out.append(in.constData() + pos, s.headerBegin - pos);
+        if (!lines.erased)
+            appendLines(lines.lines);
+        pos = s.end;
+    }
+    out.append(in.constData() + pos, in.size() - pos);
+    for (const Lines& lines : added_) {
+        // End the last line first; a lone CR there becomes its CR LF.
+        if (out.endsWith('\r'))
+            out += '\n';
+        else if (!out.isEmpty() && !out.endsWith('\n'))
+            out += "\r\n";
+        appendLines(lines.lines);
+    }
+    Ini::Forget(path_);
+    const FileSystem::FileId written = FileSystem::Write(path_, out);
+    // The next write of a group also clears what a killed write of it left behind.
+    FileSystem::RemoveLeftovers(QFileInfo(path_).absolutePath(), QFileInfo(path_).fileName());
+    // The next operation (reloading the list, loading the record) reads this parse.
+    base_ = Ini::Parse(std::move(out));
+    Ini::Remember(path_, written, base_);
+    edited_.clear();
+    added_.clear();
+    dirty_ = false;
+}

@@ -1,0 +1,83 @@
+#include "store/IniData.h"
+
+#include <QHash>
+
+// Parses are shared between IniFile objects of one path while the file's identity, size and
+// modification time are unchanged; a handful of files is enough for every operation.
+namespace
+{
+
+struct CacheEntry {
+    FileSystem::FileId id;
+    std::shared_ptr<const IniData> data;
+    quint64 lastUse;
+};
+
+struct Cache {
+    std::mutex mutex;
+    QHash<QString, CacheEntry> entries;
+    quint64 clock = 0;
+    static constexpr int kMaxEntries = 8;
+
+    static Cache& Instance()
+    {
+        static Cache cache;
+        return cache;
+    }
+};
+
+} // namespace
+
+namespace Ini
+{
+
+std::shared_ptr<const IniData> Load(const QString& path)
+{
+    const std::optional<FileSystem::ReadHandle> file = FileSystem::ReadHandle::Open(path);
+    if (!file)
+        return EmptyData();
+    Cache& cache = Cache::Instance();
+    {
+        std::lock_guard lock(cache.mutex);
+        auto it = cache.entries.find(path);
+        if (it != cache.entries.end() && it->id == file->Id()) {
+            it->lastUse = ++cache.clock;
+            return it->data;
+        }
+    }
+    // A read that fails throws here, before anything is remembered.
+    std::shared_ptr<const IniData> data = Parse(file->ReadAll());
+    Remember(path, file->Id(), data);
+    return data;
+}
+
+void Forget(const QString& path)
+{
+    Cache& cache = Cache::Instance();
+    std::lock_guard lock(cache.mutex);
+    cache.entries.remove(path);
+}
+
+void Remember(const QString& path, const FileSystem::FileId& id,
+              std::shared_ptr<const IniData> data)
+{
+    Cache& cache = Cache::Instance();
+    std::lock_guard lock(cache.mutex);
+    if (cache.entries.size() >= Cache::kMaxEntries && !cache.entries.contains(path)) {
+        auto oldest = cache.entries.begin();
+        for (auto it = cache.entries.begin(); it != cache.entries.end(); ++it)
+            if (it->lastUse < oldest->lastUse)
+                oldest = it;
+        cache.entries.erase(oldest);
+    }
+    cache.entries.insert(path, {id, std::move(data), ++cache.clock});
+}
+
+void DropAll()
+{
+    Cache& cache = Cache::Instance();
+    std::lock_guard lock(cache.mutex);
+    cache.entries.clear();
+}
+
+} // namespace Ini

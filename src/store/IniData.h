@@ -1,0 +1,108 @@
+#pragma once
+
+// Internals of the INI store shared by its files: one parse of a file and the line rules.
+// Nothing outside src/store includes this.
+
+#include "store/FileSystem.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// One parse of a file: its bytes and where each section lies. Entries are found by scanning
+// the lines of their section when read, so listing a group never looks at its values.
+struct IniData {
+    struct Section {
+        qsizetype headerBegin; // start of the header line
+        qsizetype bodyBegin;   // start of the line after the header
+        qsizetype end;         // start of the next header line, or the end of the file
+        qsizetype nameOff;
+        qsizetype nameLen;
+    };
+
+    QByteArray bytes;
+    std::vector<Section> sections;
+
+    // The first section of that folded name, or -1.
+    int Find(const QByteArray& folded) const;
+    // The same through the index when a read has built it, else by one pass over the headers,
+    // which is cheaper than building it for a single write.
+    int FindForWrite(const QByteArray& folded) const;
+    // The sections of that name in file order, at most `limit` of them.
+    std::vector<int> FindAll(const QByteArray& folded, size_t limit = SIZE_MAX) const;
+    // The index of the first section whose name equals that of section i.
+    int FirstOfName(int i) const;
+    QString Name(const Section& s) const;
+
+  private:
+    quint64 FoldedHash(int i, std::string& scratch) const;
+    std::string_view Fold(int i, std::string& out) const;
+    void BuildIndex() const;
+
+    mutable std::once_flag indexed_;
+    mutable std::atomic<bool> indexBuilt_{false};
+    mutable std::vector<int> slots_;
+    mutable std::vector<quint64> hashes_;
+    mutable std::vector<int> firstOf_;
+    mutable size_t mask_ = 0;
+};
+
+namespace Ini
+{
+
+inline bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+struct Entry {
+    qsizetype keyOff, keyLen, valOff, valLen;
+};
+
+// Splits "key = value" by the dialect's rules; false for lines that carry nothing.
+bool ParseEntry(const char* p, qsizetype n, Entry& e);
+// Compares a key as it stands in the file with a folded key, without allocating for ASCII.
+bool KeyEquals(const char* p, qsizetype n, const QByteArray& folded);
+// Whether the line is an entry of the folded key, filling e when it is.
+bool MatchKeyLine(const char* p, qsizetype n, const QByteArray& folded, Entry& e);
+
+// Calls fn(lineBegin, contentLength, nextLineBegin) for each line of [begin, end), without its
+// line end; fn returns false to stop.
+template <typename Fn> void ForEachLine(const char* base, qsizetype begin, qsizetype end, Fn fn)
+{
+    qsizetype pos = begin;
+    while (pos < end) {
+        const void* nl = std::memchr(base + pos, '\n', static_cast<size_t>(end - pos));
+        const qsizetype lineEnd = nl ? static_cast<const char*>(nl) - base : end;
+        const qsizetype next = nl ? lineEnd + 1 : end;
+        qsizetype contentEnd = lineEnd;
+        if (contentEnd > pos && base[contentEnd - 1] == '\r')
+            --contentEnd;
+        if (!fn(pos, contentEnd - pos, next))
+            return;
+        pos = next;
+    }
+}
+
+std::shared_ptr<IniData> Parse(QByteArray bytes);
+std::vector<QByteArray> SplitLines(const QByteArray& bytes, qsizetype begin, qsizetype end);
+
+// The parse of a missing file.
+const std::shared_ptr<const IniData>& EmptyData();
+
+// Parses shared between IniFile objects of one path while the file is unchanged.
+std::shared_ptr<const IniData> Load(const QString& path);
+void Forget(const QString& path);
+void Remember(const QString& path, const FileSystem::FileId& id,
+              std::shared_ptr<const IniData> data);
+void DropAll();
+
+} // namespace Ini

@@ -1,0 +1,258 @@
+#include "store/IniData.h"
+
+#include "store/TextCodec.h"
+
+namespace
+{
+
+quint64 Hash(std::string_view s)
+{
+    quint64 h = 14695981039346656037ull; // FNV-1a
+    for (char c : s)
+        h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return h;
+}
+
+} // namespace
+
+int IniData::Find(const QByteArray& folded) const
+{
+    BuildIndex();
+    if (slots_.empty())
+        return -1;
+    const std::string_view key(folded.constData(), static_cast<size_t>(folded.size()));
+    const quint64 hash = Hash(key);
+    thread_local std::string scratch;
+    for (size_t j = hash & mask_;; j = (j + 1) & mask_) {
+        const int k = slots_[j];
+        if (k < 0)
+            return -1;
+        if (hashes_[static_cast<size_t>(k)] == hash && Fold(k, scratch) == key)
+            return k;
+    }
+}
+
+int IniData::FindForWrite(const QByteArray& folded) const
+{
+    if (indexBuilt_.load(std::memory_order_acquire))
+        return Find(folded);
+    const std::vector<int> first = FindAll(folded, 1);
+    return first.empty() ? -1 : first.front();
+}
+
+std::vector<int> IniData::FindAll(const QByteArray& folded, size_t limit) const
+{
+    std::vector<int> found;
+    for (size_t i = 0; i < sections.size() && found.size() < limit; ++i) {
+        const Section& s = sections[i];
+        if (s.nameLen > 0 && Ini::KeyEquals(bytes.constData() + s.nameOff, s.nameLen, folded))
+            found.push_back(static_cast<int>(i));
+    }
+    return found;
+}
+
+int IniData::FirstOfName(int i) const
+{
+    BuildIndex();
+    return firstOf_[static_cast<size_t>(i)];
+}
+
+QString IniData::Name(const Section& s) const
+{
+    return TextCodec::Decode(bytes.constData() + s.nameOff, s.nameLen);
+}
+
+quint64 IniData::FoldedHash(int i, std::string& scratch) const
+{
+    const Section& s = sections[static_cast<size_t>(i)];
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData() + s.nameOff);
+    quint64 h = 14695981039346656037ull;
+    for (qsizetype k = 0; k < s.nameLen; ++k) {
+        unsigned char c = p[k];
+        if (c >= 0x80)
+            return Hash(Fold(i, scratch));
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<unsigned char>(c + ('a' - 'A'));
+        h = (h ^ c) * 1099511628211ull;
+    }
+    return h;
+}
+
+std::string_view IniData::Fold(int i, std::string& out) const
+{
+    const Section& s = sections[static_cast<size_t>(i)];
+    const char* p = bytes.constData() + s.nameOff;
+    out.resize(static_cast<size_t>(s.nameLen));
+    for (qsizetype k = 0; k < s.nameLen; ++k) {
+        auto c = static_cast<unsigned char>(p[k]);
+        if (c >= 0x80) {
+            const QByteArray folded = TextCodec::FoldCase(p, s.nameLen);
+            out.assign(folded.constData(), static_cast<size_t>(folded.size()));
+            break;
+        }
+        out[static_cast<size_t>(k)] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+    }
+    return out;
+}
+
+void IniData::BuildIndex() const
+{
+    std::call_once(indexed_, [this] {
+        const size_t n = sections.size();
+        size_t capacity = 16;
+        while (capacity < 2 * n)
+            capacity *= 2;
+        mask_ = capacity - 1;
+        slots_.assign(capacity, -1);
+        hashes_.resize(n);
+        firstOf_.resize(n);
+        std::string name, other;
+        for (size_t i = 0; i < n; ++i) {
+            const quint64 hash = FoldedHash(static_cast<int>(i), name);
+            hashes_[i] = hash;
+            firstOf_[i] = static_cast<int>(i);
+            for (size_t j = hash & mask_;; j = (j + 1) & mask_) {
+                const int k = slots_[j];
+                if (k < 0) {
+                    slots_[j] = static_cast<int>(i);
+                    break;
+                }
+                if (hashes_[static_cast<size_t>(k)] == hash &&
+                    Fold(k, other) == Fold(static_cast<int>(i), name)) {
+                    firstOf_[i] = k;
+                    break;
+                }
+            }
+        }
+        indexBuilt_.store(true, std::memory_order_release);
+    });
+}
+
+namespace Ini
+{
+
+bool ParseEntry(const char* p, qsizetype n, Entry& e)
+{
+    qsizetype i = 0;
+    while (i < n && IsBlank(p[i]))
+        ++i;
+    if (i >= n || p[i] == ';' || p[i] == '[')
+        return false;
+    const void* eqp = std::memchr(p + i, '=', static_cast<size_t>(n - i));
+    if (!eqp)
+        return false;
+    const qsizetype eq = static_cast<const char*>(eqp) - p;
+    qsizetype ke = eq;
+    while (ke > i && IsBlank(p[ke - 1]))
+        --ke;
+    qsizetype vb = eq + 1, ve = n;
+    while (vb < ve && IsBlank(p[vb]))
+        ++vb;
+    while (ve > vb && IsBlank(p[ve - 1]))
+        --ve;
+    if (ve - vb >= 2 && p[vb] == p[ve - 1] && (p[vb] == '"' || p[vb] == '\'')) {
+        ++vb;
+        --ve;
+    }
+    e = {i, ke - i, vb, ve - vb};
+    return true;
+}
+
+bool KeyEquals(const char* p, qsizetype n, const QByteArray& folded)
+{
+    const char* f = folded.constData();
+    const qsizetype fn = folded.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        auto c = static_cast<unsigned char>(p[i]);
+        if (c >= 0x80)
+            return TextCodec::FoldCase(p, n) == folded;
+        if (i >= fn)
+            return false;
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<unsigned char>(c + ('a' - 'A'));
+        if (c != static_cast<unsigned char>(f[i]))
+            return false;
+    }
+    return n == fn;
+}
+
+// Whether the line is an entry of the folded key, filling e when it is. Most lines differ
+// from the key in their first letters, so the key is compared before anything is parsed.
+bool MatchKeyLine(const char* p, qsizetype n, const QByteArray& folded, Entry& e)
+{
+    qsizetype i = 0;
+    while (i < n && IsBlank(p[i]))
+        ++i;
+    const qsizetype keyStart = i;
+    for (char f : folded) {
+        if (i >= n)
+            return false;
+        auto c = static_cast<unsigned char>(p[i]);
+        if (c >= 0x80 || static_cast<unsigned char>(f) >= 0x80)
+            return ParseEntry(p, n, e) && KeyEquals(p + e.keyOff, e.keyLen, folded);
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<unsigned char>(c + ('a' - 'A'));
+        if (c != static_cast<unsigned char>(f))
+            return false;
+        ++i;
+    }
+    while (i < n && IsBlank(p[i]))
+        ++i;
+    if (i >= n || p[i] != '=' || folded.isEmpty() || p[keyStart] == ';' || p[keyStart] == '[')
+        return false;
+    return ParseEntry(p, n, e);
+}
+
+std::shared_ptr<IniData> Parse(QByteArray bytes)
+{
+    auto data = std::make_shared<IniData>();
+    data->bytes = std::move(bytes);
+    const char* base = data->bytes.constData();
+    const qsizetype size = data->bytes.size();
+    // Headers are rare among the lines: jump from "[" to "[" and keep those that stand first
+    // on their line, after blanks only.
+    qsizetype pos = 0;
+    while (pos < size) {
+        const void* found = std::memchr(base + pos, '[', static_cast<size_t>(size - pos));
+        if (!found)
+            break;
+        const qsizetype open = static_cast<const char*>(found) - base;
+        qsizetype lineStart = open;
+        while (lineStart > 0 && IsBlank(base[lineStart - 1]))
+            --lineStart;
+        const void* nl = std::memchr(base + open, '\n', static_cast<size_t>(size - open));
+        const qsizetype lineEnd = nl ? static_cast<const char*>(nl) - base : size;
+        const qsizetype next = nl ? lineEnd + 1 : size;
+        if (lineStart == 0 || base[lineStart - 1] == '\n') {
+            const void* close =
+                std::memchr(base + open + 1, ']', static_cast<size_t>(lineEnd - open - 1));
+            if (close) {
+                if (!data->sections.empty())
+                    data->sections.back().end = lineStart;
+                const qsizetype nameOff = open + 1;
+                data->sections.push_back({lineStart, next, size, nameOff,
+                                          static_cast<const char*>(close) - (base + nameOff)});
+            }
+        }
+        pos = next;
+    }
+    return data;
+}
+
+std::vector<QByteArray> SplitLines(const QByteArray& bytes, qsizetype begin, qsizetype end)
+{
+    std::vector<QByteArray> lines;
+    ForEachLine(bytes.constData(), begin, end, [&](qsizetype pos, qsizetype len, qsizetype) {
+        lines.emplace_back(bytes.constData() + pos, len);
+        return true;
+    });
+    return lines;
+}
+
+const std::shared_ptr<const IniData>& EmptyData()
+{
+    static const std::shared_ptr<const IniData> empty = std::make_shared<IniData>();
+    return empty;
+}
+
+} // namespace Ini

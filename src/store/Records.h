@@ -1,0 +1,56 @@
+#pragma once
+
+#include "store/DataPaths.h"
+#include "store/Record.h"
+
+#include <QByteArray>
+#include <QString>
+
+// What the ID Manager does to records on disk: each operation takes the paths, the group and
+// the record and leaves the group file and its photos consistent, whatever fails.
+namespace Records
+{
+
+inline const QString kDefaultGroup = QStringLiteral("Rolvik");
+
+struct SaveRequest {
+    QString group;
+    QString recordName; // as it will be stored ("[" and "]" already replaced)
+    QString typedName;  // the record name as typed, whose photo a replace removes too
+    ContactRecord record;
+    QByteArray photo;  // the editor's photo bytes; empty: no photo is written
+    QString replacing; // the record a replace takes out; empty for a plain save
+};
+
+// Writes the record (every key of the table written or deleted) with one atomic rewrite of the
+// group file; with `replacing`, that record is erased in the same rewrite, so a failed save
+// loses nothing. Then makes the photo folder, writes the photo, and removes the replaced
+// record's photos, only after the new record and photo are on disk.
+void Save(const DataPaths& paths, const SaveRequest& request);
+
+// Erases every section of the record, then its photo.
+void Remove(const DataPaths& paths, const QString& group, const QString& record);
+
+// Writes the photo's bytes as the record's photo file, making the photo folder first.
+void WritePhoto(const DataPaths& paths, const QString& group, const QString& record,
+                const QByteArray& bytes);
+
+// Deletes the record's photo file when there is one.
+void RemovePhoto(const DataPaths& paths, const QString& group, const QString& record) noexcept;
+
+} // namespace Records
+
+// Start-up work on the data folder.
+namespace DataFolder
+{
+
+// Removes the temporary files of writes that a crash or a kill cut short, in MyID/ and in
+// every photo folder.
+void RemoveLeftovers(const DataPaths& paths);
+
+// Moves the data of earlier versions: AppDir/Rolvik.dat into MyID/ (a plain rename that leaves
+// the legacy file when MyID/Rolvik.dat exists) and the photos directly in Photos/ into
+// Photos/Rolvik/. Whatever cannot be moved stays where it is, silently.
+void MoveLegacyData(const DataPaths& paths);
+
+} // namespace DataFolder
