@@ -15,23 +15,28 @@ QString DisplayPath(const QString& path)
     return QDir::toNativeSeparators(path);
 }
 
+// Line breaks would split the text into lines of their own, a NUL would cut it on reading, and
+// half a character cannot be stored at all.
+bool Unwritable(const QString& text)
+{
+    return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n')) ||
+           text.contains(QChar(0)) || TextCodec::HasLoneSurrogate(text);
+}
+
 void CheckSection(const QString& path, const QString& section)
 {
     if (section.isEmpty())
         throw RolvikError(QStringLiteral("Cannot write to \"%1\": a record needs a name.")
                               .arg(DisplayPath(path)));
-    if (section.contains(QLatin1Char('\r')) || section.contains(QLatin1Char('\n')) ||
-        section.contains(QLatin1Char(']')))
-        throw RolvikError(
-            QStringLiteral("Cannot write to \"%1\": the name \"%2\" holds a line break or \"]\".")
-                .arg(DisplayPath(path), section));
+    if (Unwritable(section) || section.contains(QLatin1Char(']')))
+        throw RolvikError(QStringLiteral("Cannot write to \"%1\": the name \"%2\" holds a line "
+                                         "break, a NUL, half a character or \"]\".")
+                              .arg(DisplayPath(path), section));
 }
 
 void CheckKey(const QString& path, const QString& key)
 {
-    const QString trimmed = key.trimmed();
-    if (trimmed.isEmpty() || trimmed != key || key.contains(QLatin1Char('=')) ||
-        key.contains(QLatin1Char('\r')) || key.contains(QLatin1Char('\n')) ||
+    if (key.isEmpty() || Unwritable(key) || key.contains(QLatin1Char('=')) ||
         key.startsWith(QLatin1Char(';')) || key.startsWith(QLatin1Char('[')))
         throw RolvikError(QStringLiteral("Cannot write to \"%1\": \"%2\" is not a valid key name.")
                               .arg(DisplayPath(path), key));
@@ -39,10 +44,10 @@ void CheckKey(const QString& path, const QString& key)
 
 void CheckValue(const QString& path, const QString& key, const QString& value)
 {
-    if (value.contains(QLatin1Char('\r')) || value.contains(QLatin1Char('\n')))
-        throw RolvikError(
-            QStringLiteral("Cannot write to \"%1\": the value of \"%2\" holds a line break.")
-                .arg(DisplayPath(path), key));
+    if (Unwritable(value))
+        throw RolvikError(QStringLiteral("Cannot write to \"%1\": the value of \"%2\" holds a "
+                                         "line break, a NUL or half a character.")
+                              .arg(DisplayPath(path), key));
 }
 
 } // namespace
@@ -84,8 +89,12 @@ IniFile::Batch::Lines& IniFile::Batch::FindOrAdd(const QString& section, const Q
     return added_.back();
 }
 
-void IniFile::Batch::WriteString(const QString& section, const QString& key, const QString& value)
+void IniFile::Batch::WriteString(const QString& sectionName, const QString& keyName,
+                                 const QString& value)
 {
+    // Names are trimmed of blanks, as Windows trims what a caller passes.
+    const QString section = Ini::TrimBlanks(sectionName);
+    const QString key = Ini::TrimBlanks(keyName);
     CheckSection(path_, section);
     CheckKey(path_, key);
     CheckValue(path_, key, value);
@@ -117,8 +126,10 @@ void IniFile::Batch::WriteInteger(const QString& section, const QString& key, in
     WriteString(section, key, QString::number(value));
 }
 
-void IniFile::Batch::DeleteKey(const QString& section, const QString& key)
+void IniFile::Batch::DeleteKey(const QString& sectionName, const QString& keyName)
 {
+    const QString section = Ini::TrimBlanks(sectionName);
+    const QString key = Ini::TrimBlanks(keyName);
     if (section.isEmpty())
         return;
     Lines* sec = Find(TextCodec::FoldCase(section));
@@ -137,8 +148,9 @@ void IniFile::Batch::DeleteKey(const QString& section, const QString& key)
     }
 }
 
-void IniFile::Batch::EraseSection(const QString& section)
+void IniFile::Batch::EraseSection(const QString& sectionName)
 {
+    const QString section = Ini::TrimBlanks(sectionName);
     if (section.isEmpty())
         return;
     const QByteArray folded = TextCodec::FoldCase(section);
@@ -189,11 +201,16 @@ void IniFile::Batch::Commit()
         appendLines(lines.lines);
     }
     Ini::Forget(path_);
-    const FileSystem::FileId written = FileSystem::Write(path_, out);
+    // A UTF-16 file is written back as UTF-16; everything else is written as it reads.
+    const FileSystem::FileId written =
+        FileSystem::Write(path_, base_->utf16 ? TextCodec::EncodeUtf16File(out) : out);
     // The next write of a group also clears what a killed write of it left behind.
     FileSystem::RemoveLeftovers(QFileInfo(path_).absolutePath(), QFileInfo(path_).fileName());
     // The next operation (reloading the list, loading the record) reads this parse.
-    base_ = Ini::Parse(std::move(out));
+    const bool utf16 = base_->utf16;
+    auto parsed = Ini::Parse(std::move(out));
+    parsed->utf16 = utf16;
+    base_ = std::move(parsed);
     Ini::Remember(path_, written, base_);
     edited_.clear();
     added_.clear();

@@ -28,8 +28,9 @@ struct IniData {
         qsizetype nameLen;
     };
 
-    QByteArray bytes;
+    QByteArray bytes; // UTF-8 or 8-bit text; a UTF-16 file is held converted to UTF-8
     std::vector<Section> sections;
+    bool utf16 = false; // the file on disk is UTF-16 LE with its byte-order mark
 
     // The first section of that folded name, or -1.
     int Find(const QByteArray& folded) const;
@@ -74,23 +75,38 @@ bool KeyEquals(const char* p, qsizetype n, const QByteArray& folded);
 // Whether the line is an entry of the folded key, filling e when it is.
 bool MatchKeyLine(const char* p, qsizetype n, const QByteArray& folded, Entry& e);
 
+// The end of the line that starts at pos (its first CR or LF, or end) and where the next line
+// starts: CR LF, LF and a lone CR each end a line, as Windows reads profile files.
+inline qsizetype LineEnd(const char* base, qsizetype pos, qsizetype end, qsizetype& next)
+{
+    const void* nl = std::memchr(base + pos, '\n', static_cast<size_t>(end - pos));
+    qsizetype lineEnd = nl ? static_cast<const char*>(nl) - base : end;
+    // Lines rarely hold a CR other than the one before their LF: look only inside the line.
+    if (const void* cr = std::memchr(base + pos, '\r', static_cast<size_t>(lineEnd - pos))) {
+        lineEnd = static_cast<const char*>(cr) - base;
+        next = lineEnd + 1 < end && base[lineEnd + 1] == '\n' ? lineEnd + 2 : lineEnd + 1;
+        return lineEnd;
+    }
+    next = nl ? lineEnd + 1 : end;
+    return lineEnd;
+}
+
 // Calls fn(lineBegin, contentLength, nextLineBegin) for each line of [begin, end), without its
 // line end; fn returns false to stop.
 template <typename Fn> void ForEachLine(const char* base, qsizetype begin, qsizetype end, Fn fn)
 {
     qsizetype pos = begin;
     while (pos < end) {
-        const void* nl = std::memchr(base + pos, '\n', static_cast<size_t>(end - pos));
-        const qsizetype lineEnd = nl ? static_cast<const char*>(nl) - base : end;
-        const qsizetype next = nl ? lineEnd + 1 : end;
-        qsizetype contentEnd = lineEnd;
-        if (contentEnd > pos && base[contentEnd - 1] == '\r')
-            --contentEnd;
-        if (!fn(pos, contentEnd - pos, next))
+        qsizetype next;
+        const qsizetype lineEnd = LineEnd(base, pos, end, next);
+        if (!fn(pos, lineEnd - pos, next))
             return;
         pos = next;
     }
 }
+
+// A name as callers pass it, without the blanks around it (Windows trims them).
+QString TrimBlanks(const QString& name);
 
 std::shared_ptr<IniData> Parse(QByteArray bytes);
 std::vector<QByteArray> SplitLines(const QByteArray& bytes, qsizetype begin, qsizetype end);

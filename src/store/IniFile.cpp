@@ -34,8 +34,9 @@ int IniSnapshot::SectionCount() const
 
 int IniSnapshot::IndexOf(const QString& section) const
 {
-    return data_->sections.empty() || section.isEmpty() ? -1
-                                                        : data_->Find(TextCodec::FoldCase(section));
+    return data_->sections.empty() || section.isEmpty()
+               ? -1
+               : data_->Find(TextCodec::FoldCase(Ini::TrimBlanks(section)));
 }
 
 bool IniSnapshot::IsListed(int section) const
@@ -84,7 +85,7 @@ int IniSnapshot::ReadInteger(int section, const IniKey& key, int def) const
     return IniFile::ParseInteger(ReadString(section, key, QString()), value) ? value : def;
 }
 
-IniKey::IniKey(const QString& key) : folded(TextCodec::FoldCase(key)) {}
+IniKey::IniKey(const QString& key) : folded(TextCodec::FoldCase(Ini::TrimBlanks(key))) {}
 
 IniFile::IniFile(QString path) : path_(std::move(path)) {}
 

@@ -131,6 +131,28 @@ void IniData::BuildIndex() const
 namespace Ini
 {
 
+QString TrimBlanks(const QString& name)
+{
+    qsizetype b = 0, e = name.size();
+    while (b < e && (name[b] == QLatin1Char(' ') || name[b] == QLatin1Char('\t')))
+        ++b;
+    while (e > b && (name[e - 1] == QLatin1Char(' ') || name[e - 1] == QLatin1Char('\t')))
+        --e;
+    return b == 0 && e == name.size() ? name : name.mid(b, e - b);
+}
+
+namespace
+{
+
+// Where a NUL ends the text in [b, e): Windows strings stop there.
+qsizetype CutAtNul(const char* p, qsizetype b, qsizetype e)
+{
+    const void* nul = std::memchr(p + b, '\0', static_cast<size_t>(e - b));
+    return nul ? static_cast<const char*>(nul) - p : e;
+}
+
+} // namespace
+
 bool ParseEntry(const char* p, qsizetype n, Entry& e)
 {
     qsizetype i = 0;
@@ -142,10 +164,10 @@ bool ParseEntry(const char* p, qsizetype n, Entry& e)
     if (!eqp)
         return false;
     const qsizetype eq = static_cast<const char*>(eqp) - p;
-    qsizetype ke = eq;
+    qsizetype ke = CutAtNul(p, i, eq);
     while (ke > i && IsBlank(p[ke - 1]))
         --ke;
-    qsizetype vb = eq + 1, ve = n;
+    qsizetype vb = eq + 1, ve = CutAtNul(p, eq + 1, n);
     while (vb < ve && IsBlank(p[vb]))
         ++vb;
     while (ve > vb && IsBlank(p[ve - 1]))
@@ -198,6 +220,8 @@ bool MatchKeyLine(const char* p, qsizetype n, const QByteArray& folded, Entry& e
     }
     while (i < n && IsBlank(p[i]))
         ++i;
+    if (i < n && p[i] == '\0') // the key ends at a NUL; what follows it up to "=" is not read
+        return ParseEntry(p, n, e) && KeyEquals(p + e.keyOff, e.keyLen, folded);
     if (i >= n || p[i] != '=' || folded.isEmpty() || p[keyStart] == ';' || p[keyStart] == '[')
         return false;
     return ParseEntry(p, n, e);
@@ -206,32 +230,46 @@ bool MatchKeyLine(const char* p, qsizetype n, const QByteArray& folded, Entry& e
 std::shared_ptr<IniData> Parse(QByteArray bytes)
 {
     auto data = std::make_shared<IniData>();
+    // A file that starts with the UTF-16 LE byte-order mark is UTF-16, as Windows reads it.
+    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+        static_cast<unsigned char>(bytes[1]) == 0xFE) {
+        data->utf16 = true;
+        bytes = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2),
+                                   (bytes.size() - 2) / 2)
+                    .toUtf8();
+    }
     data->bytes = std::move(bytes);
     const char* base = data->bytes.constData();
     const qsizetype size = data->bytes.size();
+    // A UTF-8 byte-order mark (editors' "UTF-8 with BOM") is not part of the first line.
+    const qsizetype start = size >= 3 && data->bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
     // Headers are rare among the lines: jump from "[" to "[" and keep those that stand first
     // on their line, after blanks only.
-    qsizetype pos = 0;
+    qsizetype pos = start;
     while (pos < size) {
         const void* found = std::memchr(base + pos, '[', static_cast<size_t>(size - pos));
         if (!found)
             break;
         const qsizetype open = static_cast<const char*>(found) - base;
         qsizetype lineStart = open;
-        while (lineStart > 0 && IsBlank(base[lineStart - 1]))
+        while (lineStart > start && IsBlank(base[lineStart - 1]))
             --lineStart;
-        const void* nl = std::memchr(base + open, '\n', static_cast<size_t>(size - open));
-        const qsizetype lineEnd = nl ? static_cast<const char*>(nl) - base : size;
-        const qsizetype next = nl ? lineEnd + 1 : size;
-        if (lineStart == 0 || base[lineStart - 1] == '\n') {
+        qsizetype next;
+        const qsizetype lineEnd = LineEnd(base, open, size, next);
+        if (lineStart == start || base[lineStart - 1] == '\n' || base[lineStart - 1] == '\r') {
             const void* close =
                 std::memchr(base + open + 1, ']', static_cast<size_t>(lineEnd - open - 1));
             if (close) {
                 if (!data->sections.empty())
                     data->sections.back().end = lineStart;
-                const qsizetype nameOff = open + 1;
-                data->sections.push_back({lineStart, next, size, nameOff,
-                                          static_cast<const char*>(close) - (base + nameOff)});
+                // The name: up to a NUL, without the blanks inside the brackets.
+                qsizetype nameOff = open + 1;
+                qsizetype nameEnd = CutAtNul(base, nameOff, static_cast<const char*>(close) - base);
+                while (nameOff < nameEnd && IsBlank(base[nameOff]))
+                    ++nameOff;
+                while (nameEnd > nameOff && IsBlank(base[nameEnd - 1]))
+                    --nameEnd;
+                data->sections.push_back({lineStart, next, size, nameOff, nameEnd - nameOff});
             }
         }
         pos = next;

@@ -1,5 +1,7 @@
 #include "store/Record.h"
 
+#include "store/IniData.h"
+
 using namespace Qt::StringLiterals;
 
 const std::array<FieldInfo, kFieldCount>& RecordFields()
@@ -72,7 +74,9 @@ void WriteRecord(IniFile::Batch& batch, const QString& section, const ContactRec
 
 QString RecordNameFrom(const QString& typed)
 {
-    QString name = typed;
+    // Blanks around the name are trimmed: Windows trims them from every section name it is
+    // given, so a name saved with them could never be found again as typed.
+    QString name = Ini::TrimBlanks(typed);
     name.replace(QLatin1Char('['), QLatin1Char('(')).replace(QLatin1Char(']'), QLatin1Char(')'));
     return name;
 }

@@ -80,5 +80,6 @@ ContactRecord ReadRecord(const IniSnapshot& file, const QString& section);
 // Every key of the table written or deleted, in order; keys not in the table stay.
 void WriteRecord(IniFile::Batch& batch, const QString& section, const ContactRecord& record);
 
-// "[" becomes "(" and "]" becomes ")": a record name never breaks a section header.
+// "[" becomes "(" and "]" becomes ")": a record name never breaks a section header; blanks
+// around it are trimmed.
 QString RecordNameFrom(const QString& typed);

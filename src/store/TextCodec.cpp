@@ -97,4 +97,51 @@ QByteArray FoldCase(const QString& text)
     return out;
 }
 
+namespace
+{
+
+bool IsLoneAt(const QString& text, qsizetype i)
+{
+    const QChar c = text[i];
+    if (c.isHighSurrogate())
+        return i + 1 >= text.size() || !text[i + 1].isLowSurrogate();
+    if (c.isLowSurrogate())
+        return i == 0 || !text[i - 1].isHighSurrogate();
+    return false;
+}
+
+} // namespace
+
+bool HasLoneSurrogate(const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (text[i].isSurrogate() && IsLoneAt(text, i))
+            return true;
+    return false;
+}
+
+QString WithoutLoneSurrogates(const QString& text)
+{
+    if (!HasLoneSurrogate(text))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (!text[i].isSurrogate() || !IsLoneAt(text, i))
+            out += text[i];
+    return out;
+}
+
+QByteArray EncodeUtf16File(const QByteArray& utf8)
+{
+    const QString text = QString::fromUtf8(utf8);
+    QByteArray out("\xFF\xFE", 2);
+    out.reserve(2 + text.size() * 2);
+    for (const QChar c : text) {
+        out += static_cast<char>(c.unicode() & 0xFF);
+        out += static_cast<char>(c.unicode() >> 8);
+    }
+    return out;
+}
+
 } // namespace TextCodec

@@ -21,6 +21,14 @@ inline QByteArray Encode(const QString& text)
     return text.toUtf8();
 }
 
+// Whether the text holds half of a surrogate pair, which no file can store.
+bool HasLoneSurrogate(const QString& text);
+// Text without its lone surrogates, for inputs that cut a pair.
+QString WithoutLoneSurrogates(const QString& text);
+
+// The UTF-8 bytes of a file as UTF-16 LE with its byte-order mark.
+QByteArray EncodeUtf16File(const QByteArray& utf8);
+
 // A key for comparing names without regard to letter case; ASCII names skip the decoder.
 // The same key for a name in either form; the one folding of the program, used by every
 // comparison and sort of names.

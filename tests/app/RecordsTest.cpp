@@ -138,6 +138,21 @@ TEST_F(Records, BracketsInTheRecordNameBecomeParentheses)
     EXPECT_EQ(Selected(), QStringLiteral("Ann (work) ((x))"));
 }
 
+TEST_F(Records, BlanksAroundTheRecordNameAreTrimmedAndItsHeaderIsFoundAgain)
+{
+    StartWith(Crlf("[ Ann ]\nName=Ann\nPN=1\n"));
+    EXPECT_EQ(w.Records(), QStringList(QStringLiteral("Ann")));
+    w.ClickRecord(QStringLiteral("Ann"));
+    Type("PN", QStringLiteral("2"));
+    w.M().Editor()->SetPhoto(Photos::Load(WritePicked(MakeJpeg(40, 40))));
+    Save(QStringLiteral("  Ann\t"));
+    EXPECT_EQ(w.M().RN()->text(), QStringLiteral("Ann"));
+    EXPECT_EQ(File(), Crlf("[ Ann ]\nName=Ann\nPN=2\nGen=2\nMonth=12\nDate=0\nBG=4\nHeight=0\n"
+                           "Weight=0\n"));
+    EXPECT_TRUE(w.dir.Exists(QStringLiteral("Photos/Friends/Ann.jpg")));
+    EXPECT_EQ(Selected(), QStringLiteral("Ann"));
+}
+
 TEST_F(Records, SavingAnotherCaseOverwritesInPlaceWithItsPhoto)
 {
     StartWith(Crlf("[Ann]\nName=Ann\n[Bob]\nName=Bob\n"));

@@ -19,7 +19,7 @@ namespace
 
 struct ReadCase {
     const char* name;
-    const char* file; // "\n" stands for CR LF
+    const char* file; // "\n" stands for CR LF, "<NUL>" for a NUL byte
     const char* section;
     const char* key;
     const char* expected; // nullptr: the default comes back
@@ -38,7 +38,9 @@ TEST_P(IniRead, ReadsLikeWindowsProfileFiles)
 {
     const ReadCase& c = GetParam();
     AppFolder dir;
-    dir.Write(QStringLiteral("g.dat"), Crlf(c.file));
+    QByteArray bytes = Crlf(c.file);
+    bytes.replace("<NUL>", QByteArray(1, '\0'));
+    dir.Write(QStringLiteral("g.dat"), bytes);
     const IniFile ini(dir.Path(QStringLiteral("g.dat")));
     const QString got = ini.ReadString(QString::fromUtf8(c.section), QString::fromUtf8(c.key),
                                        QStringLiteral("<default>"));
@@ -77,6 +79,19 @@ const ReadCase kReadCases[] = {
     {"non-ASCII section case", "[Ærø]\nName=x\n", "ærø", "Name", "x"},
     {"UTF-8 value", "[A]\nName=Zoë Ørsted\n", "A", "Name", "Zoë Ørsted"},
     {"Windows-1252 value", "[A]\nName=Zo\xEB \x80 \x81\n", "A", "Name", "Zoë € \xC2\x81"},
+    // Line ends as Windows reads them: a lone CR ends a line; CR CR LF leaves no CR in a value.
+    {"lone CR ends lines", "[A]\rName=Ann\r[B]\rName=Bob", "B", "Name", "Bob"},
+    {"lone CR ends a value", "[A]\rName=Ann\rPN=1", "A", "Name", "Ann"},
+    {"CR CR LF", "[A]\r\nName=Ann\r\nPN=1\r\n", "A", "Name", "Ann"},
+    {"CR CR LF later key", "[A]\r\nName=Ann\r\nPN=1\r\n", "A", "PN", "1"},
+    // A NUL ends the value or name it stands in.
+    {"NUL ends a value", "[A]\nName=Ann<NUL>Lee\n", "A", "Name", "Ann"},
+    {"NUL ends a section name", "[Ann<NUL>junk]\nName=x\n", "Ann", "Name", "x"},
+    {"NUL ends a key", "[A]\nName<NUL>junk=x\n", "A", "Name", "x"},
+    // Blanks around names are trimmed, in the header and in what the caller passes.
+    {"blanks inside brackets", "[ Ann ]\nName=x\n", "Ann", "Name", "x"},
+    {"caller's blanks trimmed", "[Ann]\nName=x\n", "  Ann\t", " Name ", "x"},
+    {"UTF-8 byte-order mark", "\xEF\xBB\xBF[A]\nName=Ann\n", "A", "Name", "Ann"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Dialect, IniRead, ::testing::ValuesIn(kReadCases),
@@ -253,12 +268,65 @@ TEST(IniFile, RefusesWhatWouldBreakTheFile)
         {QStringLiteral("a]b"), QStringLiteral("ok")},  // would end the header early
         {QStringLiteral("a\nb"), QStringLiteral("ok")}, // line break in a name
         {QStringLiteral("A"), QStringLiteral("x\r\n[Evil]\r\nName=1")},
+        {QStringLiteral("A"), QStringLiteral("Ann") + QChar(0) + QStringLiteral("Lee")}, // NUL
+        {QStringLiteral("A"), QStringLiteral("199") + QChar(0xD83D)}, // half a character
+        {QStringLiteral("A") + QChar(0xDE00), QStringLiteral("ok")},
     };
     for (const auto& [section, value] : bad)
         EXPECT_THROW(ini.WriteString(section, QStringLiteral("Name"), value), RolvikError);
     EXPECT_THROW(ini.WriteString(QStringLiteral("A"), QStringLiteral("a=b"), QStringLiteral("x")),
                  RolvikError);
     EXPECT_EQ(dir.Read(QStringLiteral("g.dat")), before);
+}
+
+TEST(IniFile, FilesWithDoubledOrLoneCarriageReturnsCanBeSavedAgain)
+{
+    AppFolder dir;
+    for (const QByteArray& file : {QByteArray("[A]\r\r\nName=Ann\r\r\n[B]\r\r\nName=Bob\r\r\n"),
+                                   QByteArray("[A]\rName=Ann\r[B]\rName=Bob\r")}) {
+        dir.Write(QStringLiteral("g.dat"), file);
+        IniFile ini(dir.Path(QStringLiteral("g.dat")));
+        const QString name = ini.ReadString(QStringLiteral("A"), QStringLiteral("Name"), {});
+        ASSERT_EQ(name, QStringLiteral("Ann"));
+        IniFile::Batch batch(ini);
+        batch.WriteString(QStringLiteral("A"), QStringLiteral("Name"), name);
+        batch.WriteString(QStringLiteral("A"), QStringLiteral("PN"), QStringLiteral("1"));
+        EXPECT_NO_THROW(batch.Commit());
+        IniFile::DropCache();
+        EXPECT_EQ(ini.ReadSections(), QStringList({QStringLiteral("A"), QStringLiteral("B")}));
+        EXPECT_EQ(ini.ReadString(QStringLiteral("A"), QStringLiteral("PN"), {}),
+                  QStringLiteral("1"));
+        EXPECT_EQ(ini.ReadString(QStringLiteral("B"), QStringLiteral("Name"), {}),
+                  QStringLiteral("Bob"));
+    }
+}
+
+TEST(IniFile, Utf16FilesReadAndStayUtf16)
+{
+    AppFolder dir;
+    auto utf16 = [](const QString& text) {
+        QByteArray out("\xFF\xFE", 2);
+        for (QChar c : text)
+            out += QByteArray(reinterpret_cast<const char*>(&c), 2); // little-endian machine
+        return out;
+    };
+    dir.Write(QStringLiteral("g.dat"), utf16(QStringLiteral("[Åse]\r\nName=Åse Ørn\r\n")));
+    IniFile ini(dir.Path(QStringLiteral("g.dat")));
+    EXPECT_EQ(ini.ReadSections(), QStringList(QStringLiteral("Åse")));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("åse"), QStringLiteral("Name"), {}),
+              QStringLiteral("Åse Ørn"));
+    ini.WriteString(QStringLiteral("Åse"), QStringLiteral("PN"), QStringLiteral("1"));
+    EXPECT_EQ(dir.Read(QStringLiteral("g.dat")),
+              utf16(QStringLiteral("[Åse]\r\nName=Åse Ørn\r\nPN=1\r\n")));
+}
+
+TEST(IniFile, NamesAreWrittenWithoutTheBlanksAroundThem)
+{
+    AppFolder dir;
+    IniFile ini(dir.Path(QStringLiteral("g.dat")));
+    ini.WriteString(QStringLiteral("  Ann "), QStringLiteral(" Name\t"), QStringLiteral("x"));
+    ini.WriteString(QStringLiteral("Ann"), QStringLiteral("Name"), QStringLiteral("y"));
+    EXPECT_EQ(dir.Read(QStringLiteral("g.dat")), QByteArray("[Ann]\r\nName=y\r\n"));
 }
 
 TEST(IniFile, NonUtf8BytesSurviveAnEditOfAnotherSection)
