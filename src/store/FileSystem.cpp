@@ -10,13 +10,26 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace
 {
 
-const QString kTempMark = QStringLiteral(".rolvik-tmp-");
+// Temporary files: ".rolvik-<hash of the target's name>-<random>.tmp". No group file (".dat"),
+// photo (".jpg") or photo folder (never cleared) can have such a name, and its length is fixed,
+// so any name that fits the file system as a target fits as a temporary file too.
+const QString kTempPrefix = QStringLiteral(".rolvik-");
+const QString kTempSuffix = QStringLiteral(".tmp");
+
+QString TargetTag(const QString& target)
+{
+    quint64 h = 14695981039346656037ull; // FNV-1a of the name's bytes
+    for (const char c : QFile::encodeName(target))
+        h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return QStringLiteral("%1").arg(h, 16, 16, QLatin1Char('0'));
+}
 
 QString SystemMessage(int error)
 {
@@ -153,21 +166,63 @@ QByteArray ReadHandle::ReadAll() const
 
 bool IsTemporaryName(const QString& fileName)
 {
-    return fileName.contains(kTempMark);
+    // ".rolvik-" + 16 hex + "-" + random + ".tmp"
+    if (!fileName.startsWith(kTempPrefix) || !fileName.endsWith(kTempSuffix))
+        return false;
+    const qsizetype dash = kTempPrefix.size() + 16;
+    return fileName.size() > dash + 1 + kTempSuffix.size() && fileName[dash] == QLatin1Char('-');
+}
+
+FolderLock::FolderLock(const QString& folder, bool wait)
+{
+    fd_ = ::open(Encoded(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0)
+        return; // a missing folder: the write that follows fails and says so
+    int rc;
+    do {
+        rc = ::flock(fd_, LOCK_EX | (wait ? 0 : LOCK_NB));
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+        ::close(fd_);
+        fd_ = -1;
+        if (wait)
+            throw RolvikError(QStringLiteral("Cannot lock the folder \"%1\": %2.")
+                                  .arg(QDir::toNativeSeparators(folder), SystemMessage(errno)));
+        return;
+    }
+    held_ = true;
+}
+
+FolderLock::FolderLock(FolderLock&& other) noexcept : fd_(other.fd_), held_(other.held_)
+{
+    other.fd_ = -1;
+    other.held_ = false;
+}
+
+FolderLock::~FolderLock()
+{
+    if (fd_ >= 0)
+        ::close(fd_); // releases the lock
 }
 
 void RemoveLeftovers(const QString& folder, const QString& target)
 {
     // Compared literally: a name may hold characters that are wildcards to a name filter.
-    const QString prefix = QLatin1Char('.') + target + kTempMark;
+    const QString prefix = target.isEmpty() ? kTempPrefix : kTempPrefix + TargetTag(target);
     QDir dir(folder);
-    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        const bool leftover = target.isEmpty()
-                                  ? name.startsWith(QLatin1Char('.')) && IsTemporaryName(name)
-                                  : name.startsWith(prefix);
-        if (leftover)
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (name.startsWith(prefix) && IsTemporaryName(name))
             dir.remove(name);
-    }
+}
+
+bool RemoveLeftoversOfDeadWriters(const QString& folder)
+{
+    // A live writer holds the folder's lock for as long as its temporary file exists.
+    const FolderLock lock(folder, false);
+    if (!lock.Held())
+        return false;
+    RemoveLeftovers(folder);
+    return true;
 }
 
 FileId Write(const QString& path, const QByteArray& bytes)
@@ -188,8 +243,9 @@ FileId Write(const QString& path, const QByteArray& bytes)
     QString tempPath;
     int fd = -1;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        tempPath = folder + QLatin1Char('/') + QLatin1Char('.') + info.fileName() + kTempMark +
-                   QString::number(QRandomGenerator::global()->generate(), 36);
+        tempPath = folder + QLatin1Char('/') + kTempPrefix + TargetTag(info.fileName()) +
+                   QLatin1Char('-') + QString::number(QRandomGenerator::global()->generate(), 36) +
+                   kTempSuffix;
         fd = ::open(QFile::encodeName(tempPath).constData(),
                     O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)

@@ -44,20 +44,43 @@ class ReadHandle
     FileId id_;
 };
 
-// Replaces a file so that a crash, a kill or a full disk leaves either the old content or the
-// new one: the bytes go to a temporary file in the same folder, which is flushed to disk,
-// renamed over the target, and the folder is flushed so that the rename itself lasts.
-// Throws naming the file when any step fails; the target is then as it was. Returns the
-// identity of the file written, so that readers can tell their copy is current.
+// Replaces a file (the caller holds its folder's lock) so that a crash, a kill or a full disk
+// leaves either the old content or the new one: the bytes go to a temporary file in the same
+// folder, which is flushed to disk, renamed over the target, and the folder is flushed so that the
+// rename itself lasts. Throws naming the file when any step fails; the target is then as it was.
+// Returns the identity of the file written, so that readers can tell their copy is current.
 FileId Write(const QString& path, const QByteArray& bytes);
 
-// Temporary files are named after their target so that nothing else matches them: never
-// "*.dat" or "*.jpg", whatever the target's name.
+// Temporary files are tied to their target by a tag and end in ".tmp", so no group file,
+// photo or folder name can ever match one.
 bool IsTemporaryName(const QString& fileName);
 
-// Removes temporary files left in a folder by writes that were killed: all of them, or only
-// those of one target file.
+// Writers of one folder are serialised by an advisory lock on the folder, held from reading
+// what they change to the rename that replaces it, so two instances of the program never
+// build a write on a file the other is replacing. One lock per folder: no nesting.
+class FolderLock
+{
+  public:
+    // wait: block until the lock is free (throws when locking fails); otherwise give up at
+    // once when another writer holds it (Held() is then false).
+    explicit FolderLock(const QString& folder, bool wait = true);
+    FolderLock(FolderLock&& other) noexcept;
+    FolderLock& operator=(FolderLock&&) = delete;
+    ~FolderLock();
+    bool Held() const { return held_; }
+
+  private:
+    int fd_ = -1;
+    bool held_ = false;
+};
+
+// Removes temporary files that writes left in a folder, all of them or only those of one
+// target; the caller holds the folder's lock, so none of them belongs to a live writer.
 void RemoveLeftovers(const QString& folder, const QString& target = QString());
+
+// Takes the folder's lock without waiting and removes every leftover; false, leaving them, when
+// a writer holds the lock (its own write clears them).
+bool RemoveLeftoversOfDeadWriters(const QString& folder);
 
 // Makes one folder (its parent exists); an existing folder is fine.
 void MakeFolder(const QString& path);

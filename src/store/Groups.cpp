@@ -28,6 +28,7 @@ void CheckMyID(const DataPaths& paths)
 void CreateGroupFile(const DataPaths& paths, const QString& group)
 {
     const QString path = paths.GroupFile(group);
+    const FileSystem::FolderLock lock(paths.MyIdFolder());
     if (QFileInfo::exists(path))
         return;
     if (FileSystem::CreateNewFile(path))
@@ -40,6 +41,7 @@ void RemoveGroupFile(const DataPaths& paths, const QString& group) noexcept
         return;
     try {
         const QString path = paths.GroupFile(group);
+        const FileSystem::FolderLock lock(paths.MyIdFolder());
         if (QFileInfo(path).isFile() && QFile::remove(path))
             FileSystem::SyncFolder(paths.MyIdFolder());
     } catch (...) {
@@ -50,6 +52,8 @@ void RenameGroup(const DataPaths& paths, const QString& from, const QString& to)
 {
     if (!DataPaths::IsValidGroupName(from) || !DataPaths::IsValidGroupName(to))
         return;
+    // No other writer may replace the group file while it moves.
+    const FileSystem::FolderLock lock(paths.MyIdFolder());
     const QString fromFile = paths.GroupFile(from);
     if (!QFileInfo(fromFile).isFile())
         return;

@@ -53,7 +53,8 @@ void CheckValue(const QString& path, const QString& key, const QString& value)
 } // namespace
 
 IniFile::Batch::Batch(const IniFile& file)
-    : path_(file.FileName()), base_(Ini::Load(file.FileName()))
+    : path_(file.FileName()), lock_(QFileInfo(file.FileName()).absolutePath()),
+      base_(Ini::Load(file.FileName()))
 {
 }
 

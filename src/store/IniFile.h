@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/FileSystem.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -78,7 +80,9 @@ class IniFile
     IniSnapshot Snapshot() const;
 
     // Edits applied in memory by the same rules as the single operations, then written with
-    // one atomic rewrite: saving a record touches the disk once.
+    // one atomic rewrite: saving a record touches the disk once. A batch holds the lock of the
+    // file's folder for as long as it lives, so it is built on the file as it is on disk and no
+    // other writer can replace the file in between.
     class Batch
     {
       public:
@@ -101,6 +105,7 @@ class IniFile
         Lines& FindOrAdd(const QString& section, const QByteArray& folded);
 
         QString path_;
+        FileSystem::FolderLock lock_; // held from reading the base to the rename
         std::shared_ptr<const IniData> base_;
         std::map<int, Lines> edited_;
         std::vector<Lines> added_;

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace Photos
 {
@@ -37,7 +38,10 @@ QByteArray ReadFile(const QString& path)
 
 void Write(const QString& path, const QByteArray& bytes)
 {
+    const QFileInfo info(path);
+    const FileSystem::FolderLock lock(info.absolutePath());
     FileSystem::Write(path, bytes);
+    FileSystem::RemoveLeftovers(info.absolutePath(), info.fileName());
 }
 
 void Delete(const QString& path) noexcept

@@ -13,12 +13,13 @@ namespace Records
 
 void Save(const DataPaths& paths, const SaveRequest& request)
 {
-    IniFile ini(paths.GroupFile(request.group));
-    IniFile::Batch batch(ini);
-    if (!request.replacing.isEmpty())
-        batch.EraseSection(request.replacing);
-    WriteRecord(batch, request.recordName, request.record);
-    batch.Commit();
+    {
+        IniFile::Batch batch(IniFile(paths.GroupFile(request.group)));
+        if (!request.replacing.isEmpty())
+            batch.EraseSection(request.replacing);
+        WriteRecord(batch, request.recordName, request.record);
+        batch.Commit();
+    }
 
     Groups::MakePhotoFolder(paths, request.group);
     QString written;
@@ -64,12 +65,12 @@ namespace DataFolder
 void RemoveLeftovers(const DataPaths& paths)
 {
     if (QFileInfo(paths.MyIdFolder()).isDir())
-        FileSystem::RemoveLeftovers(paths.MyIdFolder());
+        FileSystem::RemoveLeftoversOfDeadWriters(paths.MyIdFolder());
     const QDir photos(paths.PhotosFolder());
     if (!photos.exists())
         return;
     for (const QString& folder : photos.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
-        FileSystem::RemoveLeftovers(photos.filePath(folder));
+        FileSystem::RemoveLeftoversOfDeadWriters(photos.filePath(folder));
 }
 
 void MoveLegacyData(const DataPaths& paths)

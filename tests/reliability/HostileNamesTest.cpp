@@ -101,4 +101,40 @@ TEST(HostileNames, RecordsAreSavedButTheirPhotoNeverLeavesItsFolder)
     }
 }
 
+// Names shaped like the program's own temporary files, and names as long as a file name may be:
+// each can be created, saved into, given a photo, and outlives the next start.
+TEST(HostileNames, NamesLikeInternalFilesOrAtTheLengthLimitAreOrdinaryGroupsAndRecords)
+{
+    const QString names[] = {
+        QStringLiteral(".notes.rolvik-tmp-2026"),         // the temporary names of earlier builds
+        QStringLiteral(".rolvik-0123456789abcdef-1.tmp"), // today's, as a group or record name
+        QString(251, QLatin1Char('g')),                   // "<name>.dat" is 255 bytes
+        QString(125, QChar(0x00E5)),                      // 250 bytes of UTF-8, "å"
+    };
+    for (const QString& name : names) {
+        const std::string label = name.left(30).toStdString();
+        WindowFixture w;
+        w.dir.Write(QStringLiteral("picked/p.jpg"), MakeJpeg(8, 8));
+        w.Start();
+        w.fake.dialogs.inputs = {name};
+        w.Click("ctAdd");
+        ASSERT_EQ(w.Group(), name) << label;
+        w.M().Editor()->SetPhoto(Photos::Load(w.dir.Path(QStringLiteral("picked/p.jpg"))));
+        w.Edit("Name")->setText(QStringLiteral("Someone"));
+        w.M().RN()->setText(name);
+        w.Click("Add");
+        EXPECT_TRUE(w.fake.dialogs.Errors().isEmpty())
+            << label << ": " << w.fake.dialogs.Errors().join(QLatin1Char(' ')).toStdString();
+        const QStringList before = w.dir.Tree();
+
+        w.Start(); // clears leftovers
+        EXPECT_EQ(w.dir.Tree(), before) << label;
+        EXPECT_TRUE(w.Groups().contains(name)) << label;
+        ASSERT_TRUE(w.M().SelectGroup(name)) << label;
+        w.M().ReadMyID();
+        EXPECT_EQ(w.Records(), QStringList(name)) << label;
+        EXPECT_TRUE(w.dir.Exists(QStringLiteral("Photos/%1/%1.jpg").arg(name))) << label;
+    }
+}
+
 } // namespace

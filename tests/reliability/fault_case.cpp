@@ -1,7 +1,8 @@
 // One user action on the real main window, for the crash-point and fault-injection tests:
 //   rolvik_fault_case <appDir> <start|save|add|photo|rename> <report> [picked photo]
 // start: opens the window (which clears leftovers); save: changes Ann's phone and saves;
-// add: types a new record Zed into the cleared editor and saves it;
+// add: types a new record Zed into the cleared editor and saves it; many: saves 200 new
+// records named <argument> + number, one after another;
 // photo: gives Ann the picked photo; rename: renames the group Friends to Family.
 // The report lists the error boxes shown and what the editor holds afterwards.
 #include "app/IdManagerPage.h"
@@ -50,6 +51,14 @@ int main(int argc, char* argv[])
         edit("Name")->setText(QStringLiteral("Zed"));
         edit("PN")->setText(QStringLiteral("+47 999 00 111"));
         click("Add");
+    } else if (operation == QLatin1String("many")) {
+        const QString prefix = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QStringLiteral("P");
+        for (int i = 0; i < 200; ++i) {
+            const QString name = prefix + QString::number(i);
+            page.RN()->setText(name);
+            edit("Name")->setText(name);
+            click("Add");
+        }
     } else if (operation == QLatin1String("photo")) {
         click("CPhoto");
     } else if (operation == QLatin1String("rename")) {
