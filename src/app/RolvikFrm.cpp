@@ -6,6 +6,7 @@
 #include "app/NavigationColumn.h"
 #include "app/StatusBar.h"
 #include "platform/Shell.h"
+#include "store/Groups.h"
 #include "store/Records.h"
 #include "viewer/ViewerPage.h"
 
@@ -95,6 +96,7 @@ void TRolvikFrm::FormCreate()
 
     Guarded(*platform_.dialogs, [this] {
         DataFolder::RemoveLeftovers(paths_);
+        Groups::FinishRename(paths_);
         DataFolder::MoveLegacyData(paths_);
         manager_->ReadCategory();
         RefreshViewer();

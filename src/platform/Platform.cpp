@@ -2,6 +2,7 @@
 
 #include "platform/Dialogs.h"
 #include "store/Error.h"
+#include "store/FileSystem.h"
 
 #include <exception>
 
@@ -19,6 +20,9 @@ void Guarded(Dialogs& dialogs, const std::function<void()>& handler) noexcept
         } catch (...) {
             dialogs.Error(QStringLiteral("An unexpected error occurred."));
         }
+        // Changes that were made but may not last: told after the handler finished its work.
+        for (const QString& warning : FileSystem::TakeWarnings())
+            dialogs.Error(warning);
     } catch (...) {
         // The error box itself failed; there is nothing left to tell the user with.
     }

@@ -103,7 +103,21 @@ QString DataPaths::PhotoFolder(const QString& group) const
 {
     if (!IsValidGroupName(group))
         FileNames::ThrowCannotCreate(PhotosFolder() + QLatin1Char('/') + group);
-    return FileNames::Resolve(PhotosFolder(), group);
+    // The folder of the exact name first. A folder whose name differs only in case is borrowed
+    // only when no group file of exactly that name exists: twin groups ("Friends.dat" and
+    // "friends.dat", copied from a case-sensitive disk) never touch each other's photos.
+    const QString exact = PhotosFolder() + QLatin1Char('/') + group;
+    if (QFileInfo::exists(exact))
+        return exact;
+    const QDir dir(PhotosFolder());
+    if (!dir.exists())
+        return exact;
+    for (const QString& entry :
+         dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        if (entry.compare(group, Qt::CaseInsensitive) == 0 &&
+            !QFileInfo::exists(MyIdFolder() + QLatin1Char('/') + entry + QStringLiteral(".dat")))
+            return PhotosFolder() + QLatin1Char('/') + entry;
+    return exact;
 }
 
 QString DataPaths::PhotoFile(const QString& group, const QString& record) const

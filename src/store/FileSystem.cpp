@@ -6,6 +6,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QStringList>
+
+#include <utility>
 
 #include <cerrno>
 #include <cstring>
@@ -87,10 +90,21 @@ QByteArray Encoded(const QString& path)
     throw RolvikError(message + QLatin1Char('.'));
 }
 
+QStringList& Warnings()
+{
+    thread_local QStringList warnings;
+    return warnings;
+}
+
 } // namespace
 
 namespace FileSystem
 {
+
+QStringList TakeWarnings()
+{
+    return std::exchange(Warnings(), {});
+}
 
 std::optional<ReadHandle> ReadHandle::Open(const QString& path)
 {
@@ -279,14 +293,20 @@ FileId Write(const QString& path, const QByteArray& bytes)
     if (::rename(temp.constData(), target.constData()) != 0)
         abandon(QStringLiteral("the file cannot be replaced"), errno);
 
-    // The new content is in place; a failed folder flush only risks the rename on power loss.
+    // The new content is in place, so a failed folder flush must not be reported as if nothing
+    // changed: the caller finishes its work, and the user is told what is true afterwards.
     int dirFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
         const int rc = FsyncRetry(dirFd);
         const int error = errno;
         ::close(dirFd);
         if (rc != 0 && error != EINVAL)
-            Fail(path, QStringLiteral("the folder cannot be flushed to disk"), error);
+            Warnings().append(
+                QStringLiteral("\"%1\" was saved, but the folder \"%2\" could not be flushed to "
+                               "disk (%3): the change may be lost if the computer loses power "
+                               "before the system writes it.")
+                    .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(folder),
+                         SystemMessage(error)));
     }
     return IdOf(written);
 }

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <optional>
@@ -49,7 +50,13 @@ class ReadHandle
 // folder, which is flushed to disk, renamed over the target, and the folder is flushed so that the
 // rename itself lasts. Throws naming the file when any step fails; the target is then as it was.
 // Returns the identity of the file written, so that readers can tell their copy is current.
+// A failure after the new file is in place (the folder flush) does not throw: the operation
+// goes on, and the failure waits in TakeWarnings for the user to be told.
 FileId Write(const QString& path, const QByteArray& bytes);
+
+// What went wrong after a change was already made, since the last call; the handler guard shows
+// these once the handler has finished its work.
+QStringList TakeWarnings();
 
 // Temporary files are tied to their target by a tag and end in ".tmp", so no group file,
 // photo or folder name can ever match one.

@@ -7,12 +7,28 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace
 {
 
 QString Native(const QString& path)
 {
     return QDir::toNativeSeparators(path);
+}
+
+// A group rename moves two things, the group file and the photo folder. What it is about to do
+// is written here first, so that a start after a crash between the two can finish it. The name
+// has no ".dat", so it is never taken for a group.
+QString JournalPath(const DataPaths& paths)
+{
+    return paths.MyIdFolder() + QStringLiteral("/.rolvik-rename");
+}
+
+void RemoveJournal(const DataPaths& paths)
+{
+    QFile::remove(JournalPath(paths));
+    FileSystem::SyncFolder(paths.MyIdFolder());
 }
 
 } // namespace
@@ -76,21 +92,81 @@ void RenameGroup(const DataPaths& paths, const QString& from, const QString& to)
                 .arg(from, to, Native(toFolder)));
 
     const QString newFile = paths.MyIdFolder() + QLatin1Char('/') + to + QStringLiteral(".dat");
-    FileSystem::Rename(fromFile, newFile);
+    const QString newFolder = paths.PhotosFolder() + QLatin1Char('/') + to;
+    if (hasFolder) {
+        try {
+            FileSystem::Write(JournalPath(paths), QStringList{QFileInfo(fromFile).fileName(),
+                                                              QFileInfo(newFile).fileName(),
+                                                              QFileInfo(fromFolder).fileName(),
+                                                              QFileInfo(newFolder).fileName()}
+                                                      .join(QLatin1Char('\n'))
+                                                      .toUtf8());
+        } catch (const RolvikError& e) {
+            throw RolvikError(QStringLiteral("Cannot rename the group \"%1\" to \"%2\". %3")
+                                  .arg(from, to, e.message()));
+        }
+    }
+    try {
+        FileSystem::Rename(fromFile, newFile);
+    } catch (const RolvikError&) {
+        if (hasFolder)
+            RemoveJournal(paths);
+        throw;
+    }
     FileSystem::SyncFolder(paths.MyIdFolder());
 
     if (!hasFolder)
         return;
-    const QString newFolder = paths.PhotosFolder() + QLatin1Char('/') + to;
     try {
         FileSystem::Rename(fromFolder, newFolder);
-    } catch (const RolvikError&) {
-        // Put the group file back so the group keeps its photos.
-        FileSystem::TryRename(newFile, fromFile);
+    } catch (const RolvikError& e) {
+        // Put the group file back so the group keeps its photos; when even that fails, the
+        // journal stays and the next start puts the two together.
+        if (!FileSystem::TryRename(newFile, fromFile))
+            throw RolvikError(e.message() +
+                              QStringLiteral(" The group's records are now in \"%1\" and its "
+                                             "photos still in \"%2\"; the next start of the "
+                                             "program puts them together.")
+                                  .arg(Native(newFile), Native(fromFolder)));
         FileSystem::SyncFolder(paths.MyIdFolder());
+        RemoveJournal(paths);
         throw;
     }
     FileSystem::SyncFolder(paths.PhotosFolder());
+    RemoveJournal(paths);
+}
+
+void FinishRename(const DataPaths& paths)
+{
+    const QString journal = JournalPath(paths);
+    if (!QFileInfo(journal).isFile())
+        return;
+    const FileSystem::FolderLock lock(paths.MyIdFolder());
+    QFile file(journal);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QStringList names = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    file.close();
+    if (names.size() != 4 || !std::all_of(names.begin(), names.end(), FileNames::IsValid)) {
+        RemoveJournal(paths);
+        return;
+    }
+    const QString fileFrom = paths.MyIdFolder() + QLatin1Char('/') + names[0];
+    const QString fileTo = paths.MyIdFolder() + QLatin1Char('/') + names[1];
+    const QString folderFrom = paths.PhotosFolder() + QLatin1Char('/') + names[2];
+    const QString folderTo = paths.PhotosFolder() + QLatin1Char('/') + names[3];
+    auto exists = [](const QString& path) { return QFileInfo::exists(path); };
+    bool whole = true;
+    if (!exists(fileFrom) && exists(fileTo) && exists(folderFrom) && !exists(folderTo)) {
+        // The file moved, the photos did not: move them on, or else the file back.
+        whole =
+            FileSystem::TryRename(folderFrom, folderTo) || FileSystem::TryRename(fileTo, fileFrom);
+    } else if (exists(fileFrom) && !exists(fileTo) && !exists(folderFrom) && exists(folderTo)) {
+        whole = FileSystem::TryRename(folderTo, folderFrom);
+    }
+    FileSystem::SyncFolder(paths.PhotosFolder());
+    if (whole)
+        RemoveJournal(paths);
 }
 
 QString MakePhotoFolder(const DataPaths& paths, const QString& group)

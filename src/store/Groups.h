@@ -19,8 +19,14 @@ void RemoveGroupFile(const DataPaths& paths, const QString& group) noexcept;
 
 // Renames the group file and its photo folder together. Does nothing when the new name cannot
 // be a file name or the group does not exist. Throws RolvikError, with every file as it was,
-// when another group or photo folder already has the new name or a rename fails.
+// when another group or photo folder already has the new name or a rename fails (or, when
+// even undoing fails, saying so and leaving FinishRename to put the two together).
 void RenameGroup(const DataPaths& paths, const QString& from, const QString& to);
+
+// Finishes a group rename that a crash or a kill cut short between moving the group file and
+// moving its photo folder, so that the group shows with its photos under one name. Start-up
+// calls it before listing the groups.
+void FinishRename(const DataPaths& paths);
 
 // Makes Photos/ and Photos/<group>/ when missing; returns the group's photo folder.
 QString MakePhotoFolder(const DataPaths& paths, const QString& group);

@@ -6,6 +6,7 @@
 #include "store/FileSystem.h"
 #include "store/IniFile.h"
 
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 namespace
@@ -89,5 +90,104 @@ TEST_P(CrashPoints, EveryFileIsBeforeOrAfterAndLeftoversGo)
 
 INSTANTIATE_TEST_SUITE_P(Saves, CrashPoints, ::testing::Values("save", "photo"),
                          [](const auto& info) { return TestName(info.param, info.index); });
+
+// Where the group Friends stands after a rename to Family was cut short and the program started
+// again: the name whose file exists, and whether that name's photo folder holds Ann's photo.
+struct GroupState {
+    QStringList files;
+    bool photoWithIt = false;
+    bool journalLeft = false;
+};
+
+GroupState StateOf(const QString& appDir)
+{
+    GroupState state;
+    for (const char* name : {"Friends", "Family"}) {
+        if (QFileInfo::exists(appDir + QStringLiteral("MyID/%1.dat").arg(QLatin1String(name)))) {
+            state.files << QLatin1String(name);
+            state.photoWithIt = QFileInfo::exists(
+                appDir + QStringLiteral("Photos/%1/Ann.jpg").arg(QLatin1String(name)));
+        }
+    }
+    state.journalLeft = QFileInfo::exists(appDir + QStringLiteral("MyID/.rolvik-rename"));
+    return state;
+}
+
+QStringList StraceArgs(const QString& inject, const ContactBook& book)
+{
+    return {QStringLiteral("-f"),
+            QStringLiteral("-qq"),
+            QStringLiteral("-o"),
+            QStringLiteral("/dev/null"),
+            QStringLiteral("-e"),
+            QStringLiteral("trace=") + inject.section(QLatin1Char(':'), 0, 0),
+            QStringLiteral("-e"),
+            QStringLiteral("inject=") + inject,
+            kCase,
+            book.appDir,
+            QStringLiteral("rename"),
+            book.Report(),
+            book.pickedJpg};
+}
+
+TEST(GroupRename, KilledAnywhereTheNextStartShowsTheGroupWithItsPhotosUnderOneName)
+{
+    if (!HaveTool("strace")) {
+        GTEST_SKIP() << "strace is not installed";
+    }
+    int killPoints = 0;
+    for (const char* call : {"write", "fsync", "rename", "unlink"}) {
+        for (int n = 1; n <= 100; ++n) {
+            ContactBook book;
+            const QByteArray group = TreeOf(book.appDir).value(QStringLiteral("MyID/Friends.dat"));
+            const Outcome outcome = RunCommand(
+                QStringLiteral("strace"),
+                StraceArgs(QStringLiteral("%1:signal=KILL:when=%2").arg(QLatin1String(call)).arg(n),
+                           book));
+            RunCommand(kCase, {book.appDir, QStringLiteral("start"), book.Report()});
+            const GroupState state = StateOf(book.appDir);
+            ASSERT_EQ(state.files.size(), 1) << call << " #" << n;
+            EXPECT_TRUE(state.photoWithIt)
+                << call << " #" << n << ": " << qPrintable(state.files[0]);
+            EXPECT_FALSE(state.journalLeft) << call << " #" << n;
+            EXPECT_EQ(TreeOf(book.appDir).value(QStringLiteral("MyID/%1.dat").arg(state.files[0])),
+                      group);
+            if (!outcome.killed)
+                break;
+            ++killPoints;
+        }
+    }
+    std::printf("[ figures  ] group rename: %d kill points tried\n", killPoints);
+    EXPECT_GT(killPoints, 3);
+}
+
+// The photo folder cannot be moved (rename #3; #1 writes the journal, #2 moves the file): the
+// file is moved back. When moving it back fails too (#4), the box says so, and the next start
+// puts the group together.
+TEST(GroupRename, AFailedPhotoFolderMoveUndoesOrIsFinishedAtTheNextStart)
+{
+    if (!HaveTool("strace")) {
+        GTEST_SKIP() << "strace is not installed";
+    }
+    for (const char* inject : {"rename:error=EIO:when=3", "rename:error=EIO:when=3+"}) {
+        ContactBook book;
+        const auto before = TreeOf(book.appDir);
+        RunCommand(QStringLiteral("strace"), StraceArgs(QLatin1String(inject), book));
+        const QString report = book.ReportText();
+        EXPECT_TRUE(report.contains(QStringLiteral("error: Cannot rename"))) << inject;
+        if (QLatin1String(inject).endsWith(QLatin1Char('+'))) {
+            EXPECT_TRUE(report.contains(QStringLiteral("the next start of the program puts them")))
+                << report.toStdString();
+            RunCommand(kCase, {book.appDir, QStringLiteral("start"), book.Report()});
+            const GroupState state = StateOf(book.appDir);
+            ASSERT_EQ(state.files.size(), 1) << inject;
+            EXPECT_TRUE(state.photoWithIt) << inject;
+            EXPECT_FALSE(state.journalLeft) << inject;
+        } else {
+            EXPECT_TRUE(TreeOf(book.appDir) == before) << inject << ": a file changed";
+            EXPECT_TRUE(report.contains(QStringLiteral("group=Friends")));
+        }
+    }
+}
 
 } // namespace

@@ -4,6 +4,8 @@
 // the file, and the editor keeps what the user typed.
 #include "Harness.h"
 
+#include "store/IniFile.h"
+
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
@@ -239,5 +241,31 @@ INSTANTIATE_TEST_SUITE_P(Injected, Faults, ::testing::ValuesIn(kCases), [](const
                         info.param.operation,
                     info.index);
 });
+
+// The folder flush after the new group file is in place fails: the change was made, so the
+// replace finishes (list, photos) and the box says what is true, not that nothing happened.
+TEST(FolderFlush, FailingAfterTheRenameFinishesTheReplaceAndSaysItWasSaved)
+{
+    if (!HaveTool("strace")) {
+        GTEST_SKIP() << "strace is not installed";
+    }
+    ContactBook book;
+    // fsync #1 is the new group file's, #2 the folder's after the rename.
+    RunCommand(QStringLiteral("strace"),
+               {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"),
+                QStringLiteral("/dev/null"), QStringLiteral("-e"), QStringLiteral("trace=fsync"),
+                QStringLiteral("-e"), QStringLiteral("inject=fsync:error=EIO:when=2"), kCase,
+                book.appDir, QStringLiteral("replace"), book.Report(), book.pickedJpg});
+    const QString report = book.ReportText();
+    const IniFile ini(book.appDir + QStringLiteral("MyID/Friends.dat"));
+    EXPECT_TRUE(ini.SectionExists(QStringLiteral("Anna")));
+    EXPECT_FALSE(ini.SectionExists(QStringLiteral("Ann")));
+    EXPECT_TRUE(report.contains(QStringLiteral("listed: Anna")));
+    EXPECT_FALSE(report.contains(QStringLiteral("listed: Ann\n")));
+    EXPECT_TRUE(QFileInfo::exists(book.appDir + QStringLiteral("Photos/Friends/Anna.jpg")));
+    EXPECT_FALSE(QFileInfo::exists(book.appDir + QStringLiteral("Photos/Friends/Ann.jpg")));
+    EXPECT_TRUE(report.contains(QStringLiteral("Friends.dat\" was saved, but the folder")))
+        << report.toStdString();
+}
 
 } // namespace

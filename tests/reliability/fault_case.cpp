@@ -2,7 +2,7 @@
 //   rolvik_fault_case <appDir> <start|save|add|photo|rename> <report> [picked photo]
 // start: opens the window (which clears leftovers); save: changes Ann's phone and saves;
 // add: types a new record Zed into the cleared editor and saves it; many: saves 200 new
-// records named <argument> + number, one after another;
+// records named <argument> + number, one after another; replace: replaces Ann by Anna;
 // photo: gives Ann the picked photo; rename: renames the group Friends to Family.
 // The report lists the error boxes shown and what the editor holds afterwards.
 #include "app/IdManagerPage.h"
@@ -39,7 +39,8 @@ int main(int argc, char* argv[])
     };
     auto edit = [&](const char* name) { return window.findChild<QLineEdit*>(QLatin1String(name)); };
 
-    if (operation == QLatin1String("save") || operation == QLatin1String("photo")) {
+    if (operation == QLatin1String("save") || operation == QLatin1String("photo") ||
+        operation == QLatin1String("replace")) {
         page.IDList()->SelectName(QStringLiteral("Ann"));
         page.IDListClick();
     }
@@ -51,6 +52,9 @@ int main(int argc, char* argv[])
         edit("Name")->setText(QStringLiteral("Zed"));
         edit("PN")->setText(QStringLiteral("+47 999 00 111"));
         click("Add");
+    } else if (operation == QLatin1String("replace")) {
+        page.RN()->setText(QStringLiteral("Anna"));
+        click("Replace");
     } else if (operation == QLatin1String("many")) {
         const QString prefix = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QStringLiteral("P");
         for (int i = 0; i < 200; ++i) {
@@ -70,6 +74,9 @@ int main(int argc, char* argv[])
         return 65;
     for (const QString& e : fake.dialogs.Errors())
         std::fprintf(report, "error: %s\n", qPrintable(e));
+    for (const QString& name : {QStringLiteral("Ann"), QStringLiteral("Anna")})
+        if (page.IDList()->Names().contains(name))
+            std::fprintf(report, "listed: %s\n", qPrintable(name));
     std::fprintf(report, "Name=%s\nPN=%s\nRN=%s\ngroup=%s\n", qPrintable(edit("Name")->text()),
                  qPrintable(edit("PN")->text()), qPrintable(page.RN()->text()),
                  qPrintable(page.CurrentGroup()));
