@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <jerror.h>
 #include <jpeglib.h>
+#include <vector>
 
 namespace
 {
@@ -16,22 +17,56 @@ struct ErrorManager {
     jpeg_error_mgr pub;
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
-    bool truncated;
+    int errorCode;
+    bool truncated; // the data ends before the picture does
+    bool corrupt;   // libjpeg reports the data as corrupt and pads or guesses
 };
 
 void OnError(j_common_ptr info)
 {
     auto* err = reinterpret_cast<ErrorManager*>(info->err);
+    err->errorCode = info->err->msg_code;
     (*info->err->format_message)(info, err->message);
     std::longjmp(err->jump, 1);
 }
 
 void OnMessage(j_common_ptr info, int level)
 {
-    // A picture cut short decodes as grey rows; that is a damaged file, not a photo.
+    // libjpeg goes on past damage, drawing grey or smeared rows; that is a damaged file, not a
+    // photo, so each warning about the data refuses it.
+    if (level >= 0)
+        return;
     auto* err = reinterpret_cast<ErrorManager*>(info->err);
-    if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF)
+    switch (info->err->msg_code) {
+    case JWRN_JPEG_EOF:
         err->truncated = true;
+        break;
+    case JWRN_EXTRANEOUS_DATA:
+    case JWRN_HIT_MARKER:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_MUST_RESYNC:
+    case JWRN_NOT_SEQUENTIAL:
+    case JWRN_BOGUS_PROGRESSION:
+        if (!err->corrupt)
+            (*info->err->format_message)(info, err->message);
+        err->corrupt = true;
+        break;
+    default:
+        break;
+    }
+}
+
+// CMYK and YCCK pictures (print and photo-editor exports) to RGB; Adobe's files store the inks
+// inverted, which their marker tells.
+void CmykToRgb(const JSAMPLE* cmyk, uchar* rgb, JDIMENSION width, bool inverted)
+{
+    for (JDIMENSION x = 0; x < width; ++x, cmyk += 4, rgb += 3) {
+        const int k = inverted ? cmyk[3] : 255 - cmyk[3];
+        for (int i = 0; i < 3; ++i) {
+            const int ink = inverted ? cmyk[i] : 255 - cmyk[i];
+            rgb[i] = static_cast<uchar>((ink * k + 127) / 255);
+        }
+    }
 }
 
 QString Native(const QString& path)
@@ -68,7 +103,8 @@ Outcome RunDecode(const QByteArray& bytes, int frame, QImage& image, ErrorManage
         jpeg_destroy_decompress(&info);
         return Outcome::TooLarge;
     }
-    info.out_color_space = JCS_RGB;
+    const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+    info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
     info.scale_num = 1;
     info.scale_denom = 1;
     if (frame > 0) {
@@ -93,18 +129,19 @@ Outcome RunDecode(const QByteArray& bytes, int frame, QImage& image, ErrorManage
         jpeg_destroy_decompress(&info);
         return Outcome::NoMemory;
     }
-    // A picture cut short is refused, so there is no point decoding the padding after it.
-    while (info.output_scanline < info.output_height && !err.truncated) {
-        JSAMPROW row = image.scanLine(int(info.output_scanline));
+    // A damaged picture is refused, so there is no point decoding the padding after the damage.
+    std::vector<JSAMPLE> inks(cmyk ? size_t(info.output_width) * 4 : 0);
+    while (info.output_scanline < info.output_height && !err.truncated && !err.corrupt) {
+        uchar* line = image.scanLine(int(info.output_scanline));
+        JSAMPROW row = cmyk ? inks.data() : line;
         jpeg_read_scanlines(&info, &row, 1);
+        if (cmyk)
+            CmykToRgb(inks.data(), line, info.output_width, info.saw_Adobe_marker);
     }
-    if (err.truncated) {
-        jpeg_destroy_decompress(&info);
-        return Outcome::Broken;
-    }
-    jpeg_finish_decompress(&info);
+    if (!err.truncated && !err.corrupt)
+        jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
-    return Outcome::Ok;
+    return err.truncated || err.corrupt ? Outcome::Broken : Outcome::Ok;
 }
 
 QImage Decode(const QByteArray& bytes, const QString& source, int frame)
@@ -128,6 +165,12 @@ QImage Decode(const QByteArray& bytes, const QString& source, int frame)
     case Outcome::Broken:
         break;
     }
+    if (err.errorCode == JERR_BAD_PRECISION)
+        throw RolvikError(QStringLiteral("\"%1\" is a JPEG picture of more than 8 bits per colour "
+                                         "(%2 bits), which cannot be shown; save it as an ordinary "
+                                         "8-bit JPEG first.")
+                              .arg(Native(source))
+                              .arg(info.data_precision));
     NotAJpeg(source, err.truncated ? QStringLiteral("the file ends before the picture does")
                                    : QString::fromLatin1(err.message));
 }

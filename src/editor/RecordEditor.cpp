@@ -2,6 +2,7 @@
 
 #include "editor/IntSpin.h"
 #include "store/RecordTexts.h"
+#include "store/TextCodec.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -215,6 +216,12 @@ QLineEdit* RecordEditor::AddText(const char* name, int maxLength)
     edit->setObjectName(QLatin1String(name));
     if (maxLength > 0)
         edit->setMaxLength(maxLength);
+    // The length limit counts UTF-16 units and can cut a character in two; half a character
+    // can be neither shown nor stored, so it goes.
+    connect(edit, &QLineEdit::textChanged, edit, [edit](const QString& text) {
+        if (TextCodec::HasLoneSurrogate(text))
+            edit->setText(TextCodec::WithoutLoneSurrogates(text));
+    });
     edit->installEventFilter(this);
     return edit;
 }

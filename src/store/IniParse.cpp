@@ -2,6 +2,8 @@
 
 #include "store/TextCodec.h"
 
+#include <QStringDecoder>
+
 namespace
 {
 
@@ -234,8 +236,8 @@ std::shared_ptr<IniData> Parse(QByteArray bytes)
     if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
         static_cast<unsigned char>(bytes[1]) == 0xFE) {
         data->utf16 = true;
-        bytes = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2),
-                                   (bytes.size() - 2) / 2)
+        QStringDecoder decoder(QStringDecoder::Utf16LE, QStringConverter::Flag::ConvertInitialBom);
+        bytes = QString(decoder.decode(QByteArrayView(bytes.constData() + 2, bytes.size() - 2)))
                     .toUtf8();
     }
     data->bytes = std::move(bytes);

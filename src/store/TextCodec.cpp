@@ -1,5 +1,7 @@
 #include "store/TextCodec.h"
 
+#include <QStringDecoder>
+
 namespace TextCodec
 {
 
@@ -68,8 +70,15 @@ QString Decode(const char* data, qsizetype size)
     if (i == size)
         return QString::fromLatin1(data, size);
     if (IsValidUtf8(data, size))
-        return QString::fromUtf8(data, size);
+        return FromUtf8(data, size);
     return DecodeWindows1252(data, size);
+}
+
+QString FromUtf8(const char* data, qsizetype size)
+{
+    // QString::fromUtf8 drops a leading U+FEFF; in a value or a name it is a character.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(QByteArrayView(data, size));
 }
 
 QByteArray FoldCase(const char* data, qsizetype size)
@@ -134,7 +143,7 @@ QString WithoutLoneSurrogates(const QString& text)
 
 QByteArray EncodeUtf16File(const QByteArray& utf8)
 {
-    const QString text = QString::fromUtf8(utf8);
+    const QString text = FromUtf8(utf8.constData(), utf8.size());
     QByteArray out("\xFF\xFE", 2);
     out.reserve(2 + text.size() * 2);
     for (const QChar c : text) {

@@ -16,6 +16,8 @@ inline QString Decode(const QByteArray& bytes)
     return Decode(bytes.constData(), bytes.size());
 }
 QString DecodeWindows1252(const char* data, qsizetype size);
+// UTF-8 with a leading U+FEFF kept as the character it is.
+QString FromUtf8(const char* data, qsizetype size);
 inline QByteArray Encode(const QString& text)
 {
     return text.toUtf8();

@@ -3,10 +3,95 @@
 #include "store/Error.h"
 #include "support/Fixtures.h"
 
+#include <QColor>
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <jpeglib.h>
+#include <vector>
 
 namespace
 {
+
+// A picture whose entropy-coded data holds a marker half-way: libjpeg reports the data as
+// corrupt and would draw grey from there on.
+QByteArray Corrupted(QByteArray jpeg)
+{
+    const qsizetype sos = jpeg.indexOf("\xFF\xDA");
+    const qsizetype middle = sos + (jpeg.size() - sos) / 2;
+    jpeg[middle] = char(0xFF);
+    jpeg[middle + 1] = char(0xD3); // a restart marker where none is expected
+    return jpeg;
+}
+
+// The frame header of a 12-bit picture (extended sequential, precision 12); what follows is
+// never reached.
+QByteArray TwelveBit(QByteArray jpeg)
+{
+    const qsizetype sof = jpeg.indexOf("\xFF\xC0");
+    jpeg[sof + 1] = char(0xC1);
+    jpeg[sof + 4] = char(12);
+    return jpeg;
+}
+
+// A CMYK or YCCK JPEG as print and photo-editor programs write it: inks inverted, with the
+// Adobe marker that says so.
+QByteArray InkJpeg(int width, int height, J_COLOR_SPACE space, const int inks[4])
+{
+    jpeg_compress_struct info{};
+    jpeg_error_mgr err{};
+    info.err = jpeg_std_error(&err);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = JDIMENSION(width);
+    info.image_height = JDIMENSION(height);
+    info.input_components = 4;
+    info.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&info);
+    jpeg_set_colorspace(&info, space); // writes the Adobe marker
+    jpeg_set_quality(&info, 95, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<unsigned char> row(size_t(width) * 4);
+    for (int x = 0; x < width; ++x)
+        for (int i = 0; i < 4; ++i)
+            row[size_t(x) * 4 + size_t(i)] = static_cast<unsigned char>(255 - inks[i]);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    QByteArray bytes(reinterpret_cast<const char*>(buffer), qsizetype(size));
+    std::free(buffer);
+    return bytes;
+}
+
+TEST(Photo, CmykAndYcckPicturesShowInTheirColours)
+{
+    const struct {
+        const char* name;
+        int inks[4]; // C, M, Y, K
+        QColor expected;
+    } colours[] = {
+        {"red", {0, 255, 255, 0}, QColor(255, 0, 0)},
+        {"blue", {255, 255, 0, 0}, QColor(0, 0, 255)},
+        {"half grey", {0, 0, 0, 128}, QColor(127, 127, 127)},
+        {"white", {0, 0, 0, 0}, QColor(255, 255, 255)},
+    };
+    for (const J_COLOR_SPACE space : {JCS_CMYK, JCS_YCCK}) {
+        for (const auto& c : colours) {
+            const QImage frame =
+                Photos::DecodeForFrame(InkJpeg(300, 200, space, c.inks), QStringLiteral("ink.jpg"));
+            ASSERT_EQ(frame.size(), QSize(128, 85)) << c.name;
+            const QColor got = frame.pixelColor(64, 42);
+            EXPECT_NEAR(got.red(), c.expected.red(), 6) << c.name << " " << space;
+            EXPECT_NEAR(got.green(), c.expected.green(), 6) << c.name << " " << space;
+            EXPECT_NEAR(got.blue(), c.expected.blue(), 6) << c.name << " " << space;
+        }
+    }
+}
 
 TEST(Photo, FramePictureFitsTheFrameWithProportionsKept)
 {
@@ -58,6 +143,8 @@ TEST(Photo, BrokenFilesAreRefusedWithAClearMessage)
         {"JPEG start then noise", fakeHeader, "not a valid JPEG"},
         {"cut in half", good.left(good.size() / 2), "ends before the picture"},
         {"header only", good.left(200), "not a valid JPEG"},
+        {"marker inside the picture data", Corrupted(good), "Corrupt JPEG data"},
+        {"12 bits per colour", TwelveBit(MakeJpeg(16, 16)), "more than 8 bits per colour (12"},
     };
     for (const auto& c : cases) {
         try {

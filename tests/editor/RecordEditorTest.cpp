@@ -164,6 +164,27 @@ TEST_F(Editor, ClearGivesTheBlankStateWithoutRefillingDays)
               QStringLiteral("128 x 128"));
 }
 
+TEST_F(Editor, TheYearLimitNeverLeavesHalfACharacter)
+{
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80"); // two UTF-16 units
+    const struct {
+        QString typed;
+        QString kept;
+    } cases[] = {
+        {QStringLiteral("199") + emoji, QStringLiteral("199")}, // the limit cuts the pair
+        {QStringLiteral("19") + emoji, QStringLiteral("19") + emoji},
+        {emoji + emoji + QStringLiteral("1"), emoji + emoji},
+    };
+    for (const auto& c : cases) {
+        QLineEdit* year = Edit("Year");
+        year->clear();
+        year->setFocus();
+        year->insert(c.typed); // as typing or pasting does, under the limit
+        EXPECT_EQ(year->text(), c.kept) << c.typed.toStdString();
+        EXPECT_EQ(editor.Record().Text(Field::Year), c.kept);
+    }
+}
+
 TEST(IntSpin, ValueIsTheIntegerOfTheTextWithoutBounds)
 {
     IntSpin spin;

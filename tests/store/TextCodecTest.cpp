@@ -46,4 +46,14 @@ TEST(TextCodec, FoldCaseMatchesAcrossEncodings)
               TextCodec::FoldCase(QString::fromUtf8("müller")));
 }
 
+TEST(TextCodec, ALeadingZeroWidthNoBreakSpaceIsKeptAsACharacter)
+{
+    // U+FEFF at the start of a value or a name is text, not a byte-order mark to drop.
+    const QByteArray bytes = "\xEF\xBB\xBF"
+                             "Ann";
+    EXPECT_EQ(TextCodec::Decode(bytes), QString(QChar(0xFEFF)) + QStringLiteral("Ann"));
+    EXPECT_EQ(TextCodec::FoldCase(bytes.constData(), bytes.size()),
+              TextCodec::FoldCase(QString(QChar(0xFEFF)) + QStringLiteral("ann")));
+}
+
 } // namespace
