@@ -2,9 +2,11 @@
 
 #include "app/RecordList.h"
 #include "editor/PhotoDecoder.h"
+#include "editor/ProfileLink.h"
 #include "editor/RecordEditor.h"
 #include "filter/FilterBox.h"
 #include "platform/Dialogs.h"
+#include "platform/Shell.h"
 #include "store/Error.h"
 #include "store/Groups.h"
 #include "store/IniFile.h"
@@ -283,4 +285,14 @@ void IdManagerPage::SFClick()
     const QString file = GroupFile();
     const IniSnapshot snapshot = file.isEmpty() ? IniSnapshot() : IniFile(file).Snapshot();
     idList_->SetNames(FilterRecords(snapshot, filterBox_->Choice()));
+}
+
+void IdManagerPage::Button2Click()
+{
+    if (!idList_->HasSelection())
+        return;
+    static const Field kBy[] = {Field::Name, Field::NName, Field::Mail};
+    const int by = cmbBy_->currentIndex();
+    const QString term = by >= 0 && by < 3 ? editor_->Input(kBy[by]) : QString();
+    platform_.shell->OpenUrl(PersonSearchAddress(cmbON_->currentIndex(), term));
 }

@@ -49,6 +49,7 @@ class IdManagerPage : public QWidget
     void CPhotoClick();
     void RPhotoClick();
     void SFClick();
+    void Button2Click(); // "Search this Person"
     // Key handler of RN: Enter saves, Escape empties it; true when the key was taken.
     bool AddKeyPress(int key);
 
@@ -87,4 +88,7 @@ class IdManagerPage : public QWidget
     QPushButton* btnExport_;
     FilterBox* filterBox_;
     RecordEditor* editor_;
+    QPushButton* button2_;
+    QComboBox* cmbON_;
+    QComboBox* cmbBy_;
 };

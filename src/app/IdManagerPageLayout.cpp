@@ -3,6 +3,7 @@
 #include "app/RecordList.h"
 #include "editor/RecordEditor.h"
 #include "filter/FilterBox.h"
+#include "platform/Shell.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -79,6 +80,17 @@ void IdManagerPage::BuildControls()
 
     editor_ = Named(new RecordEditor(this), "RecordEditor");
     editor_->setGeometry(250, 8, 545, 473);
+
+    // Under the editor: the people search.
+    button2_ = Named(new QPushButton(QStringLiteral("Search this Person"), this), "Button2");
+    button2_->setGeometry(334, 488, 130, 26);
+    cmbON_ = Named(new QComboBox(this), "cmbON");
+    cmbON_->addItems({QStringLiteral("On Facebook"), QStringLiteral("On Twitter")});
+    cmbON_->setGeometry(470, 489, 110, 24);
+    cmbBy_ = Named(new QComboBox(this), "cmbBy");
+    cmbBy_->addItems(
+        {QStringLiteral("By Name"), QStringLiteral("By Nick Name"), QStringLiteral("By E-Mail")});
+    cmbBy_->setGeometry(586, 489, 110, 24);
 }
 
 void IdManagerPage::ConnectControls()
@@ -94,6 +106,10 @@ void IdManagerPage::ConnectControls()
     connect(idList_, &RecordList::userSelected, this, [this] { Run(&IdManagerPage::IDListClick); });
     connect(editor_, &RecordEditor::changePhotoClicked, this,
             [this] { Run(&IdManagerPage::CPhotoClick); });
+    connect(button2_, &QPushButton::clicked, this, [this] { Run(&IdManagerPage::Button2Click); });
+    connect(editor_, &RecordEditor::openRequested, this, [this](const QString& address) {
+        Guarded(*platform_.dialogs, [this, &address] { platform_.shell->OpenUrl(address); });
+    });
     connect(filterBox_, &FilterBox::filterRequested, this,
             [this] { Run(&IdManagerPage::SFClick); });
     connect(filterBox_, &FilterBox::autoFilterRequested, this,

@@ -62,7 +62,7 @@ void TRolvikFrm::BuildPages()
 
     manager_ = new IdManagerPage(paths_, platform_);
     manager_->setObjectName(QStringLiteral("TabSheet1"));
-    viewer_ = new ViewerPage;
+    viewer_ = new ViewerPage(paths_, platform_);
     viewer_->setObjectName(QStringLiteral("TabSheet2"));
     pageControl_->addTab(manager_, QStringLiteral("ID Manager"));
     pageControl_->addTab(viewer_, QStringLiteral("ID Viewer"));
@@ -80,6 +80,7 @@ void TRolvikFrm::BuildPages()
     }
     connect(manager_, &IdManagerPage::autoFilterRequested, this, &TRolvikFrm::AutoFilter);
     connect(viewer_, &ViewerPage::refreshRequested, this, &TRolvikFrm::RefreshViewer);
+    connect(viewer_, &ViewerPage::findTargetRequested, this, &TRolvikFrm::FindTarget);
 }
 
 void TRolvikFrm::FormCreate()
@@ -118,6 +119,13 @@ void TRolvikFrm::FormCreate()
 void TRolvikFrm::RefreshViewer()
 {
     viewer_->SetGroups(manager_->GroupNames());
+}
+
+void TRolvikFrm::FindTarget(const QString& group, const QString& record)
+{
+    pageControl_->setCurrentWidget(manager_);
+    navigation_->ShowPressed(1);
+    manager_->ShowRecord(group, record);
 }
 
 void TRolvikFrm::ShowDonationPrompt()

@@ -36,6 +36,8 @@ class TRolvikFrm : public QWidget
     void Label21DblClick();
     void AutoFilter();
     void FormActivate();
+    // The viewer's Find Target: the ID Manager page with that group and record loaded.
+    void FindTarget(const QString& group, const QString& record);
 
   signals:
     void activated();

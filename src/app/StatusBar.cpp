@@ -12,10 +12,10 @@ StatusBar::StatusBar(QWidget* parent) : QStatusBar(parent)
         const char* name;
         int width;
         QString text;
-    } panels[] = {{"Panel0", 140, QStringLiteral("Memory Usage : 100%")},
-                  {"Panel1", 90, QStringLiteral("Power : 100%")},
-                  {"Panel2", 450, QStringLiteral("System Uptime : -")},
-                  {"Panel3", 50, QStringLiteral(ROLVIK_HOME_URL)}};
+    } panels[] = {{"SBPanel0", 140, QStringLiteral("Memory Usage : 100%")},
+                  {"SBPanel1", 90, QStringLiteral("Power : 100%")},
+                  {"SBPanel2", 450, QStringLiteral("System Uptime : -")},
+                  {"SBPanel3", 50, QStringLiteral(ROLVIK_HOME_URL)}};
     for (const auto& panel : panels) {
         auto* label = new QLabel(panel.text, this);
         label->setObjectName(QLatin1String(panel.name));
@@ -27,5 +27,5 @@ StatusBar::StatusBar(QWidget* parent) : QStatusBar(parent)
 
 QLabel* StatusBar::Panel(int index) const
 {
-    return findChild<QLabel*>(QStringLiteral("Panel%1").arg(index));
+    return findChild<QLabel*>(QStringLiteral("SBPanel%1").arg(index));
 }

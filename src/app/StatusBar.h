@@ -4,7 +4,8 @@
 
 class QLabel;
 
-// The status bar SB: four centred panels.
+// The status bar SB: four centred panels, SBPanel0 to SBPanel3 ("Panel2" is the name of the
+// viewer's photo panel).
 class StatusBar : public QStatusBar
 {
     Q_OBJECT

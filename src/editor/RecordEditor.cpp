@@ -1,6 +1,7 @@
 #include "editor/RecordEditor.h"
 
 #include "editor/IntSpin.h"
+#include "editor/ProfileLink.h"
 #include "store/RecordTexts.h"
 #include "store/TextCodec.h"
 
@@ -65,13 +66,32 @@ RecordEditor::RecordEditor(QWidget* parent) : QScrollArea(parent)
         grid->addWidget(input, row, 1);
         ++row;
     };
-    auto addTextRow = [&](const char* label, const QString& caption, Field f, const char* name) {
+    auto addTextRow = [&](const char* label, const QString& caption, Field f, const char* name,
+                          QPushButton* link = nullptr) {
         QLineEdit* edit = AddText(name);
         texts_.push_back({f, edit});
         auto* cap = Caption(content, label, caption, edit);
         connect(cap, &CaptionLabel::clicked, edit, &QLineEdit::clear);
-        addRow(cap, edit);
+        if (!link) {
+            addRow(cap, edit);
+            return cap;
+        }
+        // The input with its link button at its right end.
+        auto* line = new QHBoxLayout;
+        line->setSpacing(4);
+        line->addWidget(edit, 1);
+        line->addWidget(link);
+        grid->addWidget(cap, row, 0);
+        grid->addLayout(line, row, 1);
+        ++row;
         return cap;
+    };
+    auto linkButton = [&](const char* name, const char* caption, void (RecordEditor::*handler)()) {
+        auto* button = new QPushButton(QLatin1String(caption), content);
+        button->setObjectName(QLatin1String(name));
+        button->setFixedWidth(QLatin1String(caption).size() > 2 ? 64 : 36);
+        connect(button, &QPushButton::clicked, this, handler);
+        return button;
     };
 
     gen_ = PickList(content, "Gen", GenderNames());
@@ -158,12 +178,17 @@ RecordEditor::RecordEditor(QWidget* parent) : QScrollArea(parent)
     addTextRow("Label9", QStringLiteral("&Mobile"), Field::HPN, "HPN");
     addTextRow("Label30", QStringLiteral("Fax"), Field::Fax, "Fax");
     addTextRow("Label24", QStringLiteral("BB PIN"), Field::BBPIN, "BBPin");
-    addTextRow("Label12", QStringLiteral("E-Mai&l"), Field::Mail, "Mail");
+    addTextRow("Label12", QStringLiteral("E-Mai&l"), Field::Mail, "Mail",
+               linkButton("btnSendMsg", "Send Msg", &RecordEditor::btnSendMsgClick));
     const int photoRows = row - photoRow;
-    addTextRow("Label31", QStringLiteral("Website"), Field::Web, "Web");
-    addTextRow("Label26", QStringLiteral("Facebook"), Field::FB, "FB");
-    addTextRow("Label27", QStringLiteral("Twitter"), Field::TWT, "TWT");
-    addTextRow("Label13", QStringLiteral("Instagram"), Field::Instagram, "Insta");
+    addTextRow("Label31", QStringLiteral("Website"), Field::Web, "Web",
+               linkButton("Button5", "Go", &RecordEditor::Button5Click));
+    addTextRow("Label26", QStringLiteral("Facebook"), Field::FB, "FB",
+               linkButton("Button6", "Go", &RecordEditor::Button6Click));
+    addTextRow("Label27", QStringLiteral("Twitter"), Field::TWT, "TWT",
+               linkButton("Button7", "Go", &RecordEditor::Button7Click));
+    addTextRow("Label13", QStringLiteral("Instagram"), Field::Instagram, "Insta",
+               linkButton("Button9", "Go", &RecordEditor::Button9Click));
     addTextRow("LH", QStringLiteral("Hobb&y"), Field::Hobby, "Hobby");
     addTextRow("Label17", QStringLiteral("Amb&ition"), Field::Ambition, "Ambition");
     addTextRow("Label14", QStringLiteral("Favorite &Food"), Field::FFood, "FFood");
@@ -322,4 +347,45 @@ void RecordEditor::DateChange()
 void RecordEditor::ClearClick()
 {
     AllClear();
+}
+
+QString RecordEditor::Input(Field field) const
+{
+    for (const auto& [f, edit] : texts_)
+        if (f == field)
+            return edit->text();
+    return {};
+}
+
+void RecordEditor::OpenIfTyped(Field field, const std::function<QString(const QString&)>& address)
+{
+    const QString typed = Input(field);
+    if (!typed.isEmpty())
+        emit openRequested(address(typed));
+}
+
+void RecordEditor::btnSendMsgClick()
+{
+    OpenIfTyped(Field::Mail, [](const QString& mail) { return QStringLiteral("mailto:") + mail; });
+}
+
+void RecordEditor::Button5Click()
+{
+    OpenIfTyped(Field::Web, [](const QString& web) { return web; });
+}
+
+void RecordEditor::Button6Click()
+{
+    OpenIfTyped(Field::FB, [](const QString& v) { return ProfileLink(SocialSite::Facebook, v); });
+}
+
+void RecordEditor::Button7Click()
+{
+    OpenIfTyped(Field::TWT, [](const QString& v) { return ProfileLink(SocialSite::Twitter, v); });
+}
+
+void RecordEditor::Button9Click()
+{
+    OpenIfTyped(Field::Instagram,
+                [](const QString& v) { return ProfileLink(SocialSite::Instagram, v); });
 }

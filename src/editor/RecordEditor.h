@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QScrollArea>
 
+#include <functional>
 #include <vector>
 
 class QComboBox;
@@ -50,17 +51,27 @@ class RecordEditor : public QScrollArea
     // Key handler of the 21 text inputs: Escape empties the input; true when the key was taken.
     static bool EscPressed(QLineEdit* input, int key);
 
+    // The link buttons: each opens its address when its input holds text.
+    void btnSendMsgClick();
+    void Button5Click();
+    void Button6Click();
+    void Button7Click();
+    void Button9Click();
+    QString Input(Field field) const;
+
     QPushButton* ChangePhotoButton() const { return cPhoto_; }
     QPushButton* RemovePhotoButton() const { return rPhoto_; }
 
   signals:
     void changePhotoClicked();
+    void openRequested(const QString& address);
     void removePhotoClicked();
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    void OpenIfTyped(Field field, const std::function<QString(const QString&)>& address);
     QLineEdit* AddText(const char* name, int maxLength = 0);
     static void SelectIndex(QComboBox* box, int index);
 

@@ -94,7 +94,9 @@ std::optional<Dialogs::SaveChoice> QtDialogs::SaveFile(const FileDialog& dialog)
 
 void QtShell::OpenUrl(const QString& address)
 {
-    QDesktopServices::openUrl(QUrl(address));
+    // Addresses come from contact data: only web and mail addresses reach the desktop.
+    if (const auto url = AddressToOpen(address))
+        QDesktopServices::openUrl(*url);
 }
 
 void QtShell::OpenFolder(const QString& path)

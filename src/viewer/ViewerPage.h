@@ -1,27 +1,83 @@
 #pragma once
 
+#include "platform/Platform.h"
+#include "store/DataPaths.h"
+
 #include <QWidget>
 
-class QComboBox;
-class QPushButton;
+#include <array>
 
-// The ID Viewer page. Its group list is a copy of the ID Manager's, taken at start and by
-// Refresh; group changes elsewhere do not reach it until then.
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTableView;
+class QToolButton;
+class ViewerModel;
+class GridView;
+
+// The ID Viewer page: records of one group, or of every group carrying a set of tags, in a
+// 27-column grid; the selected record's photo and links. Its group list is a copy of the ID
+// Manager's, taken at start and by Refresh.
 class ViewerPage : public QWidget
 {
     Q_OBJECT
   public:
-    explicit ViewerPage(QWidget* parent = nullptr);
+    ViewerPage(const DataPaths& paths, const Platform& platform, QWidget* parent = nullptr);
 
     // Replaces the items of IDVGroup by the given group names; nothing selected afterwards.
     void SetGroups(const QStringList& groups);
     QComboBox* GroupList() const { return idvGroup_; }
+    const GridView& Grid() const;
+    QTableView* Table() const { return nxID_; }
+
+    // Handlers.
+    void rGroupClick();
+    void btnScanClick();
+    void btnRefreshClick();
+    bool tag2KeyPress(int key); // true when the key was taken
+    void NxIDSelectCell();
+    void gotonet(int tag);
+    void btnFTClick();
+    void HeaderClick(int column);
 
   signals:
     // The Refresh button: the shell answers with SetGroups of the current group list.
     void refreshRequested();
+    // Find Target: the shell shows the ID Manager with that group and record.
+    void findTargetRequested(const QString& group, const QString& record);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    void Run(void (ViewerPage::*handler)());
+    void ClearPhoto();
+
+    DataPaths paths_;
+    Platform platform_;
+    ViewerModel* model_;
+    QRadioButton* rGroup_;
+    QRadioButton* rTag_;
+    QLabel* lblGroup_;
+    QLabel* lblTag_;
     QComboBox* idvGroup_;
+    QLineEdit* tag2_;
+    QLabel* lblSWC_;
+    QPushButton* btnScan_;
     QPushButton* btnRefresh_;
+    QCheckBox* chkSTag_;
+    QTableView* nxID_;
+    QLabel* lblIDC_;
+    QLabel* image1_;
+    QToolButton* gtfb_;
+    QToolButton* gttw_;
+    QToolButton* gtweb_;
+    QToolButton* btnFT_;
+    QPushButton* btnSLA_;
+    QPushButton* button3_;
+    int sortedColumn_ = -1;
+    std::array<int, 27> lastOrder_{}; // per column: 0 never sorted, 1 ascending, -1 descending
 };

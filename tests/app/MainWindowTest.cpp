@@ -29,9 +29,9 @@ TEST(MainWindow, FirstStartInAnEmptyFolder)
     EXPECT_EQ(frm.windowTitle(), QStringLiteral("Rolvik"));
     EXPECT_EQ(w.Find<QLabel>("Label20")->text(), QStringLiteral("Rolvik"));
     EXPECT_EQ(w.Find<QLabel>("Label21")->text(), QStringLiteral("2016.6"));
-    EXPECT_EQ(w.Find<QLabel>("Panel0")->text(), QStringLiteral("Memory Usage : 100%"));
-    EXPECT_EQ(w.Find<QLabel>("Panel1")->text(), QStringLiteral("Power : 100%"));
-    EXPECT_EQ(w.Find<QLabel>("Panel2")->text(), QStringLiteral("System Uptime : -"));
+    EXPECT_EQ(w.Find<QLabel>("SBPanel0")->text(), QStringLiteral("Memory Usage : 100%"));
+    EXPECT_EQ(w.Find<QLabel>("SBPanel1")->text(), QStringLiteral("Power : 100%"));
+    EXPECT_EQ(w.Find<QLabel>("SBPanel2")->text(), QStringLiteral("System Uptime : -"));
     EXPECT_TRUE(w.fake.dialogs.shown.empty());
     // The editor's blank state.
     EXPECT_EQ(w.Combo("Gen")->currentText(), QStringLiteral("[Unknown]"));

@@ -1,0 +1,261 @@
+#include "viewer/RecordTable.h"
+
+#include "store/Record.h"
+#include "store/RecordTexts.h"
+
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+
+// Where a column's value comes from.
+enum class From { Group, Section, Text, Gender, Month, Day, Zodiac, Blood };
+
+struct ColumnSource {
+    From from;
+    const char* key;
+};
+
+const std::array<ColumnSource, kViewerColumnCount> kSources = {{
+    {From::Group, ""},       {From::Section, ""},     {From::Gender, "Gen"},
+    {From::Text, "Name"},    {From::Text, "NName"},   {From::Text, "BP"},
+    {From::Text, "Year"},    {From::Month, "Month"},  {From::Day, "Date"},
+    {From::Zodiac, ""},      {From::Blood, "BG"},     {From::Text, "Occupation"},
+    {From::Text, "PN"},      {From::Text, "HPN"},     {From::Text, "Fax"},
+    {From::Text, "BBPIN"},   {From::Text, "Address"}, {From::Text, "Mail"},
+    {From::Text, "Web"},     {From::Text, "FB"},      {From::Text, "TWT"},
+    {From::Text, "Instagram"}, {From::Text, "Hobby"}, {From::Text, "Ambition"},
+    {From::Text, "FFood"},   {From::Text, "FDrink"},  {From::Text, "Tag"},
+}};
+
+// Keys folded once for every read, by column.
+const IniKey& ColumnKey(int column)
+{
+    static const auto keys = [] {
+        std::vector<IniKey> all;
+        for (const ColumnSource& c : kSources)
+            all.emplace_back(QLatin1String(c.key));
+        return all;
+    }();
+    return keys[static_cast<size_t>(column)];
+}
+
+// The keys read by name rather than by column.
+struct NamedKeys {
+    IniKey gen{QStringLiteral("Gen")}, month{QStringLiteral("Month")}, date{QStringLiteral("Date")},
+        blood{QStringLiteral("BG")}, company{QStringLiteral("Company")}, name{QStringLiteral("Name")},
+        tag{QStringLiteral("Tag")};
+};
+
+const NamedKeys& Keys()
+{
+    static const NamedKeys keys;
+    return keys;
+}
+
+QString ItemText(const QStringList& items, int index)
+{
+    return index >= 0 && index < items.size() ? items[index] : QString();
+}
+
+// The 22 built-in values in their order, by the column that shows them; -1: Company, which has
+// no column.
+constexpr std::array<int, 22> kBuiltInColumns = {2,  4,  5,  6,  7,  8,  9,  10, 11, -1, 12,
+                                                 13, 14, 15, 17, 24, 25, 22, 20, 19, 21, 23};
+
+} // namespace
+
+const std::array<ViewerColumn, kViewerColumnCount>& ViewerColumns()
+{
+    static const std::array<ViewerColumn, kViewerColumnCount> columns = {{
+        {"Group", 87},        {"Record Name", 100}, {"Gender", 50},     {"Name", 150},
+        {"Nick Name", 75},    {"Birth Place", 75},  {"B. Year", 50},    {"B. Month", 75},
+        {"B. Date", 50},      {"Zodiac", 75},       {"Blood Group", 75}, {"Ocupation", 100},
+        {"Phone", 100},       {"Mobile", 120},      {"Fax", 80},        {"BB PIN", 80},
+        {"Address", 100},     {"E-Mail", 100},      {"Website", 100},   {"Facebook", 80},
+        {"Twitter", 80},      {"Instagram", 80},    {"Hoby", 75},       {"Ambition", 75},
+        {"Favorite Food", 100}, {"Favorite Drink", 100}, {"Tag", 80},
+    }};
+    return columns;
+}
+
+QString GridView::HeaderCaption(int column)
+{
+    return column >= 0 && column < kViewerColumnCount
+               ? QString::fromLatin1(ViewerColumns()[static_cast<size_t>(column)].caption)
+               : QString();
+}
+
+// --- tag rules ------------------------------------------------------------------------------
+
+QString TrimSpacesAndControls(const QString& text)
+{
+    qsizetype b = 0, e = text.size();
+    while (b < e && text[b].unicode() <= 0x20)
+        ++b;
+    while (e > b && text[e - 1].unicode() <= 0x20)
+        --e;
+    return b == 0 && e == text.size() ? text : text.mid(b, e - b);
+}
+
+QStringList SplitTerms(const QString& text)
+{
+    QStringList pieces = text.split(QLatin1Char(','));
+    if (text.endsWith(QLatin1Char(',')))
+        pieces.removeLast();
+    for (QString& piece : pieces)
+        piece = TrimSpacesAndControls(piece);
+    return pieces;
+}
+
+QString BuiltInTagText(const QStringList& builtInValues)
+{
+    QString text;
+    for (const QString& value : builtInValues)
+        text += QLatin1Char(',') + value;
+    // QString::replace goes left to right and never looks again at what it wrote.
+    return text.replace(QStringLiteral(",,"), QStringLiteral(","));
+}
+
+bool ContainsAllTags(const QStringList& terms, const QStringList& tags)
+{
+    if (terms.isEmpty())
+        return false;
+    for (const QString& term : terms) {
+        const QString t = TrimSpacesAndControls(term);
+        const bool found = std::any_of(tags.begin(), tags.end(), [&t](const QString& tag) {
+            return TrimSpacesAndControls(tag).compare(t, Qt::CaseInsensitive) == 0;
+        });
+        if (!found)
+            return false;
+    }
+    return true;
+}
+
+// --- the rows -------------------------------------------------------------------------------
+
+void RecordTable::Clear()
+{
+    rows_.clear();
+    sources_.clear();
+}
+
+int RecordTable::AddSource(const QString& group, IniSnapshot file)
+{
+    sources_.push_back({group, std::move(file)});
+    return static_cast<int>(sources_.size()) - 1;
+}
+
+QString RecordTable::Value(int source, int section, int column) const
+{
+    const Source& s = sources_[static_cast<size_t>(source)];
+    const ColumnSource& c = kSources[static_cast<size_t>(column)];
+    switch (c.from) {
+    case From::Group:
+        return s.group;
+    case From::Section:
+        return s.file.SectionName(section);
+    case From::Text:
+        return s.file.ReadString(section, ColumnKey(column), QString());
+    case From::Gender:
+        return ItemText(GenderNames(), s.file.ReadInteger(section, Keys().gen, kGenUnknown));
+    case From::Month:
+        return ItemText(MonthNames(), s.file.ReadInteger(section, Keys().month, kMonthUnknown));
+    case From::Day:
+        return QString::number(s.file.ReadInteger(section, Keys().date, 0));
+    case From::Zodiac:
+        return ZodiacSign(s.file.ReadInteger(section, Keys().date, 0),
+                          s.file.ReadInteger(section, Keys().month, kMonthUnknown) + 1);
+    case From::Blood:
+        return ItemText(BloodGroupNames(), s.file.ReadInteger(section, Keys().blood, kBloodUnknown));
+    }
+    return {};
+}
+
+QString RecordTable::Cell(int column, int row) const
+{
+    if (column < 0 || column >= kViewerColumnCount || row < 0 || row >= Count())
+        return {};
+    const Row& r = rows_[static_cast<size_t>(row)];
+    return Value(r.source, r.section, column);
+}
+
+QStringList RecordTable::BuiltInValues(int source, int section) const
+{
+    QStringList values;
+    values.reserve(static_cast<qsizetype>(kBuiltInColumns.size()));
+    for (const int column : kBuiltInColumns)
+        values << (column < 0 ? File(source).ReadString(section, Keys().company, QString())
+                              : Value(source, section, column));
+    return values;
+}
+
+std::vector<int> RecordTable::SortOrder(int column, bool ascending) const
+{
+    std::vector<QString> keys(rows_.size());
+    for (size_t i = 0; i < rows_.size(); ++i)
+        keys[i] = Cell(column, static_cast<int>(i));
+    std::vector<int> order(rows_.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = static_cast<int>(i);
+    // QString's operator< compares UTF-16 code units: character-code order, upper case first.
+    std::stable_sort(order.begin(), order.end(), [&keys, ascending](int a, int b) {
+        const QString& ka = keys[static_cast<size_t>(a)];
+        const QString& kb = keys[static_cast<size_t>(b)];
+        return ascending ? ka < kb : kb < ka;
+    });
+    return order;
+}
+
+void RecordTable::Reorder(const std::vector<int>& order)
+{
+    std::vector<Row> sorted;
+    sorted.reserve(order.size());
+    for (const int old : order)
+        sorted.push_back(rows_[static_cast<size_t>(old)]);
+    rows_ = std::move(sorted);
+}
+
+void ListRecords(const DataPaths& paths, const ShowRequest& request, RecordTable& table,
+                 const std::function<void(int firstNewRow)>& batch)
+{
+    const QStringList terms = request.tagMode ? SplitTerms(request.tagText) : QStringList();
+    const bool builtIn = !request.tagMode || request.builtInTags;
+    // Rows go to the view in batches of at most this long a time, so that it grows visibly
+    // on a long listing without a repaint per row.
+    constexpr qint64 kBatchMs = 100;
+    QElapsedTimer clock;
+    clock.start();
+    int firstNew = table.Count();
+    for (const QString& group : request.groups) {
+        if (!DataPaths::IsValidGroupName(group))
+            continue;
+        const int source = table.AddSource(group, IniFile(paths.GroupFile(group)).Snapshot());
+        const IniSnapshot& file = table.File(source);
+        for (int section = 0; section < file.SectionCount(); ++section) {
+            if (!file.IsListed(section))
+                continue;
+            bool listed;
+            if (!request.tagMode) {
+                listed = !file.ReadString(section, Keys().name, QString()).isEmpty();
+            } else {
+                const QString own = file.ReadString(section, Keys().tag, QString());
+                const QString text =
+                    builtIn ? own + BuiltInTagText(table.BuiltInValues(source, section)) : own;
+                listed = ContainsAllTags(terms, SplitTerms(text));
+            }
+            if (listed)
+                table.Append({source, section});
+            if (clock.elapsed() >= kBatchMs && table.Count() > firstNew) {
+                batch(firstNew);
+                firstNew = table.Count();
+                clock.restart();
+            }
+        }
+    }
+    if (table.Count() > firstNew)
+        batch(firstNew);
+}

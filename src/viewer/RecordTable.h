@@ -1,0 +1,97 @@
+#pragma once
+
+#include "store/DataPaths.h"
+#include "store/IniFile.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <functional>
+#include <vector>
+
+// The viewer's 27 columns, addressed by number by the viewer, the list writers and the export.
+struct ViewerColumn {
+    const char* caption;
+    int width;
+};
+inline constexpr int kViewerColumnCount = 27;
+const std::array<ViewerColumn, kViewerColumnCount>& ViewerColumns();
+
+// Columns other Parts address by number.
+inline constexpr int kColGroup = 0, kColRecordName = 1, kColWebsite = 18, kColFacebook = 19,
+                     kColTwitter = 20;
+
+// What the list writers and the CSV export read of the grid, without touching a widget.
+class GridView
+{
+  public:
+    virtual ~GridView() = default;
+    virtual int RowCount() const = 0;
+    virtual QString CellText(int column, int row) const = 0;
+    virtual int SelectedRow() const = 0; // -1 when none
+    static QString HeaderCaption(int column);
+};
+
+// --- tag rules ------------------------------------------------------------------------------
+
+// Without the spaces and control characters at either end.
+QString TrimSpacesAndControls(const QString& text);
+// Cut at every comma; the empty piece after a final comma is dropped, other empty pieces stay;
+// each piece trimmed. "," gives one empty term.
+QStringList SplitTerms(const QString& text);
+// "," before each of the built-in values, then every ",," made "," in one left-to-right pass.
+QString BuiltInTagText(const QStringList& builtInValues);
+// True when there are terms and each equals some tag, trimmed, without regard to case.
+bool ContainsAllTags(const QStringList& terms, const QStringList& tags);
+
+// --- the rows -------------------------------------------------------------------------------
+
+// The listed records. A row is where its record is (the group's parse and the section's
+// position); its cells are decoded when asked for, never all up front.
+class RecordTable
+{
+  public:
+    struct Row {
+        int source;
+        int section;
+    };
+
+    void Clear();
+    int AddSource(const QString& group, IniSnapshot file);
+    void Append(const Row& row) { rows_.push_back(row); }
+    int Count() const { return static_cast<int>(rows_.size()); }
+    const Row& At(int row) const { return rows_[static_cast<size_t>(row)]; }
+    QString Cell(int column, int row) const;
+    // The order after a sort by the column's text in character-code order: new position ->
+    // old position. Rows of equal text keep their order.
+    std::vector<int> SortOrder(int column, bool ascending) const;
+    void Reorder(const std::vector<int>& order);
+
+    // The 22 built-in tag values of a section, in their order.
+    QStringList BuiltInValues(int source, int section) const;
+    QString Value(int source, int section, int column) const;
+    const IniSnapshot& File(int source) const { return sources_[static_cast<size_t>(source)].file; }
+
+  private:
+    struct Source {
+        QString group;
+        IniSnapshot file;
+    };
+    std::vector<Source> sources_;
+    std::vector<Row> rows_;
+};
+
+// What Show lists: one group in group mode, every group of the list in tag mode.
+struct ShowRequest {
+    bool tagMode = false;
+    QStringList groups;
+    QString tagText;
+    bool builtInTags = true;
+};
+
+// Lists the records of the request into the table, one parse per group file; batch gets the
+// number of rows the table held before each batch of appended rows, after the batch (for the
+// view to take them and repaint).
+void ListRecords(const DataPaths& paths, const ShowRequest& request, RecordTable& table,
+                 const std::function<void(int firstNewRow)>& batch);
