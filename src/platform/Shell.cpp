@@ -19,7 +19,8 @@ std::optional<QUrl> AddressToOpen(const QString& address)
     if (!url.isValid())
         return std::nullopt;
     const QString scheme = url.scheme().toLower();
-    if ((scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty())
+    if ((scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+        !url.host().isEmpty())
         return url;
     if (scheme == QLatin1String("mailto") && !url.path().isEmpty())
         return url;

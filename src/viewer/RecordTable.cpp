@@ -20,15 +20,15 @@ struct ColumnSource {
 };
 
 const std::array<ColumnSource, kViewerColumnCount> kSources = {{
-    {From::Group, ""},       {From::Section, ""},     {From::Gender, "Gen"},
-    {From::Text, "Name"},    {From::Text, "NName"},   {From::Text, "BP"},
-    {From::Text, "Year"},    {From::Month, "Month"},  {From::Day, "Date"},
-    {From::Zodiac, ""},      {From::Blood, "BG"},     {From::Text, "Occupation"},
-    {From::Text, "PN"},      {From::Text, "HPN"},     {From::Text, "Fax"},
-    {From::Text, "BBPIN"},   {From::Text, "Address"}, {From::Text, "Mail"},
-    {From::Text, "Web"},     {From::Text, "FB"},      {From::Text, "TWT"},
-    {From::Text, "Instagram"}, {From::Text, "Hobby"}, {From::Text, "Ambition"},
-    {From::Text, "FFood"},   {From::Text, "FDrink"},  {From::Text, "Tag"},
+    {From::Group, ""},         {From::Section, ""},     {From::Gender, "Gen"},
+    {From::Text, "Name"},      {From::Text, "NName"},   {From::Text, "BP"},
+    {From::Text, "Year"},      {From::Month, "Month"},  {From::Day, "Date"},
+    {From::Zodiac, ""},        {From::Blood, "BG"},     {From::Text, "Occupation"},
+    {From::Text, "PN"},        {From::Text, "HPN"},     {From::Text, "Fax"},
+    {From::Text, "BBPIN"},     {From::Text, "Address"}, {From::Text, "Mail"},
+    {From::Text, "Web"},       {From::Text, "FB"},      {From::Text, "TWT"},
+    {From::Text, "Instagram"}, {From::Text, "Hobby"},   {From::Text, "Ambition"},
+    {From::Text, "FFood"},     {From::Text, "FDrink"},  {From::Text, "Tag"},
 }};
 
 // Keys folded once for every read, by column.
@@ -46,8 +46,8 @@ const IniKey& ColumnKey(int column)
 // The keys read by name rather than by column.
 struct NamedKeys {
     IniKey gen{QStringLiteral("Gen")}, month{QStringLiteral("Month")}, date{QStringLiteral("Date")},
-        blood{QStringLiteral("BG")}, company{QStringLiteral("Company")}, name{QStringLiteral("Name")},
-        tag{QStringLiteral("Tag")};
+        blood{QStringLiteral("BG")}, company{QStringLiteral("Company")},
+        name{QStringLiteral("Name")}, tag{QStringLiteral("Tag")};
 };
 
 const NamedKeys& Keys()
@@ -71,12 +71,12 @@ constexpr std::array<int, 22> kBuiltInColumns = {2,  4,  5,  6,  7,  8,  9,  10,
 const std::array<ViewerColumn, kViewerColumnCount>& ViewerColumns()
 {
     static const std::array<ViewerColumn, kViewerColumnCount> columns = {{
-        {"Group", 87},        {"Record Name", 100}, {"Gender", 50},     {"Name", 150},
-        {"Nick Name", 75},    {"Birth Place", 75},  {"B. Year", 50},    {"B. Month", 75},
-        {"B. Date", 50},      {"Zodiac", 75},       {"Blood Group", 75}, {"Ocupation", 100},
-        {"Phone", 100},       {"Mobile", 120},      {"Fax", 80},        {"BB PIN", 80},
-        {"Address", 100},     {"E-Mail", 100},      {"Website", 100},   {"Facebook", 80},
-        {"Twitter", 80},      {"Instagram", 80},    {"Hoby", 75},       {"Ambition", 75},
+        {"Group", 87},          {"Record Name", 100},    {"Gender", 50},      {"Name", 150},
+        {"Nick Name", 75},      {"Birth Place", 75},     {"B. Year", 50},     {"B. Month", 75},
+        {"B. Date", 50},        {"Zodiac", 75},          {"Blood Group", 75}, {"Ocupation", 100},
+        {"Phone", 100},         {"Mobile", 120},         {"Fax", 80},         {"BB PIN", 80},
+        {"Address", 100},       {"E-Mail", 100},         {"Website", 100},    {"Facebook", 80},
+        {"Twitter", 80},        {"Instagram", 80},       {"Hoby", 75},        {"Ambition", 75},
         {"Favorite Food", 100}, {"Favorite Drink", 100}, {"Tag", 80},
     }};
     return columns;
@@ -170,7 +170,8 @@ QString RecordTable::Value(int source, int section, int column) const
         return ZodiacSign(s.file.ReadInteger(section, Keys().date, 0),
                           s.file.ReadInteger(section, Keys().month, kMonthUnknown) + 1);
     case From::Blood:
-        return ItemText(BloodGroupNames(), s.file.ReadInteger(section, Keys().blood, kBloodUnknown));
+        return ItemText(BloodGroupNames(),
+                        s.file.ReadInteger(section, Keys().blood, kBloodUnknown));
     }
     return {};
 }

@@ -29,7 +29,8 @@ TEST_P(TagRules, ATermMatchesAWholeTagOrBuiltInValueWithoutRegardToCase)
 {
     const TagCase& c = GetParam();
     AppFolder dir;
-    dir.Write(QStringLiteral("MyID/G.dat"), Crlf((std::string("[R]\nName=R\n") + c.keys + "\n").c_str()));
+    dir.Write(QStringLiteral("MyID/G.dat"),
+              Crlf((std::string("[R]\nName=R\n") + c.keys + "\n").c_str()));
     RecordTable table;
     ShowRequest request;
     request.tagMode = true;
@@ -102,9 +103,10 @@ TEST(ViewerRows, CellsFollowTheColumnTable)
         ann << table.Cell(c, 0);
         bob << table.Cell(c, 1);
     }
-    EXPECT_EQ(ann, QStringList({"Friends", "Ann", "Female", "Ann Lee", "", "", "", "February", "31",
-                                "", "", "", "1", "", "", "", "", "", "", "", "", "ann", "", "", "",
-                                "", "a,b"}));
+    EXPECT_EQ(ann,
+              QStringList({"Friends", "Ann", "Female", "Ann Lee", "", "", "", "February", "31",
+                           "",        "",    "",       "1",       "", "", "", "",         "",
+                           "",        "",    "",       "ann",     "", "", "", "",         "a,b"}));
     EXPECT_EQ(bob[7], QStringLiteral("March"));
     EXPECT_EQ(bob[9], QStringLiteral("Aries"));
     EXPECT_EQ(bob[2], QStringLiteral("[Unknown]"));

@@ -1,0 +1,265 @@
+#include "support/Window.h"
+
+#include "viewer/ViewerModel.h"
+#include "viewer/ViewerPage.h"
+
+#include <QAbstractItemModelTester>
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+class Viewer : public ::testing::Test
+{
+  protected:
+    WindowFixture w;
+
+    void SetUp() override
+    {
+        w.dir.Write(QStringLiteral("MyID/Friends.dat"),
+                    Crlf("[Ann]\nName=Ann Lee\nGen=0\nWeb=www.example.org/ann\nFB=ann.lee\n"
+                         "Tag=friend, work\n[Ghost]\nTag=friend\n[bob]\nName=Bob\nGen=1\n"
+                         "TWT=@bob\nTag=friends\n[Cid]\nName=cid\nGen=1\nTag=Friend\n"));
+        w.dir.Write(QStringLiteral("MyID/Work.dat"),
+                    Crlf("[Dee]\nName=Dee\nGen=0\nCompany=Acme\nPN=555-1234\nTag=work,friend\n"));
+        w.dir.Write(QStringLiteral("Photos/Friends/Ann.jpg"), MakeJpeg(300, 200));
+        w.Start();
+    }
+    ViewerPage& V() const { return *w.frm->Viewer(); }
+    QTableView* Grid() const { return V().Table(); }
+    QString Count() const { return w.Find<QLabel>("lblIDC")->text(); }
+    QStringList Column(int column) const
+    {
+        QStringList out;
+        for (int r = 0; r < V().Grid().RowCount(); ++r)
+            out << V().Grid().CellText(column, r);
+        return out;
+    }
+    void ShowGroup(const QString& group)
+    {
+        w.Click("rGroup");
+        w.Find<QComboBox>("IDVGroup")->setCurrentText(group);
+        w.Click("btnScan");
+    }
+    void ShowTags(const QString& tags, bool builtIn = true)
+    {
+        w.Click("rTag");
+        w.Find<QCheckBox>("chkSTag")->setChecked(builtIn);
+        w.Edit("tag2")->setText(tags);
+        w.Click("btnScan");
+    }
+    void SelectRow(int row)
+    {
+        const QRect rect = Grid()->visualRect(Grid()->model()->index(row, 3));
+        QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, {}, rect.center());
+    }
+    QStringList Enabled() const
+    {
+        QStringList on;
+        for (const char* name : {"gtfb", "gttw", "gtweb", "btnFT"})
+            if (w.Find<QToolButton>(name)->isEnabled())
+                on << QLatin1String(name);
+        return on;
+    }
+};
+
+TEST_F(Viewer, ModeSwitchShowsTheControlsOfItsMode)
+{
+    auto visible = [this] {
+        QStringList on;
+        for (const char* name : {"IDVGroup", "lblGroup", "tag2", "lblTag", "lblSWC", "chkSTag"})
+            if (w.Find<QWidget>(name)->isVisibleTo(&V()))
+                on << QLatin1String(name);
+        return on;
+    };
+    EXPECT_EQ(visible(), QStringList({"IDVGroup", "lblGroup"}));
+    EXPECT_TRUE(w.Find<QWidget>("btnRefresh")->isEnabled());
+    EXPECT_EQ(Count(), QStringLiteral("[ 0 ]"));
+    EXPECT_TRUE(w.Find<QCheckBox>("chkSTag")->isChecked());
+    EXPECT_TRUE(w.Find<QCheckBox>("chkSTag")->toolTip().contains(QLatin1Char('\n')));
+    w.Click("rTag");
+    EXPECT_EQ(visible(), QStringList({"tag2", "lblTag", "lblSWC", "chkSTag"}));
+    EXPECT_FALSE(w.Find<QWidget>("btnRefresh")->isEnabled());
+    w.Click("rGroup");
+    EXPECT_EQ(visible(), QStringList({"IDVGroup", "lblGroup"}));
+}
+
+TEST_F(Viewer, ShowByGroupListsNamedRecordsInFileOrder)
+{
+    EXPECT_EQ(w.Find<QComboBox>("IDVGroup")->currentIndex(), -1);
+    w.Click("btnScan"); // no group selected: nothing, the count stays
+    EXPECT_EQ(V().Grid().RowCount(), 0);
+    EXPECT_EQ(Count(), QStringLiteral("[ 0 ]"));
+    ShowGroup(QStringLiteral("Friends"));
+    EXPECT_EQ(Column(1), QStringList({"Ann", "bob", "Cid"}));
+    EXPECT_EQ(Column(0), QStringList({"Friends", "Friends", "Friends"}));
+    EXPECT_EQ(Count(), QStringLiteral("[ 3 ]"));
+    w.Find<QComboBox>("IDVGroup")->setCurrentIndex(-1);
+    w.Click("btnScan");
+    EXPECT_EQ(V().Grid().RowCount(), 0);
+    EXPECT_EQ(Count(), QStringLiteral("[ 3 ]")) << "the count keeps its text";
+}
+
+TEST_F(Viewer, ShowByTagSearchesEveryGroupInListOrder)
+{
+    ShowTags(QStringLiteral("friend"));
+    EXPECT_EQ(Column(1), QStringList({"Ann", "Ghost", "Cid", "Dee"}));
+    EXPECT_EQ(Count(), QStringLiteral("[ 4 ]"));
+    ShowTags(QStringLiteral("male"));
+    EXPECT_EQ(Column(1), QStringList({"bob", "Cid"}));
+    ShowTags(QStringLiteral("male"), false);
+    EXPECT_TRUE(Column(1).isEmpty());
+    EXPECT_EQ(Count(), QStringLiteral("[ 0 ]"));
+    ShowTags(QStringLiteral("Acme, 555-1234"));
+    EXPECT_EQ(Column(1), QStringList({"Dee"}));
+    ShowTags(QString());
+    EXPECT_EQ(V().Grid().RowCount(), 0);
+    EXPECT_EQ(Count(), QStringLiteral("[ 1 ]"));
+}
+
+TEST_F(Viewer, RefreshTakesGroupsAddedLater)
+{
+    w.fake.dialogs.inputs.push_back(QStringLiteral("Family"));
+    w.Click("ctAdd");
+    w.dir.Write(QStringLiteral("MyID/Family.dat"), Crlf("[Eve]\nName=Eve\nTag=friend\n"));
+    ShowTags(QStringLiteral("friend"));
+    EXPECT_FALSE(Column(1).contains(QStringLiteral("Eve")));
+    w.Click("rGroup");
+    w.Click("btnRefresh");
+    EXPECT_EQ(w.Find<QComboBox>("IDVGroup")->count(), 3);
+    EXPECT_EQ(w.Find<QComboBox>("IDVGroup")->currentIndex(), -1);
+    ShowTags(QStringLiteral("friend"));
+    EXPECT_EQ(Column(1), QStringList({"Eve", "Ann", "Ghost", "Cid", "Dee"}));
+}
+
+TEST_F(Viewer, EnterInTheTagBoxListsAndEscapeEmptiesIt)
+{
+    w.Click("rTag");
+    QLineEdit* tag2 = w.Edit("tag2");
+    tag2->setText(QStringLiteral("work"));
+    QTest::keyClick(tag2, Qt::Key_Return);
+    EXPECT_EQ(Column(1), QStringList({"Ann", "Dee"}));
+    QTest::keyClick(tag2, Qt::Key_Escape);
+    EXPECT_TRUE(tag2->text().isEmpty());
+    EXPECT_EQ(V().Grid().RowCount(), 2) << "the grid stays";
+}
+
+TEST_F(Viewer, HeaderClicksSortByCharacterCodeAndRememberTheirDirection)
+{
+    ShowTags(QStringLiteral("friend"));
+    QHeaderView* header = Grid()->horizontalHeader();
+    auto click = [&](int column) {
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(column) + 5, 5));
+    };
+    click(1);
+    EXPECT_EQ(Column(1), QStringList({"Ann", "Cid", "Dee", "Ghost"}));
+    click(3); // Name: upper case before lower case, the empty name first
+    EXPECT_EQ(Column(3), QStringList({"", "Ann Lee", "Dee", "cid"}));
+    click(3);
+    EXPECT_EQ(Column(3), QStringList({"cid", "Dee", "Ann Lee", ""}));
+    click(1); // ascending, as it was last
+    EXPECT_EQ(Column(1), QStringList({"Ann", "Cid", "Dee", "Ghost"}));
+    click(3); // descending, as it was last
+    EXPECT_EQ(Column(3), QStringList({"cid", "Dee", "Ann Lee", ""}));
+    w.Click("btnScan");
+    EXPECT_EQ(Column(1), QStringList({"Ann", "Ghost", "Cid", "Dee"})) << "listing order again";
+}
+
+TEST_F(Viewer, SelectionEnablesTheButtonsItsCellsAllowAndShowsThePhoto)
+{
+    ShowGroup(QStringLiteral("Friends"));
+    EXPECT_TRUE(Enabled().isEmpty());
+    SelectRow(0); // Ann: website and Facebook, and a photo
+    EXPECT_EQ(Enabled(), QStringList({"gtfb", "gtweb", "btnFT"}));
+    const QLabel* image = w.Find<QLabel>("Image1");
+    ASSERT_FALSE(image->pixmap().isNull());
+    EXPECT_EQ(image->pixmap().size(), QSize(128, 85));
+    SelectRow(1); // bob: Twitter only, no photo
+    EXPECT_EQ(Enabled(), QStringList({"gttw", "btnFT"}));
+    EXPECT_TRUE(image->pixmap().isNull());
+    EXPECT_EQ(w.Find<QLabel>("Panel2")->text(), QStringLiteral("128 x 128"));
+
+    w.Click("gttw");
+    SelectRow(0);
+    w.Click("gtfb");
+    w.Click("gtweb");
+    EXPECT_EQ(w.fake.shell.opened,
+              QStringList({"http://twitter.com/bob", "http://facebook.com/ann.lee",
+                           "www.example.org/ann"}));
+    w.Click("btnScan");
+    EXPECT_TRUE(Enabled().isEmpty());
+    EXPECT_TRUE(image->pixmap().isNull());
+}
+
+TEST_F(Viewer, FindTargetLoadsTheRecordInTheIdManager)
+{
+    ShowTags(QStringLiteral("friend"));
+    SelectRow(3); // Dee, of Work, while the ID Manager shows Friends
+    ASSERT_EQ(w.Group(), QStringLiteral("Friends"));
+    w.Click("btnFT");
+    EXPECT_EQ(w.frm->Pages()->currentWidget()->objectName(), QStringLiteral("TabSheet1"));
+    EXPECT_TRUE(w.Find<QToolButton>("spd1")->isChecked());
+    EXPECT_EQ(w.Group(), QStringLiteral("Work"));
+    EXPECT_EQ(w.M().IDList()->SelectedName(), QStringLiteral("Dee"));
+    EXPECT_EQ(w.Edit("Name")->text(), QStringLiteral("Dee"));
+
+    // A record that is gone, then a group that is gone: nothing is selected there.
+    SelectRow(0); // Ann of Friends
+    w.dir.Write(QStringLiteral("MyID/Friends.dat"), Crlf("[Zed]\nName=Zed\n"));
+    w.Click("btnFT");
+    EXPECT_EQ(w.Group(), QStringLiteral("Friends"));
+    EXPECT_FALSE(w.M().IDList()->HasSelection());
+
+    // A group that is no longer listed there: no group and no record are selected.
+    w.M().SelectGroup(QStringLiteral("Work"));
+    w.fake.dialogs.confirms.push_back(true);
+    w.Click("ctRemove");
+    SelectRow(3);
+    w.Click("btnFT");
+    EXPECT_EQ(w.M().GroupList()->currentIndex(), -1);
+    EXPECT_FALSE(w.M().IDList()->HasSelection());
+}
+
+TEST_F(Viewer, TheGridModelKeepsQtsRules)
+{
+    auto* model = qobject_cast<QAbstractItemModel*>(Grid()->model());
+    QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ShowTags(QStringLiteral("friend"));
+    QTest::mouseClick(Grid()->horizontalHeader()->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    SelectRow(1);
+    ShowGroup(QStringLiteral("Work"));
+    EXPECT_EQ(model->rowCount(), 1);
+    EXPECT_EQ(model->headerData(11, Qt::Horizontal).toString(), QStringLiteral("Ocupation"));
+}
+
+TEST_F(Viewer, EditorLinksAndThePeopleSearch)
+{
+    w.Click("Button2"); // no record selected: nothing
+    EXPECT_TRUE(w.fake.shell.opened.isEmpty());
+    w.ClickRecord(QStringLiteral("Ann"));
+    w.Edit("Mail")->setText(QStringLiteral("ann@example.org"));
+    w.Edit("TWT")->setText(QStringLiteral("@ann_lee"));
+    for (const char* button : {"btnSendMsg", "Button5", "Button6", "Button7", "Button9"})
+        w.Click(button); // Instagram is empty: nothing
+    w.Edit("Name")->setText(QStringLiteral("Ann & Lee"));
+    w.Combo("cmbON")->setCurrentIndex(1);
+    w.Click("Button2");
+    w.Combo("cmbBy")->setCurrentIndex(2);
+    w.Combo("cmbON")->setCurrentIndex(0);
+    w.Edit("Mail")->clear();
+    w.Click("Button2");
+    EXPECT_EQ(
+        w.fake.shell.opened,
+        QStringList({"mailto:ann@example.org", "www.example.org/ann", "http://facebook.com/ann.lee",
+                     "http://twitter.com/ann_lee", "https://twitter.com/search?q=Ann+%26+Lee",
+                     "http://www.facebook.com/search.php?init=dir&q=&type=users"}));
+}
+
+} // namespace
