@@ -7,6 +7,7 @@
 #include "store/FileSystem.h"
 #include "store/IniFile.h"
 #include "store/Record.h"
+#include "viewer/ViewerModel.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -38,6 +39,7 @@ const int kSizes[] = {1000, 10000, 100000};
 struct Data {
     QTemporaryDir dir;
     std::map<int, QString> files;
+    QStringList tenGroups; // ten groups of 10,000 for the tag search
     QByteArray jpeg;
 };
 Data* g_data = nullptr;
@@ -63,6 +65,25 @@ QByteArray ReadFile(const QString& path)
     }
     ::close(fd);
     return bytes;
+}
+
+// Reads a file into a buffer that is reused from one call to the next: the floor of every
+// operation that reads a whole group, without the page faults of a fresh allocation.
+void ReadInto(const QString& path, QByteArray& buffer)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const off_t size = ::lseek(fd, 0, SEEK_END);
+    ::lseek(fd, 0, SEEK_SET);
+    if (buffer.size() < size)
+        buffer.resize(size);
+    qsizetype got = 0;
+    while (got < size) {
+        const ssize_t n = ::read(fd, buffer.data() + got, size_t(size - got));
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    ::close(fd);
 }
 
 void SetBytes(benchmark::State& state, int contacts)
@@ -125,7 +146,71 @@ void BM_QSettings(benchmark::State& state)
     }
 }
 
+void BM_ReadReused(benchmark::State& state)
+{
+    QByteArray buffer;
+    for (auto _ : state)
+        ReadInto(FileOf(int(state.range(0))), buffer);
+}
+
+void BM_ReadTenReused(benchmark::State& state)
+{
+    QByteArray buffer;
+    for (auto _ : state)
+        for (const QString& group : g_data->tenGroups)
+            ReadInto(g_data->dir.path() + QStringLiteral("/MyID/") + group + QStringLiteral(".dat"),
+                     buffer);
+}
+
 // --- Rolvik ---------------------------------------------------------------------------------
+
+DataPaths BenchPaths()
+{
+    return DataPaths(g_data->dir.path() + QLatin1Char('/'));
+}
+
+// The viewer's Show through its model, as the page runs it (without a view to paint).
+void BM_ViewerShowGroup(benchmark::State& state)
+{
+    ViewerModel model;
+    ShowRequest request;
+    request.groups = {QStringLiteral("g%1").arg(state.range(0))};
+    for (auto _ : state) {
+        IniFile::DropCache(); // the file changed since the last Show: a full parse
+        model.Show(BenchPaths(), request);
+        benchmark::DoNotOptimize(model.RowCount());
+    }
+    state.counters["rows"] = model.RowCount();
+}
+
+void BM_ViewerShowTag(benchmark::State& state)
+{
+    ViewerModel model;
+    ShowRequest request;
+    request.tagMode = true;
+    request.groups = g_data->tenGroups;
+    request.tagText = QStringLiteral("friend");
+    for (auto _ : state) {
+        IniFile::DropCache();
+        model.Show(BenchPaths(), request);
+        benchmark::DoNotOptimize(model.RowCount());
+    }
+    state.counters["rows"] = model.RowCount();
+}
+
+// A header click on the Name column of the 100,000 rows Show listed.
+void BM_ViewerSort(benchmark::State& state)
+{
+    ViewerModel model;
+    ShowRequest request;
+    request.groups = {QStringLiteral("g%1").arg(state.range(0))};
+    model.Show(BenchPaths(), request);
+    bool ascending = true;
+    for (auto _ : state) {
+        model.SortBy(3, ascending);
+        ascending = !ascending;
+    }
+}
 
 void BM_ListGroup(benchmark::State& state)
 {
@@ -278,6 +363,40 @@ void BM_ListPeakMemory(benchmark::State& state)
     SetBytes(state, contacts);
 }
 
+void BM_ViewerShowPeakMemory(benchmark::State& state)
+{
+    const int contacts = int(state.range(0));
+    double peakMb = 0;
+    for (auto _ : state) {
+        const QByteArray command = "'" +
+                                   QFile::encodeName(QCoreApplication::applicationFilePath()) +
+                                   "' --show-peak '" + QFile::encodeName(FileOf(contacts)) + "'";
+        FILE* child = ::popen(command.constData(), "r");
+        long before = 0, peak = 0;
+        if (!child || std::fscanf(child, "%ld %ld", &before, &peak) != 2)
+            state.SkipWithError("the listing process did not report");
+        if (child)
+            ::pclose(child);
+        peakMb = double(peak - before) / 1024.0;
+    }
+    state.counters["peak_MB"] = peakMb;
+    SetBytes(state, contacts);
+}
+
+// Peak memory while the viewer's model holds every row of the group.
+int ShowPeak(const char* path)
+{
+    const QFileInfo file(QString::fromLocal8Bit(path));
+    const long before = StatusKb("VmRSS:");
+    ViewerModel model;
+    ShowRequest request;
+    request.groups = {file.completeBaseName()};
+    model.Show(DataPaths(file.absolutePath() + QStringLiteral("/../")), request);
+    benchmark::DoNotOptimize(model.RowCount());
+    std::printf("%ld %ld\n", before, StatusKb("VmHWM:"));
+    return 0;
+}
+
 int ListPeak(const char* path)
 {
     const long before = StatusKb("VmRSS:");
@@ -304,7 +423,12 @@ void Largest(benchmark::internal::Benchmark* b)
 BENCHMARK(BM_ReadBytes)->Apply(AllSizes);
 BENCHMARK(BM_ReadSplitLines)->Apply(AllSizes);
 BENCHMARK(BM_Inih)->Apply(AllSizes);
+BENCHMARK(BM_ReadReused)->Apply(AllSizes);
+BENCHMARK(BM_ReadTenReused)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListGroup)->Apply(AllSizes);
+BENCHMARK(BM_ViewerShowGroup)->Apply(Largest);
+BENCHMARK(BM_ViewerShowTag)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ViewerSort)->Apply(Largest);
 BENCHMARK(BM_ListGroupUnchanged)->Apply(AllSizes);
 BENCHMARK(BM_LoadRecordChanged)->Apply(AllSizes);
 BENCHMARK(BM_LoadRecordUnchanged)->Apply(AllSizes)->Unit(benchmark::kMicrosecond);
@@ -317,6 +441,7 @@ BENCHMARK(BM_QImageReaderScaled)->Unit(benchmark::kMillisecond);
 // QSettings last: it leaves the heap large, which would blur the figures after it.
 BENCHMARK(BM_QSettings)->Apply(Largest)->Iterations(3);
 BENCHMARK(BM_ListPeakMemory)->Apply(Largest)->Iterations(1);
+BENCHMARK(BM_ViewerShowPeakMemory)->Apply(Largest)->Iterations(1);
 
 namespace
 {
@@ -397,6 +522,21 @@ void PrintTable(const RatioReporter& r)
         ">= 1.5", qir / frame >= 1.5);
     Row("peak memory while listing", peak, "MB", "peak / file size", peak / mb, "<= 2",
         peak / mb <= 2);
+    const double reused = t("BM_ReadReused", n), ten = t("BM_ReadTenReused", ""),
+                 showGroup = t("BM_ViewerShowGroup", n), showTag = t("BM_ViewerShowTag", ""),
+                 sort = t("BM_ViewerSort", n);
+    const double showPeak =
+        Get(r.counters, "BM_ViewerShowPeakMemory" + n + "/iterations:1:peak_MB");
+    Row("read into a reused buffer (floor)", reused, "ms", "", 1.0, "", true);
+    Row("viewer Show by group (100,000 rows)", showGroup, "ms", "show / reused read",
+        showGroup / reused, "<= 3", showGroup / reused <= 3);
+    Row("read of 10 x 10,000 into a reused buffer", ten, "ms", "", 1.0, "", true);
+    Row("viewer Show by tag, 10 groups, built-in", showTag, "ms", "show / reused reads",
+        showTag / ten, "<= 6", showTag / ten <= 6);
+    Row("header sort of 100,000 rows", sort, "ms", "sort / show", sort / showGroup, "<= 1",
+        sort <= showGroup);
+    Row("peak memory, grid of 100,000 rows", showPeak, "MB", "peak / file size", showPeak / mb,
+        "<= 2", showPeak / mb <= 2);
 }
 
 } // namespace
@@ -405,6 +545,8 @@ int main(int argc, char** argv)
 {
     if (argc == 3 && std::strcmp(argv[1], "--list-peak") == 0)
         return ListPeak(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "--show-peak") == 0)
+        return ShowPeak(argv[2]);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     Data data;
@@ -412,6 +554,13 @@ int main(int argc, char** argv)
     const QString appDir = data.dir.path() + QLatin1Char('/');
     for (int n : kSizes)
         data.files[n] = BenchData::WriteGroup(appDir, QStringLiteral("g%1").arg(n), n);
+    for (int i = 0; i < 10; ++i) {
+        const QString group = QStringLiteral("t%1").arg(i);
+        QFile file(appDir + QStringLiteral("MyID/") + group + QStringLiteral(".dat"));
+        file.open(QIODevice::WriteOnly);
+        file.write(BenchData::GroupFile(10000, 100 + quint32(i)));
+        data.tenGroups << group;
+    }
     {
         // A 4000 x 3000 photo-like picture: smooth light and shapes with sensor-like noise,
         // which encodes at a camera's usual size (a few bits a pixel).

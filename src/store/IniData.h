@@ -79,16 +79,15 @@ bool MatchKeyLine(const char* p, qsizetype n, const QByteArray& folded, Entry& e
 // starts: CR LF, LF and a lone CR each end a line, as Windows reads profile files.
 inline qsizetype LineEnd(const char* base, qsizetype pos, qsizetype end, qsizetype& next)
 {
-    const void* nl = std::memchr(base + pos, '\n', static_cast<size_t>(end - pos));
-    qsizetype lineEnd = nl ? static_cast<const char*>(nl) - base : end;
-    // Lines rarely hold a CR other than the one before their LF: look only inside the line.
-    if (const void* cr = std::memchr(base + pos, '\r', static_cast<size_t>(lineEnd - pos))) {
-        lineEnd = static_cast<const char*>(cr) - base;
-        next = lineEnd + 1 < end && base[lineEnd + 1] == '\n' ? lineEnd + 2 : lineEnd + 1;
-        return lineEnd;
-    }
-    next = nl ? lineEnd + 1 : end;
-    return lineEnd;
+    // Lines are short: a plain loop beats two library searches per line.
+    qsizetype i = pos;
+    while (i < end && base[i] != '\n' && base[i] != '\r')
+        ++i;
+    if (i < end && base[i] == '\r' && i + 1 < end && base[i + 1] == '\n')
+        next = i + 2;
+    else
+        next = i < end ? i + 1 : end;
+    return i;
 }
 
 // Calls fn(lineBegin, contentLength, nextLineBegin) for each line of [begin, end), without its
@@ -109,6 +108,8 @@ template <typename Fn> void ForEachLine(const char* base, qsizetype begin, qsize
 QString TrimBlanks(const QString& name);
 
 std::shared_ptr<IniData> Parse(QByteArray bytes);
+// How many parses this process made, for tests that check an operation parses nothing.
+std::atomic<quint64>& ParseCounter();
 std::vector<QByteArray> SplitLines(const QByteArray& bytes, qsizetype begin, qsizetype end);
 
 // The parse of a missing file.

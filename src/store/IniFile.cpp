@@ -73,6 +73,39 @@ QString IniSnapshot::ReadString(int section, const IniKey& key, const QString& d
     return result;
 }
 
+void IniSnapshot::ReadStrings(int section, const std::vector<IniKey>& keys,
+                              std::vector<QString>& values) const
+{
+    values.assign(keys.size(), QString());
+    std::vector<bool> found(keys.size(), false);
+    size_t left = keys.size();
+    const auto& s = data_->sections[static_cast<size_t>(section)];
+    const char* base = data_->bytes.constData();
+    // Keys are compared only when their first letters agree: a section has a few dozen lines
+    // and as many keys are asked for.
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c; };
+    Ini::ForEachLine(base, s.bodyBegin, s.end, [&](qsizetype pos, qsizetype len, qsizetype) {
+        Ini::Entry e;
+        if (!Ini::ParseEntry(base + pos, len, e) || e.keyLen == 0)
+            return true;
+        const char first = lower(base[pos + e.keyOff]);
+        for (size_t k = 0; k < keys.size(); ++k) {
+            const QByteArray& folded = keys[k].folded;
+            if (found[k] || folded.isEmpty() ||
+                (folded[0] != first && static_cast<unsigned char>(first) < 0x80))
+                continue;
+            // The first line of a key wins, as for a single read.
+            if (Ini::KeyEquals(base + pos + e.keyOff, e.keyLen, folded)) {
+                values[k] = TextCodec::Decode(base + pos + e.valOff, e.valLen);
+                found[k] = true;
+                --left;
+                break;
+            }
+        }
+        return left > 0;
+    });
+}
+
 int IniSnapshot::ReadInteger(const QString& section, const QString& key, int def) const
 {
     const int idx = IndexOf(section);
@@ -92,6 +125,11 @@ IniFile::IniFile(QString path) : path_(std::move(path)) {}
 void IniFile::DropCache()
 {
     Ini::DropAll();
+}
+
+quint64 IniFile::ParseCount()
+{
+    return Ini::ParseCounter().load(std::memory_order_relaxed);
 }
 
 IniSnapshot IniFile::Snapshot() const

@@ -41,6 +41,9 @@ class IniSnapshot
     QString SectionName(int section) const;
     QString ReadString(int section, const IniKey& key, const QString& def) const;
     int ReadInteger(int section, const IniKey& key, int def) const;
+    // Many keys of one section in one pass over its lines; a missing key gives a null string.
+    void ReadStrings(int section, const std::vector<IniKey>& keys,
+                     std::vector<QString>& values) const;
 
   private:
     std::shared_ptr<const IniData> data_;
@@ -115,6 +118,8 @@ class IniFile
     // Parses are shared between IniFile objects of the same path; tests and benchmarks clear
     // them to measure or check a cold read.
     static void DropCache();
+    // How many times a file was parsed in this process.
+    static quint64 ParseCount();
 
     // Text rules shared with the snapshot; exposed for the dialect tests.
     static bool ParseInteger(const QString& text, int& value);

@@ -229,8 +229,15 @@ bool MatchKeyLine(const char* p, qsizetype n, const QByteArray& folded, Entry& e
     return ParseEntry(p, n, e);
 }
 
+std::atomic<quint64>& ParseCounter()
+{
+    static std::atomic<quint64> count{0};
+    return count;
+}
+
 std::shared_ptr<IniData> Parse(QByteArray bytes)
 {
+    ParseCounter().fetch_add(1, std::memory_order_relaxed);
     auto data = std::make_shared<IniData>();
     // A file that starts with the UTF-16 LE byte-order mark is UTF-16, as Windows reads it.
     if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&

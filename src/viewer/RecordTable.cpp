@@ -56,6 +56,28 @@ const NamedKeys& Keys()
     return keys;
 }
 
+// Every key a row shows, and Company, in one list for a one-pass read: index = column, and
+// kCompany after the columns.
+constexpr size_t kCompany = kViewerColumnCount;
+const std::vector<IniKey>& RowKeys()
+{
+    static const std::vector<IniKey> keys = [] {
+        std::vector<IniKey> all;
+        for (const ColumnSource& c : kSources)
+            all.emplace_back(QLatin1String(c.key));
+        all.emplace_back(QStringLiteral("Company"));
+        // Columns without a key of their own read nothing.
+        return all;
+    }();
+    return keys;
+}
+
+int IntegerOr(const QString& text, int def)
+{
+    int value;
+    return IniFile::ParseInteger(text, value) ? value : def;
+}
+
 QString ItemText(const QStringList& items, int index)
 {
     return index >= 0 && index < items.size() ? items[index] : QString();
@@ -118,6 +140,44 @@ QString BuiltInTagText(const QStringList& builtInValues)
         text += QLatin1Char(',') + value;
     // QString::replace goes left to right and never looks again at what it wrote.
     return text.replace(QStringLiteral(",,"), QStringLiteral(","));
+}
+
+namespace
+{
+
+QStringView TrimmedView(QStringView text)
+{
+    qsizetype b = 0, e = text.size();
+    while (b < e && text[b].unicode() <= 0x20)
+        ++b;
+    while (e > b && text[e - 1].unicode() <= 0x20)
+        --e;
+    return text.mid(b, e - b);
+}
+
+} // namespace
+
+bool ContainsAllTags(const QStringList& terms, const QString& tagText)
+{
+    // The entries as SplitTerms cuts them, looked at in place instead of copied.
+    if (terms.isEmpty())
+        return false;
+    QStringView body(tagText);
+    if (tagText.endsWith(QLatin1Char(',')))
+        body.chop(1);
+    for (const QString& term : terms) {
+        const QStringView t = TrimmedView(term);
+        bool found = false;
+        for (const QStringView entry : body.tokenize(QLatin1Char(','))) {
+            if (TrimmedView(entry).compare(t, Qt::CaseInsensitive) == 0) {
+                found = true;
+                break;
+            }
+        }
+        if (!found)
+            return false;
+    }
+    return true;
 }
 
 bool ContainsAllTags(const QStringList& terms, const QStringList& tags)
@@ -186,12 +246,45 @@ QString RecordTable::Cell(int column, int row) const
 
 QStringList RecordTable::BuiltInValues(int source, int section) const
 {
+    // One pass over the section's lines for all of them: the tag search reads every record.
+    thread_local std::vector<QString> raw;
+    File(source).ReadStrings(section, RowKeys(), raw);
+    const int gen = IntegerOr(raw[2], kGenUnknown);
+    const int month = IntegerOr(raw[7], kMonthUnknown);
+    const int day = IntegerOr(raw[8], 0);
+    const int blood = IntegerOr(raw[10], kBloodUnknown);
     QStringList values;
     values.reserve(static_cast<qsizetype>(kBuiltInColumns.size()));
-    for (const int column : kBuiltInColumns)
-        values << (column < 0 ? File(source).ReadString(section, Keys().company, QString())
-                              : Value(source, section, column));
+    for (const int column : kBuiltInColumns) {
+        switch (column < 0 ? From::Text : kSources[static_cast<size_t>(column)].from) {
+        case From::Gender:
+            values << ItemText(GenderNames(), gen);
+            break;
+        case From::Month:
+            values << ItemText(MonthNames(), month);
+            break;
+        case From::Day:
+            values << QString::number(day);
+            break;
+        case From::Zodiac:
+            values << ZodiacSign(day, month + 1);
+            break;
+        case From::Blood:
+            values << ItemText(BloodGroupNames(), blood);
+            break;
+        default:
+            values << raw[column < 0 ? kCompany : static_cast<size_t>(column)];
+            break;
+        }
+    }
     return values;
+}
+
+bool RecordTable::MatchesTags(int source, int section, const QStringList& terms, bool builtIn) const
+{
+    const QString own = File(source).ReadString(section, Keys().tag, QString());
+    const QString text = builtIn ? own + BuiltInTagText(BuiltInValues(source, section)) : own;
+    return ContainsAllTags(terms, text);
 }
 
 std::vector<int> RecordTable::SortOrder(int column, bool ascending) const
@@ -243,10 +336,7 @@ void ListRecords(const DataPaths& paths, const ShowRequest& request, RecordTable
             if (!request.tagMode) {
                 listed = !file.ReadString(section, Keys().name, QString()).isEmpty();
             } else {
-                const QString own = file.ReadString(section, Keys().tag, QString());
-                const QString text =
-                    builtIn ? own + BuiltInTagText(table.BuiltInValues(source, section)) : own;
-                listed = ContainsAllTags(terms, SplitTerms(text));
+                listed = table.MatchesTags(source, section, terms, builtIn);
             }
             if (listed)
                 table.Append({source, section});

@@ -44,6 +44,8 @@ QStringList SplitTerms(const QString& text);
 QString BuiltInTagText(const QStringList& builtInValues);
 // True when there are terms and each equals some tag, trimmed, without regard to case.
 bool ContainsAllTags(const QStringList& terms, const QStringList& tags);
+// The same against the entries SplitTerms would cut from a record's tag text.
+bool ContainsAllTags(const QStringList& terms, const QString& tagText);
 
 // --- the rows -------------------------------------------------------------------------------
 
@@ -70,6 +72,9 @@ class RecordTable
 
     // The 22 built-in tag values of a section, in their order.
     QStringList BuiltInValues(int source, int section) const;
+    // Whether the record's tag list (its Tag text, then the built-in text when on) holds every
+    // term.
+    bool MatchesTags(int source, int section, const QStringList& terms, bool builtIn) const;
     QString Value(int source, int section, int column) const;
     const IniSnapshot& File(int source) const { return sources_[static_cast<size_t>(source)].file; }
 

@@ -1,5 +1,7 @@
 #include "support/Window.h"
 
+#include "store/IniFile.h"
+
 #include "viewer/ViewerModel.h"
 #include "viewer/ViewerPage.h"
 
@@ -260,6 +262,30 @@ TEST_F(Viewer, EditorLinksAndThePeopleSearch)
         QStringList({"mailto:ann@example.org", "www.example.org/ann", "http://facebook.com/ann.lee",
                      "http://twitter.com/ann_lee", "https://twitter.com/search?q=Ann+%26+Lee",
                      "http://www.facebook.com/search.php?init=dir&q=&type=users"}));
+}
+
+TEST(ViewerLarge, ScrollingAHundredThousandRowsParsesNothing)
+{
+    WindowFixture w;
+    QByteArray group;
+    group.reserve(100000 * 40);
+    for (int i = 0; i < 100000; ++i)
+        group += "[R" + QByteArray::number(i) + "]\r\nName=Person " + QByteArray::number(i) +
+                 "\r\nPN=" + QByteArray::number(5550000 + i) + "\r\n";
+    w.dir.Write(QStringLiteral("MyID/Big.dat"), group);
+    w.Start();
+    w.frm->show();
+    w.Find<QComboBox>("IDVGroup")->setCurrentText(QStringLiteral("Big"));
+    w.Click("btnScan");
+    QTableView* grid = w.frm->Viewer()->Table();
+    ASSERT_EQ(grid->model()->rowCount(), 100000);
+    const quint64 parses = IniFile::ParseCount();
+    grid->scrollToBottom();
+    (void)grid->grab();
+    EXPECT_EQ(grid->model()->index(99999, 3).data().toString(), QStringLiteral("Person 99999"));
+    grid->scrollToTop();
+    (void)grid->grab();
+    EXPECT_EQ(IniFile::ParseCount(), parses);
 }
 
 } // namespace
