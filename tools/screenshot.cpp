@@ -5,9 +5,13 @@
 #include "app/RolvikFrm.h"
 #include "store/IniFile.h"
 #include "store/Record.h"
+#include "viewer/ViewerPage.h"
 #include "support/Fakes.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QLineEdit>
+#include <QTableView>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -30,10 +34,21 @@ void WriteDemo(const QString& appDir)
     IniFile ini(appDir + QStringLiteral("MyID/Friends.dat"));
     const char* names[] = {"Ann Lee",     "Bob Marsh",  "Carla Diaz", "Dev Patel",  "Erik Holm",
                            "Fatima Noor", "Greta Lind", "Hiro Sato",  "Ines Costa", "Jon Berg"};
-    for (const char* n : names) {
+    for (int i = 0; i < int(std::size(names)); ++i) {
+        const char* n = names[i];
         IniFile::Batch batch(ini);
         ContactRecord r;
         r.SetText(Field::Name, QLatin1String(n));
+        r.SetNumber(Field::Gen, i % 2);
+        r.SetNumber(Field::Month, (i * 5) % 12);
+        r.SetNumber(Field::Date, 1 + (i * 7) % 28);
+        r.SetNumber(Field::BG, i % 4);
+        r.SetText(Field::Year, QString::number(1970 + i * 3));
+        r.SetText(Field::PN, QStringLiteral("+47 55 %1 %2").arg(20 + i).arg(40 + i * 3));
+        r.SetText(Field::Mail,
+                  QString::fromLatin1(n).section(QLatin1Char(' '), 0, 0).toLower() +
+                      QStringLiteral("@example.org"));
+        r.SetText(Field::Tag, i % 3 == 0 ? QStringLiteral("work") : QStringLiteral("friend"));
         WriteRecord(batch, QLatin1String(n), r);
         batch.Commit();
     }
@@ -105,11 +120,26 @@ int main(int argc, char* argv[])
     manager->IDList()->SelectName(QStringLiteral("Ann Lee"));
     manager->IDListClick();
     QApplication::processEvents();
+    auto grab = [&window](const QString& file) {
+        QApplication::processEvents();
+        if (!window.grab().save(file))
+            return false;
+        std::printf("%s\n", qPrintable(file));
+        return true;
+    };
+    if (!grab(out + QStringLiteral("/id-manager.png")))
+        return 1;
+
+    // The ID Viewer: every record tagged "friend", with the first one selected.
+    window.findChild<QAbstractButton*>(QStringLiteral("spd2"))->click();
+    window.findChild<QAbstractButton*>(QStringLiteral("rTag"))->click();
+    window.findChild<QLineEdit*>(QStringLiteral("tag2"))->setText(QStringLiteral("friend"));
+    window.findChild<QAbstractButton*>(QStringLiteral("btnScan"))->click();
+    QTableView* grid = window.Viewer()->Table();
+    grid->selectRow(0);
+    if (!grab(out + QStringLiteral("/id-viewer.png")))
+        return 1;
     for (const QString& error : fake.dialogs.Errors())
         std::fprintf(stderr, "error: %s\n", qPrintable(error));
-    const QString file = out + QStringLiteral("/id-manager.png");
-    if (!window.grab().save(file))
-        return 1;
-    std::printf("%s\n", qPrintable(file));
     return 0;
 }
