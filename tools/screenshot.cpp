@@ -5,18 +5,22 @@
 #include "app/RolvikFrm.h"
 #include "store/IniFile.h"
 #include "store/Record.h"
+#include "update/UpdateChecker.h"
 #include "viewer/ViewerPage.h"
+
+#include "BuildSettings.h"
 #include "support/Fakes.h"
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QLineEdit>
-#include <QTableView>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QStyleFactory>
+#include <QTableView>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -45,9 +49,8 @@ void WriteDemo(const QString& appDir)
         r.SetNumber(Field::BG, i % 4);
         r.SetText(Field::Year, QString::number(1970 + i * 3));
         r.SetText(Field::PN, QStringLiteral("+47 55 %1 %2").arg(20 + i).arg(40 + i * 3));
-        r.SetText(Field::Mail,
-                  QString::fromLatin1(n).section(QLatin1Char(' '), 0, 0).toLower() +
-                      QStringLiteral("@example.org"));
+        r.SetText(Field::Mail, QString::fromLatin1(n).section(QLatin1Char(' '), 0, 0).toLower() +
+                                   QStringLiteral("@example.org"));
         r.SetText(Field::Tag, i % 3 == 0 ? QStringLiteral("work") : QStringLiteral("friend"));
         WriteRecord(batch, QLatin1String(n), r);
         batch.Commit();
@@ -139,6 +142,23 @@ int main(int argc, char* argv[])
     grid->selectRow(0);
     if (!grab(out + QStringLiteral("/id-viewer.png")))
         return 1;
+
+    // The update dialog after a check that found a newer version.
+    fake.network.answers.insert(QStringLiteral(ROLVIK_UPDATE_SERVER2 "/update.php"),
+                                "[11]\r\nVersion=2017.1\r\nDLink=https://www.example.com/\r\n");
+    TfrmUCheck update(fake.Get(),
+                      {QStringLiteral(ROLVIK_UPDATE_SERVER1), QStringLiteral(ROLVIK_UPDATE_SERVER2),
+                       QStringLiteral(ROLVIK_UPDATE_SERVER3)});
+    update.setProperty("Tag", 11);
+    update.SetHeaderColour(QColor(140, 167, 205));
+    update.Current()->setText(QStringLiteral("2016.6"));
+    update.BitBtn1Click();
+    update.show();
+    QApplication::processEvents();
+    const QString updateFile = out + QStringLiteral("/update-checker.png");
+    if (!update.grab().save(updateFile))
+        return 1;
+    std::printf("%s\n", qPrintable(updateFile));
     for (const QString& error : fake.dialogs.Errors())
         std::fprintf(stderr, "error: %s\n", qPrintable(error));
     return 0;

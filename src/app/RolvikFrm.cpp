@@ -8,10 +8,12 @@
 #include "platform/Shell.h"
 #include "store/Groups.h"
 #include "store/Records.h"
+#include "update/UpdateChecker.h"
 #include "viewer/ViewerPage.h"
 
 #include <QDir>
 #include <QEvent>
+#include <QLabel>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -30,9 +32,11 @@ TRolvikFrm::TRolvikFrm(const QString& appDir, const QString& programFile, const 
 
     header_ = new HeaderBar(this);
     header_->setGeometry(0, 0, 945, 56);
-    // The header buttons' dialogs come with the update, About and donation work.
-    for (const char* name : {"btnUpdate", "btnAbout", "btnDonate"})
+    // The header buttons' dialogs come with the About and donation work.
+    for (const char* name : {"btnAbout", "btnDonate"})
         header_->Button(name)->setEnabled(false);
+    connect(header_->Button("btnUpdate"), &QToolButton::clicked, this,
+            [this] { Guarded(*platform_.dialogs, [this] { btnUpdateClick(); }); });
     connect(header_->Button("btnHome"), &QToolButton::clicked, this, [this] {
         Guarded(*platform_.dialogs,
                 [this] { platform_.shell->OpenUrl(QStringLiteral(ROLVIK_HOME_URL)); });
@@ -46,7 +50,7 @@ TRolvikFrm::TRolvikFrm(const QString& appDir, const QString& programFile, const 
 
     BuildPages();
 
-    sb_ = new StatusBar(this);
+    sb_ = new StatusBar(platform_.status, this);
     sb_->setGeometry(0, 602, 943, 22);
 
     FormCreate();
@@ -126,6 +130,18 @@ void TRolvikFrm::FindTarget(const QString& group, const QString& record)
     pageControl_->setCurrentWidget(manager_);
     navigation_->ShowPressed(1);
     manager_->ShowRecord(group, record);
+}
+
+void TRolvikFrm::btnUpdateClick()
+{
+    TfrmUCheck dialog(platform_,
+                      {QStringLiteral(ROLVIK_UPDATE_SERVER1), QStringLiteral(ROLVIK_UPDATE_SERVER2),
+                       QStringLiteral(ROLVIK_UPDATE_SERVER3)},
+                      this);
+    dialog.setProperty("Tag", 11);
+    dialog.SetHeaderColour(QColor(140, 167, 205));
+    dialog.Current()->setText(header_->VersionText().trimmed());
+    dialog.exec();
 }
 
 void TRolvikFrm::ShowDonationPrompt()

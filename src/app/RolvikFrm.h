@@ -38,6 +38,8 @@ class TRolvikFrm : public QWidget
     void FormActivate();
     // The viewer's Find Target: the ID Manager page with that group and record loaded.
     void FindTarget(const QString& group, const QString& record);
+    // The header's "Update Checker": the update dialog, modal.
+    void btnUpdateClick();
 
   signals:
     void activated();

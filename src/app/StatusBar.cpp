@@ -1,10 +1,14 @@
 #include "app/StatusBar.h"
 
+#include "app/Uptime.h"
+
 #include "BuildSettings.h"
 
 #include <QLabel>
+#include <QTimer>
 
-StatusBar::StatusBar(QWidget* parent) : QStatusBar(parent)
+StatusBar::StatusBar(const SystemStatus* status, QWidget* parent)
+    : QStatusBar(parent), status_(status), timer1_(new QTimer(this))
 {
     setObjectName(QStringLiteral("SB"));
     setSizeGripEnabled(false);
@@ -23,9 +27,23 @@ StatusBar::StatusBar(QWidget* parent) : QStatusBar(parent)
         label->setMinimumWidth(panel.width);
         addWidget(label, panel.width == 50 ? 1 : 0);
     }
+    timer1_->setObjectName(QStringLiteral("Timer1"));
+    timer1_->setInterval(1000);
+    connect(timer1_, &QTimer::timeout, this, &StatusBar::Timer1Timer);
+    timer1_->start();
 }
 
 QLabel* StatusBar::Panel(int index) const
 {
     return findChild<QLabel*>(QStringLiteral("SBPanel%1").arg(index));
+}
+
+void StatusBar::Timer1Timer()
+{
+    if (!status_)
+        return;
+    Panel(0)->setText(QStringLiteral("Memory Usage : %1%").arg(status_->MemoryLoad()));
+    // 255 means the charge is not known (no battery): shown as full.
+    Panel(1)->setText(QStringLiteral("Power : %1%").arg(qMin(status_->BatteryCharge(), 100)));
+    Panel(2)->setText(QStringLiteral("System Uptime : ") + SystemUptime(*status_));
 }

@@ -1,6 +1,7 @@
 #include "app/RolvikFrm.h"
 #include "platform/QtDialogs.h"
 #include "platform/Registry.h"
+#include "platform/SystemStatus.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -19,7 +20,9 @@ int main(int argc, char* argv[])
     QtDialogs dialogs;
     QtShell shell;
     IniRegistry registry(IniRegistry::DefaultFile());
-    const Platform platform{&dialogs, &shell, &registry};
+    LinuxSystemStatus status;
+    QtNetwork network;
+    const Platform platform{&dialogs, &shell, &registry, &status, &network};
 
     const QString programFile = QCoreApplication::applicationFilePath();
     TRolvikFrm window(QFileInfo(programFile).absolutePath() + QLatin1Char('/'), programFile,

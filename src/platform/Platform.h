@@ -3,14 +3,18 @@
 #include <functional>
 
 class Dialogs;
-class Shell;
+class Network;
 class Registry;
+class Shell;
+class SystemStatus;
 
 // What the program asks of the desktop; main() passes the real ones, tests pass fakes.
 struct Platform {
     Dialogs* dialogs = nullptr;
     Shell* shell = nullptr;
     Registry* registry = nullptr;
+    SystemStatus* status = nullptr;
+    Network* network = nullptr;
 };
 
 // Runs one event handler: any error is shown in the error box and the program goes on with

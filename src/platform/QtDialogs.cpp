@@ -2,10 +2,20 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QNetworkAccessManager>
+#include <QNetworkInformation>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSaveFile>
+#include <QTimer>
 #include <QUrl>
+
+#include "store/Error.h"
 
 namespace
 {
@@ -37,9 +47,22 @@ QString QtFileFilter(const QString& filter)
     return out.join(QStringLiteral(";;"));
 }
 
+namespace
+{
+
+// The program's texts end lines with CR, as Windows boxes take them.
+QString BoxText(const QString& text)
+{
+    QString out = text;
+    return out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+        .replace(QLatin1Char('\r'), QLatin1Char('\n'));
+}
+
+} // namespace
+
 void QtDialogs::Message(const QString& text)
 {
-    QMessageBox::information(Owner(), Title(), StripAccelerators(text));
+    QMessageBox::information(Owner(), Title(), BoxText(StripAccelerators(text)));
 }
 
 void QtDialogs::Information(const QString& caption, const QString& text)
@@ -49,7 +72,7 @@ void QtDialogs::Information(const QString& caption, const QString& text)
 
 void QtDialogs::Error(const QString& text)
 {
-    QMessageBox::critical(Owner(), Title(), text);
+    QMessageBox::critical(Owner(), Title(), BoxText(text));
 }
 
 bool QtDialogs::ConfirmYesNo(const QString& text)
@@ -102,4 +125,73 @@ void QtShell::OpenUrl(const QString& address)
 void QtShell::OpenFolder(const QString& path)
 {
     QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+QtNetwork::QtNetwork(int timeoutMs, qint64 maxBytes) : timeoutMs_(timeoutMs), maxBytes_(maxBytes) {}
+
+bool QtNetwork::Connected() const
+{
+    // Where no backend can tell, assume a connection and let the download decide.
+    if (!QNetworkInformation::instance())
+        QNetworkInformation::loadDefaultBackend();
+    const QNetworkInformation* info = QNetworkInformation::instance();
+    return !info || info->reachability() != QNetworkInformation::Reachability::Disconnected;
+}
+
+void QtNetwork::DownloadToFile(const QString& url, const QString& path)
+{
+    const QUrl address(url);
+    auto fail = [&url](const QString& why) {
+        throw RolvikError(QStringLiteral("Cannot download \"%1\": %2.").arg(url, why));
+    };
+    QNetworkAccessManager manager;
+    QNetworkRequest request(address);
+    // A redirect may change the host or the path, never the scheme.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::UserVerifiedRedirectPolicy);
+    QNetworkReply* reply = manager.get(request);
+    QByteArray body;
+    QString stopped;
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::redirected, reply, [&](const QUrl& to) {
+        if (to.scheme().compare(address.scheme(), Qt::CaseInsensitive) == 0)
+            emit reply->redirectAllowed();
+        else
+            stopped =
+                QStringLiteral("the server redirects to another scheme (%1)").arg(to.scheme());
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
+        body += reply->readAll();
+        if (body.size() > maxBytes_) {
+            stopped = QStringLiteral("the answer is larger than %1 bytes").arg(maxBytes_);
+            reply->abort();
+        }
+    });
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, reply, [&] {
+        stopped = QStringLiteral("no answer within %1 seconds").arg(timeoutMs_ / 1000.0);
+        reply->abort();
+    });
+    deadline.start(timeoutMs_);
+    if (!reply->isFinished())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    body += reply->readAll();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QNetworkReply::NetworkError error = reply->error();
+    const QString errorText = reply->errorString();
+    reply->deleteLater();
+    if (!stopped.isEmpty())
+        fail(stopped);
+    if (error != QNetworkReply::NoError)
+        fail(errorText);
+    if (status >= 400)
+        fail(QStringLiteral("the server answers %1").arg(status));
+    if (body.size() > maxBytes_)
+        fail(QStringLiteral("the answer is larger than %1 bytes").arg(maxBytes_));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(body) != body.size() || !file.commit())
+        throw RolvikError(QStringLiteral("Cannot write \"%1\": %2.")
+                              .arg(QDir::toNativeSeparators(path), file.errorString()));
 }

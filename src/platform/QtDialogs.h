@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Dialogs.h"
+#include "platform/Network.h"
 #include "platform/Shell.h"
 
 // The real boxes and dialogs, parented to the active window.
@@ -26,3 +27,18 @@ class QtShell : public Shell
 
 // Turns "Description (*.ext)|*.ext|..." into Qt's ";;" list of "Description (*.ext)".
 QString QtFileFilter(const QString& filter);
+
+// Downloads with Qt Network: a plain GET with a deadline and a size cap of its own, so that a
+// server that never answers or answers without end cannot hang or flood the program. While it
+// waits, the window repaints but takes no input.
+class QtNetwork : public Network
+{
+  public:
+    explicit QtNetwork(int timeoutMs = 20000, qint64 maxBytes = 1024 * 1024);
+    bool Connected() const override;
+    void DownloadToFile(const QString& url, const QString& path) override;
+
+  private:
+    int timeoutMs_;
+    qint64 maxBytes_;
+};

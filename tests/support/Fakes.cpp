@@ -2,6 +2,8 @@
 
 #include "store/Error.h"
 
+#include <QFile>
+
 #include <cstdio>
 
 namespace
@@ -107,4 +109,15 @@ void FakeRegistry::WriteString(const QString& key, const QString& name, const QS
     if (failWrites)
         throw RolvikError(QStringLiteral("Failed to set data for '%1'").arg(name));
     values.insert(Id(key, name), value);
+}
+
+void FakeNetwork::DownloadToFile(const QString& url, const QString& path)
+{
+    requested << url;
+    if (!answers.contains(url))
+        throw RolvikError(QStringLiteral("Cannot download \"%1\": host not found.").arg(url));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw RolvikError(QStringLiteral("Cannot write \"%1\".").arg(path));
+    file.write(answers.value(url));
 }

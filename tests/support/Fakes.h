@@ -1,9 +1,11 @@
 #pragma once
 
 #include "platform/Dialogs.h"
+#include "platform/Network.h"
 #include "platform/Platform.h"
 #include "platform/Registry.h"
 #include "platform/Shell.h"
+#include "platform/SystemStatus.h"
 
 #include <QMap>
 #include <QStringList>
@@ -72,10 +74,36 @@ class FakeRegistry : public Registry
     void WriteString(const QString& key, const QString& name, const QString& value) override;
 };
 
-// The three fakes together, ready to hand to the main window.
+// Readings set by the test.
+class FakeSystemStatus : public SystemStatus
+{
+  public:
+    int memory = 42;
+    int battery = 255;
+    std::uint32_t ticks = 0;
+    int MemoryLoad() const override { return memory; }
+    int BatteryCharge() const override { return battery; }
+    std::uint32_t TickCount() const override { return ticks; }
+};
+
+// Answers downloads from a table of addresses; an address not in it fails as an unreachable
+// server does.
+class FakeNetwork : public Network
+{
+  public:
+    bool connected = true;
+    QMap<QString, QByteArray> answers;
+    QStringList requested;
+    bool Connected() const override { return connected; }
+    void DownloadToFile(const QString& url, const QString& path) override;
+};
+
+// The fakes together, ready to hand to the main window.
 struct FakePlatform {
     FakeDialogs dialogs;
     FakeShell shell;
     FakeRegistry registry;
-    Platform Get() { return Platform{&dialogs, &shell, &registry}; }
+    FakeSystemStatus status;
+    FakeNetwork network;
+    Platform Get() { return Platform{&dialogs, &shell, &registry, &status, &network}; }
 };
