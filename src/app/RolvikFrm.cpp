@@ -5,6 +5,7 @@
 #include "app/IdManagerPage.h"
 #include "app/NavigationColumn.h"
 #include "app/StatusBar.h"
+#include "export/CsvExport.h"
 #include "platform/Shell.h"
 #include "store/Groups.h"
 #include "store/Records.h"
@@ -85,6 +86,8 @@ void TRolvikFrm::BuildPages()
     connect(manager_, &IdManagerPage::autoFilterRequested, this, &TRolvikFrm::AutoFilter);
     connect(viewer_, &ViewerPage::refreshRequested, this, &TRolvikFrm::RefreshViewer);
     connect(viewer_, &ViewerPage::findTargetRequested, this, &TRolvikFrm::FindTarget);
+    connect(viewer_, &ViewerPage::csvExportRequested, this,
+            [this] { Guarded(*platform_.dialogs, [this] { Button3Click(); }); });
 }
 
 void TRolvikFrm::FormCreate()
@@ -130,6 +133,12 @@ void TRolvikFrm::FindTarget(const QString& group, const QString& record)
     pageControl_->setCurrentWidget(manager_);
     navigation_->ShowPressed(1);
     manager_->ShowRecord(group, record);
+}
+
+void TRolvikFrm::Button3Click()
+{
+    TfrmCSV dialog(paths_, platform_, *viewer_, this);
+    dialog.exec();
 }
 
 void TRolvikFrm::btnUpdateClick()

@@ -40,6 +40,8 @@ class TRolvikFrm : public QWidget
     void FindTarget(const QString& group, const QString& record);
     // The header's "Update Checker": the update dialog, modal.
     void btnUpdateClick();
+    // The viewer's "Export to CSV File": the export dialog, modal, over the viewer.
+    void Button3Click();
 
   signals:
     void activated();

@@ -2,7 +2,9 @@
 
 #include "editor/PhotoDecoder.h"
 #include "editor/ProfileLink.h"
+#include "platform/Dialogs.h"
 #include "platform/Shell.h"
+#include "viewer/ListWriters.h"
 #include "viewer/ViewerModel.h"
 
 #include <QCheckBox>
@@ -127,9 +129,6 @@ ViewerPage::ViewerPage(const DataPaths& paths, const Platform& platform, QWidget
     btnSLA_->setGeometry(616, 474, 176, 26);
     button3_ = Named(new QPushButton(QStringLiteral("Export to CSV File"), this), "Button3");
     button3_->setGeometry(616, 506, 176, 26);
-    // Saving the list and the CSV export come with their own dialogs; until then they are off.
-    btnSLA_->setEnabled(false);
-    button3_->setEnabled(false);
 
     connect(rGroup_, &QRadioButton::clicked, this, [this] { Run(&ViewerPage::rGroupClick); });
     connect(rTag_, &QRadioButton::clicked, this, [this] { Run(&ViewerPage::rGroupClick); });
@@ -137,6 +136,8 @@ ViewerPage::ViewerPage(const DataPaths& paths, const Platform& platform, QWidget
     connect(btnRefresh_, &QPushButton::clicked, this,
             [this] { Run(&ViewerPage::btnRefreshClick); });
     connect(btnFT_, &QToolButton::clicked, this, [this] { Run(&ViewerPage::btnFTClick); });
+    connect(btnSLA_, &QPushButton::clicked, this, [this] { Run(&ViewerPage::btnSLAClick); });
+    connect(button3_, &QPushButton::clicked, this, &ViewerPage::csvExportRequested);
     connect(nxID_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { Run(&ViewerPage::NxIDSelectCell); });
     connect(nxID_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
@@ -286,4 +287,32 @@ void ViewerPage::HeaderClick(int column)
     QHeaderView* header = nxID_->horizontalHeader();
     header->setSortIndicator(column, order > 0 ? Qt::AscendingOrder : Qt::DescendingOrder);
     header->setSortIndicatorShown(true);
+}
+
+void ViewerPage::btnSLAClick()
+{
+    // The dialog starts with an empty name every time; an empty grid opens no dialog.
+    if (model_->RowCount() == 0)
+        return;
+    const auto choice = platform_.dialogs->SaveFile(
+        {QStringLiteral("Save List"),
+         QStringLiteral("HTML File (*.html)|*.html|XML File (*.xml)|*.xml|Text File (*.txt)|*.txt"),
+         QStringLiteral("html"),
+         {}});
+    if (!choice || choice->fileName.isEmpty())
+        return;
+    if (choice->filterIndex < 1 || choice->filterIndex > 3)
+        return;
+    SaveList(*model_, static_cast<ListType>(choice->filterIndex), choice->fileName);
+}
+
+void ViewerPage::ShowGroup(const QString& group)
+{
+    idvGroup_->setCurrentIndex(idvGroup_->findText(group, Qt::MatchFixedString));
+    const bool tagMode = rTag_->isChecked();
+    // The export lists whole groups: Show in group mode, whatever mode the page is in.
+    rGroup_->setChecked(true);
+    btnScanClick();
+    rTag_->setChecked(tagMode);
+    rGroup_->setChecked(!tagMode);
 }

@@ -42,12 +42,18 @@ class ViewerPage : public QWidget
     void gotonet(int tag);
     void btnFTClick();
     void HeaderClick(int column);
+    void btnSLAClick();
+    // Selects the group (without regard to case; none when it is not listed) and lists it as
+    // Show does in group mode, whatever mode the page is in; the page keeps its mode.
+    void ShowGroup(const QString& group);
 
   signals:
     // The Refresh button: the shell answers with SetGroups of the current group list.
     void refreshRequested();
     // Find Target: the shell shows the ID Manager with that group and record.
     void findTargetRequested(const QString& group, const QString& record);
+    // "Export to CSV File": the shell opens the export dialog over this page.
+    void csvExportRequested();
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,0 +1,232 @@
+#include "export/CsvExport.h"
+
+#include "export/CsvWriter.h"
+#include "platform/Dialogs.h"
+#include "store/Error.h"
+#include "viewer/ViewerPage.h"
+
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSaveFile>
+
+namespace
+{
+
+template <typename W> W* Named(W* widget, const char* name)
+{
+    widget->setObjectName(QLatin1String(name));
+    return widget;
+}
+
+QListWidget* CheckList(QWidget* parent, const char* name)
+{
+    auto* list = Named(new QListWidget(parent), name);
+    // Two columns: the items flow top to bottom and wrap.
+    list->setFlow(QListView::TopToBottom);
+    list->setWrapping(true);
+    list->setResizeMode(QListView::Adjust);
+    list->setUniformItemSizes(true);
+    return list;
+}
+
+void AddChecked(QListWidget* list, const QString& text, bool checked)
+{
+    auto* item = new QListWidgetItem(text, list);
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+}
+
+} // namespace
+
+TfrmCSV::TfrmCSV(const DataPaths& paths, const Platform& platform, ViewerPage& viewer,
+                 QWidget* parent)
+    : QDialog(parent), paths_(paths), platform_(platform), viewer_(viewer)
+{
+    setWindowTitle(QStringLiteral("Export to CSV File"));
+    setFixedSize(560, 420);
+
+    et1_ = Named(new QRadioButton(QStringLiteral("Current ID List"), this), "et1");
+    et1_->setGeometry(12, 10, 160, 20);
+    et1_->setChecked(true);
+    et2_ = Named(new QRadioButton(QStringLiteral("Checked \"Group\""), this), "et2");
+    et2_->setGeometry(12, 34, 160, 20);
+    lstGroup_ = CheckList(this, "lstGroup");
+    lstGroup_->setGeometry(12, 58, 250, 140);
+    lstGroup_->setEnabled(false);
+
+    auto* columnLabel = new QLabel(QStringLiteral("Column Header :"), this);
+    columnLabel->setGeometry(280, 10, 200, 20);
+    lstColumn_ = CheckList(this, "lstColumn");
+    lstColumn_->setGeometry(280, 34, 268, 264);
+    for (const CsvColumn& c : CsvColumns())
+        AddChecked(lstColumn_, QLatin1String(c.header), false);
+
+    const struct {
+        const char* name;
+        const char* caption;
+        int tag;
+    } buttons[] = {{"Button1", "Check All", 1}, {"Button2", "Check None", 0},
+                   {"Button3", "Invert Check", -1}, {"Button4", "Check All", 1},
+                   {"Button5", "Check None", 0},    {"Button6", "Invert Check", -1}};
+    for (int i = 0; i < 6; ++i) {
+        const bool groups = i < 3;
+        auto* button = Named(new QPushButton(QLatin1String(buttons[i].caption), this),
+                             buttons[i].name);
+        button->setGeometry((groups ? 12 : 280) + (i % 3) * 86, groups ? 204 : 304, 82, 26);
+        QListWidget* list = groups ? lstGroup_ : lstColumn_;
+        connect(button, &QPushButton::clicked, this,
+                [list, tag = buttons[i].tag] { ApplyCheckCommand(tag, list); });
+    }
+
+    auto* locLabel = new QLabel(QStringLiteral("Save as :"), this);
+    locLabel->setGeometry(12, 346, 60, 24);
+    txtLoc_ = Named(new QLineEdit(this), "txtLoc");
+    txtLoc_->setGeometry(76, 346, 428, 24);
+    auto* button7 = Named(new QPushButton(QStringLiteral("..."), this), "Button7");
+    button7->setGeometry(510, 346, 38, 24);
+    auto* button8 = Named(new QPushButton(QStringLiteral("Export"), this), "Button8");
+    button8->setGeometry(448, 380, 100, 30);
+
+    connect(et1_, &QRadioButton::clicked, this, &TfrmCSV::et1Click);
+    connect(et2_, &QRadioButton::clicked, this, &TfrmCSV::et1Click);
+    connect(button7, &QPushButton::clicked, this,
+            [this] { Guarded(*platform_.dialogs, [this] { Button7Click(); }); });
+    connect(button8, &QPushButton::clicked, this,
+            [this] { Guarded(*platform_.dialogs, [this] { Button8Click(); }); });
+    FormCreate();
+}
+
+void TfrmCSV::FormCreate()
+{
+    ApplyCheckCommand(1, lstColumn_);
+    ReadGroup();
+}
+
+void TfrmCSV::ReadGroup()
+{
+    QStringList names;
+    ListGroupNames(paths_.MyIdFolder(), QStringLiteral("*.dat"), names);
+    for (const QString& name : names)
+        AddChecked(lstGroup_, name, false);
+}
+
+void TfrmCSV::et1Click()
+{
+    lstGroup_->setEnabled(et2_->isChecked());
+}
+
+void TfrmCSV::ApplyCheckCommand(int command, QListWidget* list)
+{
+    if (command != 1 && command != 0 && command != -1)
+        return;
+    for (int i = 0; i < list->count(); ++i) {
+        QListWidgetItem* item = list->item(i);
+        const bool checked = item->checkState() == Qt::Checked;
+        const bool now = command == 1 || (command == -1 && !checked);
+        item->setCheckState(now ? Qt::Checked : Qt::Unchecked);
+    }
+}
+
+int TfrmCSV::CountChecked(const QListWidget* list)
+{
+    int n = 0;
+    for (int i = 0; i < list->count(); ++i)
+        n += list->item(i)->checkState() == Qt::Checked ? 1 : 0;
+    return n;
+}
+
+void TfrmCSV::Button7Click()
+{
+    // Every use of the dialog starts with an empty name.
+    const auto choice = platform_.dialogs->SaveFile(
+        {QStringLiteral("Save as..."), QStringLiteral("CSV File (*.csv)|*.csv"),
+         QStringLiteral("*.CSV"), {}});
+    if (choice && !choice->fileName.isEmpty())
+        txtLoc_->setText(choice->fileName);
+}
+
+std::vector<bool> TfrmCSV::TickedColumns() const
+{
+    std::vector<bool> ticked;
+    for (int k = 0; k < lstColumn_->count(); ++k)
+        ticked.push_back(lstColumn_->item(k)->checkState() == Qt::Checked);
+    return ticked;
+}
+
+void TfrmCSV::Button8Click()
+{
+    const QString path = txtLoc_->text();
+    if (CountChecked(lstColumn_) == 0 || path.isEmpty())
+        return;
+    const bool groups = et2_->isChecked();
+    QStringList ticked;
+    for (int i = 0; i < lstGroup_->count(); ++i)
+        if (lstGroup_->item(i)->checkState() == Qt::Checked)
+            ticked << lstGroup_->item(i)->text();
+    if (groups ? ticked.isEmpty() : viewer_.Grid().RowCount() == 0)
+        return; // nothing to give: nothing written, nothing shown, the dialog stays
+    const std::vector<bool> columns = TickedColumns();
+
+    // The old file is replaced only once the whole export is written: a failure, or Cancel,
+    // leaves it as it was and no file behind.
+    QSaveFile file(path);
+    auto fail = [&file, &path] {
+        throw RolvikError(QStringLiteral("Cannot write \"%1\": %2.")
+                              .arg(QDir::toNativeSeparators(path), file.errorString()));
+    };
+    if (!file.open(QIODevice::WriteOnly))
+        fail();
+    QString text = CsvHeader(columns) + QStringLiteral("\r\n");
+    auto flush = [&] {
+        file.write(text.toUtf8());
+        text.clear();
+    };
+    QProgressDialog progress(QStringLiteral("Exporting..."), QStringLiteral("Cancel"), 0,
+                             groups ? int(ticked.size()) : viewer_.Grid().RowCount(), this);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(progressDelay_);
+    progress.setAutoClose(false);
+    progress.setValue(0);
+    auto writeRows = [&](int done) {
+        const GridView& grid = viewer_.Grid();
+        for (int r = 0; r < grid.RowCount(); ++r) {
+            text += CsvRow(grid, r, columns) + QStringLiteral("\r\n");
+            if (text.size() >= 1 << 16) {
+                flush();
+                if (!groups)
+                    progress.setValue(r);
+                if (progress.wasCanceled())
+                    return false;
+            }
+        }
+        if (groups)
+            progress.setValue(done);
+        return !progress.wasCanceled();
+    };
+    bool whole = true;
+    if (groups) {
+        for (int i = 0; i < ticked.size() && whole; ++i) {
+            viewer_.ShowGroup(ticked[i]);
+            whole = writeRows(i + 1);
+        }
+    } else {
+        whole = writeRows(0);
+    }
+    if (!whole) {
+        file.cancelWriting();
+        return;
+    }
+    flush();
+    if (!file.commit())
+        fail();
+    progress.close();
+    platform_.dialogs->Information(QStringLiteral("Information"),
+                                   QStringLiteral("Exporting process completed !"));
+    accept();
+}

@@ -1,0 +1,64 @@
+#include "export/CsvWriter.h"
+
+const std::array<CsvColumn, kViewerColumnCount>& CsvColumns()
+{
+    static const std::array<CsvColumn, kViewerColumnCount> columns = {{
+        {"Group", false},         {"Record Name", false},   {"Gender", false},
+        {"Name", false},          {"Nick Name", false},     {"Birth Place", false},
+        {"Birth Year", false},    {"Birth Month", false},   {"Birth Date", false},
+        {"Zodiac", false},        {"Blood Group", false},   {"Occupation", false},
+        {"Phone", true},          {"Mobile", true},         {"Fax", true},
+        {"BB PIN", false},        {"Address", false},       {"E-Mail", false},
+        {"Website", false},       {"Facebook", false},      {"Twitter", false},
+        {"Instagram", false},     {"Hobby", false},         {"Ambition", false},
+        {"Favorite Food", false}, {"Favorite Drink", false}, {"Tag", false},
+    }};
+    return columns;
+}
+
+namespace
+{
+
+QString Quoted(const QString& text)
+{
+    QString inner = text;
+    return QLatin1Char('"') + inner.replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+           QLatin1Char('"');
+}
+
+} // namespace
+
+QString QuoteIfComma(const QString& text)
+{
+    return text.contains(QLatin1Char(',')) ? Quoted(text) : text;
+}
+
+QString CsvField(int column, const QString& text)
+{
+    return CsvColumns()[static_cast<size_t>(column)].alwaysQuoted ? Quoted(text)
+                                                                   : QuoteIfComma(text);
+}
+
+QString CsvHeader(const std::vector<bool>& ticked)
+{
+    QStringList headers;
+    for (int k = 0; k < kViewerColumnCount; ++k)
+        if (ticked[static_cast<size_t>(k)])
+            headers << QLatin1String(CsvColumns()[static_cast<size_t>(k)].header);
+    return headers.join(QLatin1Char(','));
+}
+
+QString CsvRow(const GridView& grid, int row, const std::vector<bool>& ticked)
+{
+    QString line;
+    bool first = true;
+    for (int k = 0; k < kViewerColumnCount; ++k) {
+        if (!ticked[static_cast<size_t>(k)])
+            continue;
+        if (!first)
+            line += QLatin1Char(',');
+        first = false;
+        line += CsvField(k, grid.CellText(k, row));
+    }
+    return line;
+}
