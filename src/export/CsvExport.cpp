@@ -71,13 +71,13 @@ TfrmCSV::TfrmCSV(const DataPaths& paths, const Platform& platform, ViewerPage& v
         const char* name;
         const char* caption;
         int tag;
-    } buttons[] = {{"Button1", "Check All", 1}, {"Button2", "Check None", 0},
+    } buttons[] = {{"Button1", "Check All", 1},     {"Button2", "Check None", 0},
                    {"Button3", "Invert Check", -1}, {"Button4", "Check All", 1},
                    {"Button5", "Check None", 0},    {"Button6", "Invert Check", -1}};
     for (int i = 0; i < 6; ++i) {
         const bool groups = i < 3;
-        auto* button = Named(new QPushButton(QLatin1String(buttons[i].caption), this),
-                             buttons[i].name);
+        auto* button =
+            Named(new QPushButton(QLatin1String(buttons[i].caption), this), buttons[i].name);
         button->setGeometry((groups ? 12 : 280) + (i % 3) * 86, groups ? 204 : 304, 82, 26);
         QListWidget* list = groups ? lstGroup_ : lstColumn_;
         connect(button, &QPushButton::clicked, this,
@@ -144,9 +144,10 @@ int TfrmCSV::CountChecked(const QListWidget* list)
 void TfrmCSV::Button7Click()
 {
     // Every use of the dialog starts with an empty name.
-    const auto choice = platform_.dialogs->SaveFile(
-        {QStringLiteral("Save as..."), QStringLiteral("CSV File (*.csv)|*.csv"),
-         QStringLiteral("*.CSV"), {}});
+    const auto choice = platform_.dialogs->SaveFile({QStringLiteral("Save as..."),
+                                                     QStringLiteral("CSV File (*.csv)|*.csv"),
+                                                     QStringLiteral("*.CSV"),
+                                                     {}});
     if (choice && !choice->fileName.isEmpty())
         txtLoc_->setText(choice->fileName);
 }
@@ -187,37 +188,44 @@ void TfrmCSV::Button8Click()
         file.write(text.toUtf8());
         text.clear();
     };
-    QProgressDialog progress(QStringLiteral("Exporting..."), QStringLiteral("Cancel"), 0,
-                             groups ? int(ticked.size()) : viewer_.Grid().RowCount(), this);
+    // Steps from 1: the progress dialog waits for its first step above the minimum before it
+    // shows, and once shown it takes Cancel at every step.
+    const int steps = groups ? int(ticked.size()) : viewer_.Grid().RowCount();
+    QProgressDialog progress(QStringLiteral("Exporting..."), QStringLiteral("Cancel"), 0, steps + 1,
+                             this);
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(progressDelay_);
     progress.setAutoClose(false);
+    progress.setAutoReset(false); // reaching the end must not forget a Cancel
     progress.setValue(0);
-    auto writeRows = [&](int done) {
+    auto step = [&progress](int value) {
+        progress.setValue(value);
+        return !progress.wasCanceled();
+    };
+    auto writeRows = [&] {
         const GridView& grid = viewer_.Grid();
         for (int r = 0; r < grid.RowCount(); ++r) {
+            if (!groups && r % 1024 == 0 && !step(1 + r))
+                return false;
             text += CsvRow(grid, r, columns) + QStringLiteral("\r\n");
-            if (text.size() >= 1 << 16) {
+            if (text.size() >= 1 << 16)
                 flush();
-                if (!groups)
-                    progress.setValue(r);
-                if (progress.wasCanceled())
-                    return false;
-            }
         }
-        if (groups)
-            progress.setValue(done);
-        return !progress.wasCanceled();
+        return true;
     };
     bool whole = true;
     if (groups) {
         for (int i = 0; i < ticked.size() && whole; ++i) {
-            viewer_.ShowGroup(ticked[i]);
-            whole = writeRows(i + 1);
+            whole = step(1 + i);
+            if (whole) {
+                viewer_.ShowGroup(ticked[i]);
+                whole = writeRows();
+            }
         }
     } else {
-        whole = writeRows(0);
+        whole = writeRows();
     }
+    whole = whole && step(steps + 1);
     if (!whole) {
         file.cancelWriting();
         return;

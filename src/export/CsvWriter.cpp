@@ -3,14 +3,14 @@
 const std::array<CsvColumn, kViewerColumnCount>& CsvColumns()
 {
     static const std::array<CsvColumn, kViewerColumnCount> columns = {{
-        {"Group", false},         {"Record Name", false},   {"Gender", false},
-        {"Name", false},          {"Nick Name", false},     {"Birth Place", false},
-        {"Birth Year", false},    {"Birth Month", false},   {"Birth Date", false},
-        {"Zodiac", false},        {"Blood Group", false},   {"Occupation", false},
-        {"Phone", true},          {"Mobile", true},         {"Fax", true},
-        {"BB PIN", false},        {"Address", false},       {"E-Mail", false},
-        {"Website", false},       {"Facebook", false},      {"Twitter", false},
-        {"Instagram", false},     {"Hobby", false},         {"Ambition", false},
+        {"Group", false},         {"Record Name", false},    {"Gender", false},
+        {"Name", false},          {"Nick Name", false},      {"Birth Place", false},
+        {"Birth Year", false},    {"Birth Month", false},    {"Birth Date", false},
+        {"Zodiac", false},        {"Blood Group", false},    {"Occupation", false},
+        {"Phone", true},          {"Mobile", true},          {"Fax", true},
+        {"BB PIN", false},        {"Address", false},        {"E-Mail", false},
+        {"Website", false},       {"Facebook", false},       {"Twitter", false},
+        {"Instagram", false},     {"Hobby", false},          {"Ambition", false},
         {"Favorite Food", false}, {"Favorite Drink", false}, {"Tag", false},
     }};
     return columns;
@@ -36,7 +36,7 @@ QString QuoteIfComma(const QString& text)
 QString CsvField(int column, const QString& text)
 {
     return CsvColumns()[static_cast<size_t>(column)].alwaysQuoted ? Quoted(text)
-                                                                   : QuoteIfComma(text);
+                                                                  : QuoteIfComma(text);
 }
 
 QString CsvHeader(const std::vector<bool>& ticked)

@@ -161,8 +161,8 @@ void WriteXmlList(const GridView& grid, QIODevice& device, const QDateTime& now)
     for (int r = 0; r < grid.RowCount(); ++r) {
         out << u"<Row>\r\n";
         for (int c = 0; c < kViewerColumnCount; ++c)
-            out << u"  <" << names[c] << u">" << XmlValue(grid.CellText(c, r)) << u"</"
-                << names[c] << u">\r\n";
+            out << u"  <" << names[c] << u">" << XmlValue(grid.CellText(c, r)) << u"</" << names[c]
+                << u">\r\n";
         out << u"</Row>\r\n";
     }
     out << u"</NxGrid>\r\n";

@@ -37,22 +37,22 @@ QStringList FakeDialogs::Kinds() const
 
 void FakeDialogs::Message(const QString& text)
 {
-    shown.push_back({QStringLiteral("message"), {}, text});
+    shown.push_back({QStringLiteral("message"), {}, text, {}});
 }
 
 void FakeDialogs::Information(const QString& caption, const QString& text)
 {
-    shown.push_back({QStringLiteral("information"), caption, text});
+    shown.push_back({QStringLiteral("information"), caption, text, {}});
 }
 
 void FakeDialogs::Error(const QString& text)
 {
-    shown.push_back({QStringLiteral("error"), {}, text});
+    shown.push_back({QStringLiteral("error"), {}, text, {}});
 }
 
 bool FakeDialogs::ConfirmYesNo(const QString& text)
 {
-    shown.push_back({QStringLiteral("confirm"), {}, text});
+    shown.push_back({QStringLiteral("confirm"), {}, text, {}});
     if (confirms.empty()) {
         onUnscripted("confirmation: " + text.toStdString());
         return false;
@@ -65,7 +65,7 @@ bool FakeDialogs::ConfirmYesNo(const QString& text)
 QString FakeDialogs::InputBox(const QString& caption, const QString& prompt,
                               const QString& defaultText)
 {
-    shown.push_back({QStringLiteral("input"), caption, prompt});
+    shown.push_back({QStringLiteral("input"), caption, prompt, {}});
     if (inputs.empty()) {
         onUnscripted("input box: " + caption.toStdString());
         return defaultText;
@@ -77,7 +77,7 @@ QString FakeDialogs::InputBox(const QString& caption, const QString& prompt,
 
 std::optional<QString> FakeDialogs::OpenFile(const FileDialog& dialog)
 {
-    shown.push_back({QStringLiteral("open"), dialog.title, dialog.filter});
+    shown.push_back({QStringLiteral("open"), dialog.title, dialog.filter, {}});
     if (opens.empty()) {
         onUnscripted("open dialog: " + dialog.title.toStdString());
         return std::nullopt;
@@ -89,7 +89,7 @@ std::optional<QString> FakeDialogs::OpenFile(const FileDialog& dialog)
 
 std::optional<Dialogs::SaveChoice> FakeDialogs::SaveFile(const FileDialog& dialog)
 {
-    shown.push_back({QStringLiteral("save"), dialog.title, dialog.filter});
+    shown.push_back({QStringLiteral("save"), dialog.title, dialog.filter, dialog.fileName});
     if (saves.empty()) {
         onUnscripted("save dialog: " + dialog.title.toStdString());
         return std::nullopt;

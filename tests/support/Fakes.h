@@ -25,6 +25,7 @@ class FakeDialogs : public Dialogs
         QString kind; // "message", "information", "error", "confirm", "input", "open", "save"
         QString caption;
         QString text;
+        QString proposed; // the name a file dialog opened with
     };
 
     std::deque<std::optional<QString>> inputs; // nullopt: Cancel

@@ -1,5 +1,5 @@
-#include "export/CsvWriter.h"
 #include "viewer/ListWriters.h"
+#include "export/CsvWriter.h"
 
 #include "support/Fixtures.h"
 
@@ -28,12 +28,12 @@ class FakeGrid : public GridView
             for (int c = 0; c < kViewerColumnCount; ++c)
                 rows[size_t(r)][size_t(c)] = QStringLiteral("c%1r%2").arg(c).arg(r);
         rows[0][3] = QStringLiteral("Tom & Jerry");
-        rows[0][4] = QString();                     // empty
-        rows[0][5] = QStringLiteral("   ");         // three spaces
+        rows[0][4] = QString();             // empty
+        rows[0][5] = QStringLiteral("   "); // three spaces
         rows[0][16] = QStringLiteral("Smith, John");
         rows[0][22] = QStringLiteral("5\"");
         rows[1][3] = QStringLiteral("<b>bold</b>");
-        rows[1][16] = QStringLiteral("a\rb\nc");    // CR and LF
+        rows[1][16] = QStringLiteral("a\rb\nc"); // CR and LF
         rows[1][26] = QString();
         rows[1][12] = QStringLiteral("Zoë's \"x\", y");
     }
@@ -66,11 +66,12 @@ TEST(ListWriters, HtmlByteForByte)
                           "\t<body>\r\n"
                           "\t\t<table>\r\n"
                           "\t\t\t<tr>\r\n";
-    const char* captions[] = {"Group", "Record Name", "Gender", "Name", "Nick Name",
-                              "Birth Place", "B. Year", "B. Month", "B. Date", "Zodiac",
-                              "Blood Group", "Ocupation", "Phone", "Mobile", "Fax", "BB PIN",
-                              "Address", "E-Mail", "Website", "Facebook", "Twitter", "Instagram",
-                              "Hoby", "Ambition", "Favorite Food", "Favorite Drink", "Tag"};
+    const char* captions[] = {
+        "Group",         "Record Name",    "Gender",  "Name",      "Nick Name",   "Birth Place",
+        "B. Year",       "B. Month",       "B. Date", "Zodiac",    "Blood Group", "Ocupation",
+        "Phone",         "Mobile",         "Fax",     "BB PIN",    "Address",     "E-Mail",
+        "Website",       "Facebook",       "Twitter", "Instagram", "Hoby",        "Ambition",
+        "Favorite Food", "Favorite Drink", "Tag"};
     for (const char* caption : captions)
         expected += QByteArray("\t\t\t\t<th>") + caption + "</th>\r\n";
     expected += "\t\t\t</tr>\r\n";
@@ -110,10 +111,11 @@ TEST(ListWriters, XmlByteForByte)
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     WriteXmlList(grid, buffer, QDateTime(QDate(2016, 6, 1), QTime(14, 5, 9)));
-    const char* names[] = {"Group", "RecordName", "Gender", "Name", "NickName", "BirthPlace",
-                           "B.Year", "B.Month", "B.Date", "Zodiac", "BloodGroup", "Ocupation",
-                           "Phone", "Mobile", "Fax", "BBPIN", "Address", "E-Mail", "Website",
-                           "Facebook", "Twitter", "Instagram", "Hoby", "Ambition", "FavoriteFood",
+    const char* names[] = {"Group",         "RecordName", "Gender",  "Name",     "NickName",
+                           "BirthPlace",    "B.Year",     "B.Month", "B.Date",   "Zodiac",
+                           "BloodGroup",    "Ocupation",  "Phone",   "Mobile",   "Fax",
+                           "BBPIN",         "Address",    "E-Mail",  "Website",  "Facebook",
+                           "Twitter",       "Instagram",  "Hoby",    "Ambition", "FavoriteFood",
                            "FavoriteDrink", "Tag"};
     QByteArray expected = "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\r\n"
                           "<NxGrid xmlns=\"urn:NxID\" createdDate=\"2016-06-01T14:05:09\" "
@@ -170,8 +172,8 @@ TEST(ListWriters, TextListIsUtf16WithItsFields)
         }
         lines << fields.join(QLatin1Char(','));
     }
-    const QString text = QString(QChar(0xFEFF)) + lines.join(QStringLiteral("\r\n")) +
-                         QStringLiteral("\r\n");
+    const QString text =
+        QString(QChar(0xFEFF)) + lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
     QByteArray expected;
     for (const QChar c : text) {
         expected += char(c.unicode() & 0xFF);
