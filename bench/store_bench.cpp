@@ -3,11 +3,21 @@
 #include "DataGenerator.h"
 
 #include "editor/PhotoDecoder.h"
+#include "export/CsvExport.h"
 #include "filter/CategoryFilter.h"
 #include "store/FileSystem.h"
 #include "store/IniFile.h"
 #include "store/Record.h"
+#include "support/Fakes.h"
+#include "viewer/ListWriters.h"
 #include "viewer/ViewerModel.h"
+#include "viewer/ViewerPage.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QSaveFile>
 
 #include <QBuffer>
 #include <QFile>
@@ -363,6 +373,69 @@ void BM_ListPeakMemory(benchmark::State& state)
     SetBytes(state, contacts);
 }
 
+// --- list files and the CSV export ---------------------------------------------------------
+
+// A writer on the 100,000 rows Show listed, to a file replaced atomically.
+void WriteList(benchmark::State& state, ListType type)
+{
+    ViewerModel model;
+    ShowRequest request;
+    request.groups = {QStringLiteral("g100000")};
+    model.Show(BenchPaths(), request);
+    const QString out = g_data->dir.path() + QStringLiteral("/list.out");
+    for (auto _ : state)
+        SaveList(model, type, out);
+    state.counters["MB"] = double(QFileInfo(out).size()) / 1e6;
+}
+void BM_WriteHtml(benchmark::State& state)
+{
+    WriteList(state, ListType::Html);
+}
+void BM_WriteXml(benchmark::State& state)
+{
+    WriteList(state, ListType::Xml);
+}
+void BM_WriteText(benchmark::State& state)
+{
+    WriteList(state, ListType::Text);
+}
+
+// The floor of a writer: the same number of bytes from memory, with the same flush and rename.
+void BM_WriteFloor(benchmark::State& state)
+{
+    const QByteArray bytes(qsizetype(state.range(0)) * 1000, 'x');
+    const QString out = g_data->dir.path() + QStringLiteral("/floor.out");
+    for (auto _ : state) {
+        QSaveFile file(out);
+        file.open(QIODevice::WriteOnly);
+        for (qsizetype pos = 0; pos < bytes.size(); pos += 1 << 16)
+            file.write(bytes.constData() + pos, qMin<qsizetype>(1 << 16, bytes.size() - pos));
+        file.commit();
+    }
+}
+
+// The CSV export of the whole 100,000-record group through the dialog's code path.
+void BM_CsvExport(benchmark::State& state)
+{
+    FakePlatform fake;
+    ViewerPage viewer(BenchPaths(), fake.Get());
+    viewer.SetGroups({QStringLiteral("g100000")});
+    const QString out = g_data->dir.path() + QStringLiteral("/export.csv");
+    for (auto _ : state) {
+        IniFile::DropCache(); // as Show after the file changed
+        TfrmCSV dialog(BenchPaths(), fake.Get(), viewer);
+        dialog.findChild<QRadioButton*>(QStringLiteral("et2"))->setChecked(true);
+        auto* groups = dialog.findChild<QListWidget*>(QStringLiteral("lstGroup"));
+        for (int i = 0; i < groups->count(); ++i)
+            if (groups->item(i)->text() == QLatin1String("g100000"))
+                groups->item(i)->setCheckState(Qt::Checked);
+        dialog.findChild<QLineEdit*>(QStringLiteral("txtLoc"))->setText(out);
+        dialog.SetProgressDelay(1 << 30); // no progress window in a benchmark
+        dialog.Button8Click();
+    }
+    state.counters["MB"] = double(QFileInfo(out).size()) / 1e6;
+}
+
 void BM_ViewerShowPeakMemory(benchmark::State& state)
 {
     const int contacts = int(state.range(0));
@@ -429,6 +502,11 @@ BENCHMARK(BM_ListGroup)->Apply(AllSizes);
 BENCHMARK(BM_ViewerShowGroup)->Apply(Largest);
 BENCHMARK(BM_ViewerShowTag)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ViewerSort)->Apply(Largest);
+BENCHMARK(BM_WriteHtml)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteXml)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteFloor)->Arg(32000)->Arg(96000)->Arg(130000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CsvExport)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ListGroupUnchanged)->Apply(AllSizes);
 BENCHMARK(BM_LoadRecordChanged)->Apply(AllSizes);
 BENCHMARK(BM_LoadRecordUnchanged)->Apply(AllSizes)->Unit(benchmark::kMicrosecond);
@@ -548,7 +626,7 @@ int main(int argc, char** argv)
     if (argc == 3 && std::strcmp(argv[1], "--show-peak") == 0)
         return ShowPeak(argv[2]);
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     Data data;
     g_data = &data;
     const QString appDir = data.dir.path() + QLatin1Char('/');

@@ -50,6 +50,8 @@ QString CsvHeader(const std::vector<bool>& ticked)
 
 QString CsvRow(const GridView& grid, int row, const std::vector<bool>& ticked)
 {
+    thread_local std::array<QString, kViewerColumnCount> cells;
+    grid.RowTexts(row, cells);
     QString line;
     bool first = true;
     for (int k = 0; k < kViewerColumnCount; ++k) {
@@ -58,7 +60,7 @@ QString CsvRow(const GridView& grid, int row, const std::vector<bool>& ticked)
         if (!first)
             line += QLatin1Char(',');
         first = false;
-        line += CsvField(k, grid.CellText(k, row));
+        line += CsvField(k, cells[static_cast<size_t>(k)]);
     }
     return line;
 }

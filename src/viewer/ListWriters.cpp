@@ -39,12 +39,24 @@ class Out
     QString buffer_;
 };
 
+bool NeedsEscaping(const QString& text)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == '&' || u == '<' || u == '>' || u == '"' || u == '\'' || u == '\r')
+            return true;
+    }
+    return false;
+}
+
 // Markup in a cell shows as text: a contact's data cannot add tags or script to the page.
 QString HtmlCell(const QString& text)
 {
     if (text.isEmpty())
         return QStringLiteral("&nbsp;");
     QString cell = TrimSpacesAndControls(text);
+    if (!NeedsEscaping(cell))
+        return cell;
     cell.replace(QLatin1Char('&'), QStringLiteral("&amp;"))
         .replace(QLatin1Char('<'), QStringLiteral("&lt;"))
         .replace(QLatin1Char('>'), QStringLiteral("&gt;"))
@@ -54,6 +66,8 @@ QString HtmlCell(const QString& text)
 
 QString XmlValue(const QString& text)
 {
+    if (!NeedsEscaping(text))
+        return text;
     QString value;
     value.reserve(text.size());
     for (const QChar c : text) {
@@ -139,10 +153,12 @@ void WriteHtmlList(const GridView& grid, QIODevice& device)
     for (int c = 0; c < kViewerColumnCount; ++c)
         out << u"\t\t\t\t<th>" << HtmlCell(GridView::HeaderCaption(c)) << u"</th>\r\n";
     out << u"\t\t\t</tr>\r\n";
+    std::array<QString, kViewerColumnCount> cells;
     for (int r = 0; r < grid.RowCount(); ++r) {
+        grid.RowTexts(r, cells);
         out << u"\t\t\t<tr>\r\n";
         for (int c = 0; c < kViewerColumnCount; ++c)
-            out << u"\t\t\t\t<td>" << HtmlCell(grid.CellText(c, r)) << u"</td>\r\n";
+            out << u"\t\t\t\t<td>" << HtmlCell(cells[size_t(c)]) << u"</td>\r\n";
         out << u"\t\t\t</tr>\r\n";
     }
     out << u"\t\t</table>\r\n\t</body>\r\n</html>\r\n\r\n";
@@ -158,10 +174,12 @@ void WriteXmlList(const GridView& grid, QIODevice& device, const QDateTime& now)
         << QStringLiteral("<NxGrid xmlns=\"urn:NxID\" createdDate=\"%1\" totalRows=\"%2\">\r\n")
                .arg(now.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")))
                .arg(grid.RowCount());
+    std::array<QString, kViewerColumnCount> cells;
     for (int r = 0; r < grid.RowCount(); ++r) {
+        grid.RowTexts(r, cells);
         out << u"<Row>\r\n";
         for (int c = 0; c < kViewerColumnCount; ++c)
-            out << u"  <" << names[c] << u">" << XmlValue(grid.CellText(c, r)) << u"</" << names[c]
+            out << u"  <" << names[c] << u">" << XmlValue(cells[size_t(c)]) << u"</" << names[c]
                 << u">\r\n";
         out << u"</Row>\r\n";
     }
@@ -172,11 +190,13 @@ void WriteTextList(const GridView& grid, QIODevice& device)
 {
     Out out(device, true);
     out << u"\uFEFF";
+    std::array<QString, kViewerColumnCount> cells;
     for (int r = 0; r < grid.RowCount(); ++r) {
+        grid.RowTexts(r, cells);
         for (int c = 0; c < kViewerColumnCount; ++c) {
             if (c > 0)
                 out << u",";
-            out << TextListField(grid.CellText(c, r));
+            out << TextListField(cells[size_t(c)]);
         }
         out << u"\r\n";
     }

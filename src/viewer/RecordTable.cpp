@@ -244,6 +244,44 @@ QString RecordTable::Cell(int column, int row) const
     return Value(r.source, r.section, column);
 }
 
+void RecordTable::Cells(int row, std::array<QString, kViewerColumnCount>& cells) const
+{
+    const Row& r = rows_[static_cast<size_t>(row)];
+    thread_local std::vector<QString> raw;
+    File(r.source).ReadStrings(r.section, RowKeys(), raw);
+    const int month = IntegerOr(raw[7], kMonthUnknown);
+    const int day = IntegerOr(raw[8], 0);
+    for (int c = 0; c < kViewerColumnCount; ++c) {
+        QString& cell = cells[static_cast<size_t>(c)];
+        switch (kSources[static_cast<size_t>(c)].from) {
+        case From::Group:
+            cell = sources_[static_cast<size_t>(r.source)].group;
+            break;
+        case From::Section:
+            cell = File(r.source).SectionName(r.section);
+            break;
+        case From::Text:
+            cell = raw[static_cast<size_t>(c)];
+            break;
+        case From::Gender:
+            cell = ItemText(GenderNames(), IntegerOr(raw[2], kGenUnknown));
+            break;
+        case From::Month:
+            cell = ItemText(MonthNames(), month);
+            break;
+        case From::Day:
+            cell = QString::number(day);
+            break;
+        case From::Zodiac:
+            cell = ZodiacSign(day, month + 1);
+            break;
+        case From::Blood:
+            cell = ItemText(BloodGroupNames(), IntegerOr(raw[10], kBloodUnknown));
+            break;
+        }
+    }
+}
+
 QStringList RecordTable::BuiltInValues(int source, int section) const
 {
     // One pass over the section's lines for all of them: the tag search reads every record.

@@ -30,6 +30,12 @@ class GridView
     virtual int RowCount() const = 0;
     virtual QString CellText(int column, int row) const = 0;
     virtual int SelectedRow() const = 0; // -1 when none
+    // Every cell of a row at once; a grid that can read a row in one go does so.
+    virtual void RowTexts(int row, std::array<QString, 27>& cells) const
+    {
+        for (int c = 0; c < 27; ++c)
+            cells[static_cast<size_t>(c)] = CellText(c, row);
+    }
     static QString HeaderCaption(int column);
 };
 
@@ -65,6 +71,8 @@ class RecordTable
     int Count() const { return static_cast<int>(rows_.size()); }
     const Row& At(int row) const { return rows_[static_cast<size_t>(row)]; }
     QString Cell(int column, int row) const;
+    // The 27 cells of a row with one pass over its section's lines.
+    void Cells(int row, std::array<QString, kViewerColumnCount>& cells) const;
     // The order after a sort by the column's text in character-code order: new position ->
     // old position. Rows of equal text keep their order.
     std::vector<int> SortOrder(int column, bool ascending) const;

@@ -23,6 +23,10 @@ class ViewerModel : public QAbstractTableModel, public GridView
         return row < shown_ ? table_.Cell(column, row) : QString();
     }
     int SelectedRow() const override { return selected_; }
+    void RowTexts(int row, std::array<QString, 27>& cells) const override
+    {
+        table_.Cells(row, cells);
+    }
     void SetSelectedRow(int row) { selected_ = row; }
 
     // Removes every row (and so the selection).
