@@ -351,26 +351,32 @@ long StatusKb(const char* field)
     return kb;
 }
 
-// Peak memory while listing, above what the process held before it, measured in a fresh
-// process so that nothing freed by earlier benchmarks hides it.
-void BM_ListPeakMemory(benchmark::State& state)
+// Peak memory of an operation, above what the process held before it, measured in a fresh
+// process (this program, run with `flag`) so that nothing freed by earlier benchmarks hides it.
+void PeakInFreshProcess(benchmark::State& state, const char* flag)
 {
     const int contacts = int(state.range(0));
     double peakMb = 0;
     for (auto _ : state) {
         const QByteArray command = "'" +
                                    QFile::encodeName(QCoreApplication::applicationFilePath()) +
-                                   "' --list-peak '" + QFile::encodeName(FileOf(contacts)) + "'";
+                                   "' " + flag + " '" + QFile::encodeName(FileOf(contacts)) + "'";
         FILE* child = ::popen(command.constData(), "r");
         long before = 0, peak = 0;
         if (!child || std::fscanf(child, "%ld %ld", &before, &peak) != 2)
-            state.SkipWithError("the listing process did not report");
+            state.SkipWithError("the measuring process did not report");
         if (child)
             ::pclose(child);
         peakMb = double(peak - before) / 1024.0;
     }
     state.counters["peak_MB"] = peakMb;
     SetBytes(state, contacts);
+}
+
+// Peak memory while listing a group.
+void BM_ListPeakMemory(benchmark::State& state)
+{
+    PeakInFreshProcess(state, "--list-peak");
 }
 
 // --- list files and the CSV export ---------------------------------------------------------
@@ -436,27 +442,12 @@ void BM_CsvExport(benchmark::State& state)
     state.counters["MB"] = double(QFileInfo(out).size()) / 1e6;
 }
 
+// Peak memory while the viewer's model holds every row of the group.
 void BM_ViewerShowPeakMemory(benchmark::State& state)
 {
-    const int contacts = int(state.range(0));
-    double peakMb = 0;
-    for (auto _ : state) {
-        const QByteArray command = "'" +
-                                   QFile::encodeName(QCoreApplication::applicationFilePath()) +
-                                   "' --show-peak '" + QFile::encodeName(FileOf(contacts)) + "'";
-        FILE* child = ::popen(command.constData(), "r");
-        long before = 0, peak = 0;
-        if (!child || std::fscanf(child, "%ld %ld", &before, &peak) != 2)
-            state.SkipWithError("the listing process did not report");
-        if (child)
-            ::pclose(child);
-        peakMb = double(peak - before) / 1024.0;
-    }
-    state.counters["peak_MB"] = peakMb;
-    SetBytes(state, contacts);
+    PeakInFreshProcess(state, "--show-peak");
 }
 
-// Peak memory while the viewer's model holds every row of the group.
 int ShowPeak(const char* path)
 {
     const QFileInfo file(QString::fromLocal8Bit(path));
