@@ -55,6 +55,7 @@ class LocalServer : public QObject
     int status = 200;
     QByteArray body;
     bool silent = false;
+    QByteArray location; // a redirect's target, with status 302
     QStringList paths;
 
     LocalServer()
@@ -79,8 +80,12 @@ class LocalServer : public QObject
         request_.clear();
         if (silent)
             return;
-        socket->write("HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Length: " +
-                      QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+        // A redirect, when set, answers the first request only.
+        const bool redirect = !location.isEmpty() && paths.size() == 1;
+        const QByteArray header = redirect ? "Location: " + location + "\r\n" : QByteArray();
+        socket->write("HTTP/1.1 " + QByteArray::number(redirect ? 302 : status) + " X\r\n" +
+                      header + "Content-Length: " + QByteArray::number(body.size()) +
+                      "\r\nConnection: close\r\n\r\n" + body);
         socket->disconnectFromHost();
     }
     QTcpServer server_;
@@ -188,6 +193,23 @@ TEST(UpdateChecker, AnswersOfTheServer)
             "Update Check failed!\r\rPlease check your Internet Connection or Choose another "
             "Server!"));
         EXPECT_EQ(boxed, k.failureBox) << k.name;
+    }
+}
+
+TEST(UpdateChecker, ARedirectMayNotChangeTheScheme)
+{
+    for (const bool sameScheme : {true, false}) {
+        Check c;
+        c.server.location = sameScheme ? (c.server.Base() + QStringLiteral("/moved.php")).toLatin1()
+                                       : QByteArray("https://127.0.0.1:1/update.php");
+        c.server.body = "[11]\r\nVersion=2016.6\r\n"; // also the answer after the redirect
+        const auto dialog = c.Run();
+        if (sameScheme) {
+            EXPECT_EQ(c.server.paths, QStringList({"/update.php", "/moved.php"}));
+        } else {
+            EXPECT_EQ(c.server.paths, QStringList({"/update.php"}));
+            EXPECT_EQ(Text(*dialog, "lblRes"), QStringLiteral("Update Check failed!"));
+        }
     }
 }
 
