@@ -3,11 +3,13 @@
 #include "DataGenerator.h"
 
 #include "editor/PhotoDecoder.h"
+#include "export/Birthdays.h"
 #include "export/CsvExport.h"
 #include "filter/CategoryFilter.h"
 #include "store/FileSystem.h"
 #include "store/IniFile.h"
 #include "store/Record.h"
+#include "store/Records.h"
 #include "support/Fakes.h"
 #include "viewer/ListWriters.h"
 #include "viewer/ViewerModel.h"
@@ -379,6 +381,62 @@ void BM_ListPeakMemory(benchmark::State& state)
     PeakInFreshProcess(state, "--list-peak");
 }
 
+// --- copies and birthdays ---------------------------------------------------------------------
+
+// The birthday export of the 100,000-record group into a new file.
+void BM_BirthdayExport(benchmark::State& state)
+{
+    const QString target = g_data->dir.path() + QStringLiteral("/Birthday.dat");
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(target);
+        IniFile::DropCache();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(ExportBirthdays(FileOf(100000), target, 2026));
+    }
+    state.counters["MB"] = double(QFileInfo(target).size()) / 1e6;
+}
+
+// Its floor: read the group (reused buffer) and write the output's bytes atomically.
+void BM_BirthdayFloor(benchmark::State& state)
+{
+    const QString target = g_data->dir.path() + QStringLiteral("/Birthday.dat");
+    QByteArray buffer;
+    const QByteArray out(qsizetype(QFileInfo(target).size()), 'x');
+    for (auto _ : state) {
+        ReadInto(FileOf(100000), buffer);
+        QSaveFile file(g_data->dir.path() + QStringLiteral("/floor2.out"));
+        file.open(QIODevice::WriteOnly);
+        file.write(out);
+        file.commit();
+    }
+}
+
+ContactRecord BenchRecord()
+{
+    ContactRecord r;
+    r.SetText(Field::Name, QStringLiteral("Copied Person"));
+    r.SetText(Field::PN, QStringLiteral("+47 55 00 00 00"));
+    return r;
+}
+
+// "Add to ..." into the ten groups of 10,000, beside ten single saves into the same groups.
+void BM_CopyToTenGroups(benchmark::State& state)
+{
+    for (auto _ : state)
+        Records::CopyToGroups(BenchPaths(), g_data->tenGroups, QStringLiteral("Copied"),
+                              BenchRecord(), {});
+}
+
+void BM_TenSingleSaves(benchmark::State& state)
+{
+    for (auto _ : state)
+        for (const QString& group : g_data->tenGroups)
+            Records::Save(
+                BenchPaths(),
+                {group, QStringLiteral("Copied"), QStringLiteral("Copied"), BenchRecord(), {}, {}});
+}
+
 // --- list files and the CSV export ---------------------------------------------------------
 
 // A writer on the 100,000 rows Show listed, to a file replaced atomically.
@@ -498,6 +556,10 @@ BENCHMARK(BM_WriteXml)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteFloor)->Arg(32000)->Arg(96000)->Arg(130000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CsvExport)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BirthdayExport)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BirthdayFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CopyToTenGroups)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_TenSingleSaves)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ListGroupUnchanged)->Apply(AllSizes);
 BENCHMARK(BM_LoadRecordChanged)->Apply(AllSizes);
 BENCHMARK(BM_LoadRecordUnchanged)->Apply(AllSizes)->Unit(benchmark::kMicrosecond);

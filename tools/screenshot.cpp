@@ -3,6 +3,9 @@
 #include "app/IdManagerPage.h"
 #include "app/RecordList.h"
 #include "app/RolvikFrm.h"
+#include "editor/PreviewCard.h"
+#include "editor/RecordEditor.h"
+#include "platform/QtDialogs.h"
 #include "store/IniFile.h"
 #include "store/Record.h"
 #include "update/UpdateChecker.h"
@@ -18,6 +21,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPainter>
 #include <QStyleFactory>
 #include <QTableView>
@@ -142,6 +146,18 @@ int main(int argc, char* argv[])
     grid->selectRow(0);
     if (!grab(out + QStringLiteral("/id-viewer.png")))
         return 1;
+
+    // The preview card of the loaded record, as the message box shows it.
+    {
+        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Rolvik - Portable Contact Manager"),
+                        TabbedLinesAsTable(PreviewCard(manager->Editor()->ForPreview())));
+        box.setTextFormat(Qt::RichText);
+        box.show();
+        QApplication::processEvents();
+        const QString previewFile = out + QStringLiteral("/preview.png");
+        if (box.grab().save(previewFile))
+            std::printf("%s\n", qPrintable(previewFile));
+    }
 
     // The update dialog after a check that found a newer version.
     fake.network.answers.insert(QStringLiteral(ROLVIK_UPDATE_SERVER2 "/update.php"),

@@ -1,9 +1,12 @@
 #include "app/IdManagerPage.h"
 
 #include "app/RecordList.h"
+#include "editor/AddToGroups.h"
 #include "editor/PhotoDecoder.h"
+#include "editor/PreviewCard.h"
 #include "editor/ProfileLink.h"
 #include "editor/RecordEditor.h"
+#include "export/BirthdayExport.h"
 #include "filter/FilterBox.h"
 #include "platform/Dialogs.h"
 #include "platform/Shell.h"
@@ -14,6 +17,7 @@
 #include "store/Records.h"
 
 #include <QComboBox>
+#include <QDate>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -295,4 +299,38 @@ void IdManagerPage::Button2Click()
     const int by = cmbBy_->currentIndex();
     const QString term = by >= 0 && by < 3 ? editor_->Input(kBy[by]) : QString();
     platform_.shell->OpenUrl(PersonSearchAddress(cmbON_->currentIndex(), term));
+}
+
+void IdManagerPage::PreviewClick()
+{
+    platform_.dialogs->Message(PreviewCard(editor_->ForPreview()));
+}
+
+void IdManagerPage::Button4Click()
+{
+    targetGroups_.clear();
+    const QString recordName = RecordNameFrom(rn_->text());
+    rn_->setText(recordName);
+    const ContactRecord record = editor_->Record();
+    // An empty record name stops silently, as a save does: no empty section is ever written.
+    if (record.Text(Field::Name).isEmpty() || cmbCategory_->count() == 0 || recordName.isEmpty())
+        return;
+    TfrmACM dialog(GroupNames(), this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    targetGroups_ = dialog.Chosen();
+    Records::CopyToGroups(paths_, targetGroups_, recordName, record, editor_->CurrentPhoto().bytes);
+    idList_->SelectName(recordName);
+    if (!targetGroups_.contains(CurrentGroup()) || cmbCategory_->currentIndex() < 0)
+        return;
+    cmbCategoryChange();
+    if (idList_->SelectName(recordName))
+        IDListClick();
+}
+
+void IdManagerPage::btnExportClick()
+{
+    TfrmExport dialog(
+        paths_, platform_, [] { return QDate::currentDate().year(); }, this);
+    dialog.exec();
 }

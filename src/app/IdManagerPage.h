@@ -50,6 +50,10 @@ class IdManagerPage : public QWidget
     void RPhotoClick();
     void SFClick();
     void Button2Click(); // "Search this Person"
+    void PreviewClick();
+    void Button4Click();   // "Add to ..."
+    void btnExportClick(); // the birthday export
+    const QStringList& TargetGroups() const { return targetGroups_; }
     // Key handler of RN: Enter saves, Escape empties it; true when the key was taken.
     bool AddKeyPress(int key);
 
@@ -89,6 +93,8 @@ class IdManagerPage : public QWidget
     FilterBox* filterBox_;
     RecordEditor* editor_;
     QPushButton* button2_;
+    QPushButton* preview_;
+    QStringList targetGroups_; // the last "Add to ..." choice
     QComboBox* cmbON_;
     QComboBox* cmbBy_;
 };

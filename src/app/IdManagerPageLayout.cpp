@@ -64,8 +64,6 @@ void IdManagerPage::BuildControls()
         b->setGeometry(x, 84, 56, 26);
         x += 60;
     }
-    // Copying to other groups comes with its own dialog; until then the button is off.
-    addTo_->setEnabled(false);
 
     idList_ = Named(new RecordList(this), "IDList");
     idList_->setGeometry(8, 116, 236, 232);
@@ -73,7 +71,6 @@ void IdManagerPage::BuildControls()
     btnExport_ =
         Named(new QPushButton(QStringLiteral("Export Birthday to \"Dayloom\""), this), "btnExport");
     btnExport_->setGeometry(8, 352, 236, 26);
-    btnExport_->setEnabled(false);
 
     filterBox_ = Named(new FilterBox(this), "FilterBox");
     filterBox_->setGeometry(8, 384, 236, 150);
@@ -81,7 +78,9 @@ void IdManagerPage::BuildControls()
     editor_ = Named(new RecordEditor(this), "RecordEditor");
     editor_->setGeometry(250, 8, 545, 473);
 
-    // Under the editor: the people search.
+    // Under the editor: the preview and the people search.
+    preview_ = Named(new QPushButton(QStringLiteral("Preview"), this), "Preview");
+    preview_->setGeometry(250, 488, 78, 26);
     button2_ = Named(new QPushButton(QStringLiteral("Search this Person"), this), "Button2");
     button2_->setGeometry(334, 488, 130, 26);
     cmbON_ = Named(new QComboBox(this), "cmbON");
@@ -107,6 +106,10 @@ void IdManagerPage::ConnectControls()
     connect(editor_, &RecordEditor::changePhotoClicked, this,
             [this] { Run(&IdManagerPage::CPhotoClick); });
     connect(button2_, &QPushButton::clicked, this, [this] { Run(&IdManagerPage::Button2Click); });
+    connect(preview_, &QPushButton::clicked, this, [this] { Run(&IdManagerPage::PreviewClick); });
+    connect(addTo_, &QPushButton::clicked, this, [this] { Run(&IdManagerPage::Button4Click); });
+    connect(btnExport_, &QPushButton::clicked, this,
+            [this] { Run(&IdManagerPage::btnExportClick); });
     connect(editor_, &RecordEditor::openRequested, this, [this](const QString& address) {
         Guarded(*platform_.dialogs, [this, &address] { platform_.shell->OpenUrl(address); });
     });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/PhotoDecoder.h"
+#include "editor/PreviewCard.h"
 #include "store/Record.h"
 
 #include <QLabel>
@@ -58,6 +59,8 @@ class RecordEditor : public QScrollArea
     void Button7Click();
     void Button9Click();
     QString Input(Field field) const;
+    // The inputs as the preview card shows them (the lists' texts as shown).
+    PreviewInputs ForPreview() const;
 
     QPushButton* ChangePhotoButton() const { return cPhoto_; }
     QPushButton* RemovePhotoButton() const { return rPhoto_; }

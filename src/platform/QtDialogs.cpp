@@ -60,8 +60,55 @@ QString BoxText(const QString& text)
 
 } // namespace
 
+// One line of a text in accelerator form as HTML: "&&" shows "&", a single "&" underlines the
+// next character, as a Windows message box shows it.
+QString AcceleratorHtml(const QString& line)
+{
+    QString out;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        if (line[i] == QLatin1Char('&') && i + 1 < line.size()) {
+            ++i;
+            if (line[i] == QLatin1Char('&'))
+                out += QStringLiteral("&amp;");
+            else
+                out += QStringLiteral("<u>") + QString(line[i]).toHtmlEscaped() +
+                       QStringLiteral("</u>");
+            continue;
+        }
+        out += QString(line[i]).toHtmlEscaped();
+    }
+    return out;
+}
+
+// A text whose lines are "label<tabs>: value" (the record preview) lines its colons up with
+// tab stops fitted to the Windows font; here the lines become the rows of a two-column table,
+// so the colons line up in any font.
+QString TabbedLinesAsTable(const QString& text)
+{
+    QString html = QStringLiteral("<table cellspacing=\"0\" cellpadding=\"1\">");
+    for (const QString& line : BoxText(text).split(QLatin1Char('\n'))) {
+        const qsizetype tab = line.indexOf(QLatin1Char('\t'));
+        qsizetype value = tab;
+        while (value >= 0 && value < line.size() && line[value] == QLatin1Char('\t'))
+            ++value;
+        html += QStringLiteral("<tr><td style=\"white-space:pre\">") +
+                AcceleratorHtml(tab < 0 ? line : line.left(tab)) +
+                QStringLiteral("</td><td style=\"white-space:pre\">") +
+                (tab < 0 ? QString() : AcceleratorHtml(line.mid(value))) +
+                QStringLiteral("</td></tr>");
+    }
+    return html + QStringLiteral("</table>");
+}
+
 void QtDialogs::Message(const QString& text)
 {
+    if (text.contains(QLatin1Char('\t'))) {
+        QMessageBox box(QMessageBox::NoIcon, Title(), TabbedLinesAsTable(text), QMessageBox::Ok,
+                        Owner());
+        box.setTextFormat(Qt::RichText);
+        box.exec();
+        return;
+    }
     QMessageBox::information(Owner(), Title(), BoxText(StripAccelerators(text)));
 }
 

@@ -25,6 +25,10 @@ class QtShell : public Shell
     void OpenFolder(const QString& path) override;
 };
 
+// A message whose lines are "label<tabs>: value" as a two-column HTML table, the accelerator
+// marks shown as a Windows box shows them.
+QString TabbedLinesAsTable(const QString& text);
+
 // Turns "Description (*.ext)|*.ext|..." into Qt's ";;" list of "Description (*.ext)".
 QString QtFileFilter(const QString& filter);
 

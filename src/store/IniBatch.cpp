@@ -171,6 +171,24 @@ void IniFile::Batch::EraseSection(const QString& sectionName)
         dirty_ = true;
 }
 
+void IniFile::Batch::WriteSection(const QString& sectionName,
+                                  const std::vector<std::pair<QString, QString>>& entries)
+{
+    const QString section = Ini::TrimBlanks(sectionName);
+    CheckSection(path_, section);
+    Lines lines{TextCodec::FoldCase(section), {'[' + TextCodec::Encode(section) + ']'}};
+    lines.lines.reserve(entries.size() + 1);
+    for (const auto& [keyName, value] : entries) {
+        const QString key = Ini::TrimBlanks(keyName);
+        CheckKey(path_, key);
+        CheckValue(path_, key, value);
+        lines.lines.push_back(TextCodec::Encode(key) + '=' + TextCodec::Encode(value));
+    }
+    EraseSection(section);
+    added_.push_back(std::move(lines));
+    dirty_ = true;
+}
+
 void IniFile::Batch::Commit()
 {
     if (!dirty_)

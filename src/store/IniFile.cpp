@@ -3,6 +3,8 @@
 #include "store/IniData.h"
 #include "store/TextCodec.h"
 
+#include <QSet>
+
 #include <climits>
 
 IniSnapshot::IniSnapshot() : data_(Ini::EmptyData()) {}
@@ -71,6 +73,25 @@ QString IniSnapshot::ReadString(int section, const IniKey& key, const QString& d
         return true;
     });
     return result;
+}
+
+std::vector<std::pair<QString, QString>> IniSnapshot::ReadEntries(int section) const
+{
+    std::vector<std::pair<QString, QString>> entries;
+    QSet<QByteArray> seen;
+    const auto& s = data_->sections[static_cast<size_t>(section)];
+    const char* base = data_->bytes.constData();
+    Ini::ForEachLine(base, s.bodyBegin, s.end, [&](qsizetype pos, qsizetype len, qsizetype) {
+        Ini::Entry e;
+        if (Ini::ParseEntry(base + pos, len, e) && e.keyLen > 0 &&
+            !seen.contains(TextCodec::FoldCase(base + pos + e.keyOff, e.keyLen))) {
+            seen.insert(TextCodec::FoldCase(base + pos + e.keyOff, e.keyLen));
+            entries.emplace_back(TextCodec::Decode(base + pos + e.keyOff, e.keyLen),
+                                 TextCodec::Decode(base + pos + e.valOff, e.valLen));
+        }
+        return true;
+    });
+    return entries;
 }
 
 void IniSnapshot::ReadStrings(int section, const std::vector<IniKey>& keys,

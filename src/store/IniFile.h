@@ -41,6 +41,9 @@ class IniSnapshot
     QString SectionName(int section) const;
     QString ReadString(int section, const IniKey& key, const QString& def) const;
     int ReadInteger(int section, const IniKey& key, int def) const;
+    // Every key of a section with its value, in file order; a key that stands twice is given
+    // once, with its first value.
+    std::vector<std::pair<QString, QString>> ReadEntries(int section) const;
     // Many keys of one section in one pass over its lines; a missing key gives a null string.
     void ReadStrings(int section, const std::vector<IniKey>& keys,
                      std::vector<QString>& values) const;
@@ -94,6 +97,10 @@ class IniFile
         void WriteInteger(const QString& section, const QString& key, int value);
         void DeleteKey(const QString& section, const QString& key);
         void EraseSection(const QString& section);
+        // Replaces every section of that name by one holding exactly these entries, in order,
+        // at the end of the file: one write for a section of many keys.
+        void WriteSection(const QString& section,
+                          const std::vector<std::pair<QString, QString>>& entries);
         // Writes when anything changed; throws RolvikError naming the file on failure, and the
         // file is then as it was.
         void Commit();

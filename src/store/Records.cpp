@@ -38,6 +38,21 @@ void Save(const DataPaths& paths, const SaveRequest& request)
     }
 }
 
+void CopyToGroups(const DataPaths& paths, const QStringList& groups, const QString& recordName,
+                  const ContactRecord& record, const QByteArray& photo)
+{
+    for (const QString& group : groups) {
+        {
+            IniFile::Batch batch(IniFile(paths.GroupFile(group)));
+            WriteRecord(batch, recordName, record);
+            batch.Commit();
+        }
+        Groups::MakePhotoFolder(paths, group);
+        if (!photo.isEmpty())
+            Photos::Write(paths.PhotoFile(group, recordName), photo);
+    }
+}
+
 void Remove(const DataPaths& paths, const QString& group, const QString& record)
 {
     IniFile(paths.GroupFile(group)).EraseSection(record);

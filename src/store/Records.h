@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // What the ID Manager does to records on disk: each operation takes the paths, the group and
 // the record and leaves the group file and its photos consistent, whatever fails.
@@ -27,6 +28,12 @@ struct SaveRequest {
 // loses nothing. Then makes the photo folder, writes the photo, and removes the replaced
 // record's photos, only after the new record and photo are on disk.
 void Save(const DataPaths& paths, const SaveRequest& request);
+
+// Writes the record into each group in order (one atomic rewrite per group, the same keys and
+// rules as a save) with its photo when there is one. A failure stops the copy with the error:
+// the groups before it keep their copy, the failing one is as it was, the later get none.
+void CopyToGroups(const DataPaths& paths, const QStringList& groups, const QString& recordName,
+                  const ContactRecord& record, const QByteArray& photo);
 
 // Erases every section of the record, then its photo.
 void Remove(const DataPaths& paths, const QString& group, const QString& record);

@@ -1,0 +1,90 @@
+#include "export/Birthdays.h"
+
+#include "store/IniFile.h"
+#include "store/TextCodec.h"
+
+#include <QHash>
+
+#include <QDate>
+
+namespace
+{
+
+// A key as the file keeps it: without the blanks around it.
+QString TrimmedName(const QString& name)
+{
+    qsizetype b = 0, e = name.size();
+    while (b < e && (name[b] == QLatin1Char(' ') || name[b] == QLatin1Char('\t')))
+        ++b;
+    while (e > b && (name[e - 1] == QLatin1Char(' ') || name[e - 1] == QLatin1Char('\t')))
+        --e;
+    return name.mid(b, e - b);
+}
+
+} // namespace
+
+std::optional<int> BirthdaySerial(const QString& yearText, int monthIndex, int day, int currentYear)
+{
+    int year = 0;
+    if (!IniFile::ParseInteger(yearText, year))
+        year = 0;
+    if (day == 0 || year == 0 || monthIndex < 0 || monthIndex > 11)
+        return std::nullopt;
+    // One or two digits as typed: the century window of 50 years back.
+    const QString digits = yearText.trimmed();
+    if (year > 0 && year < 100 && digits.size() <= 2) {
+        const int windowStart = currentYear - 50;
+        year += windowStart - windowStart % 100;
+        if (year < windowStart)
+            year += 100;
+    }
+    const QDate date(year, monthIndex + 1, day);
+    if (!date.isValid())
+        return std::nullopt;
+    return static_cast<int>(QDate(1899, 12, 30).daysTo(date));
+}
+
+int ExportBirthdays(const QString& groupFile, const QString& targetFile, int currentYear)
+{
+    const IniSnapshot group = IniFile(groupFile).Snapshot();
+    const IniKey date(QStringLiteral("Date")), month(QStringLiteral("Month")),
+        year(QStringLiteral("Year")), name(QStringLiteral("Name"));
+    // The entries already there stay, in their order; a name met again takes its new value.
+    // They are gathered first and the section is written once: a key-by-key write of 100,000
+    // records would search the section for every one of them.
+    IniFile::Batch batch{IniFile(targetFile)};
+    const IniSnapshot existing = IniFile(targetFile).Snapshot();
+    std::vector<std::pair<QString, QString>> entries;
+    QHash<QByteArray, size_t> where;
+    if (const int b = existing.IndexOf(QStringLiteral("Birthday")); b >= 0)
+        entries = existing.ReadEntries(b);
+    for (size_t i = 0; i < entries.size(); ++i)
+        where.insert(TextCodec::FoldCase(entries[i].first), i);
+    int written = 0;
+    for (int s = 0; s < group.SectionCount(); ++s) {
+        if (!group.IsListed(s))
+            continue;
+        const auto serial =
+            BirthdaySerial(group.ReadString(s, year, QString()), group.ReadInteger(s, month, 0),
+                           group.ReadInteger(s, date, 0), currentYear);
+        if (!serial)
+            continue;
+        const QString key = TrimmedName(group.ReadString(s, name, QStringLiteral("Anonymous")));
+        // A name the file cannot hold as a key skips that record only.
+        if (key.isEmpty() || key.contains(QLatin1Char('=')) || key.startsWith(QLatin1Char(';')) ||
+            key.startsWith(QLatin1Char('[')) || TextCodec::HasLoneSurrogate(key))
+            continue;
+        const QByteArray folded = TextCodec::FoldCase(key);
+        if (const auto it = where.constFind(folded); it != where.constEnd()) {
+            entries[*it].second = QString::number(*serial);
+        } else {
+            where.insert(folded, entries.size());
+            entries.emplace_back(key, QString::number(*serial));
+        }
+        ++written;
+    }
+    if (written > 0)
+        batch.WriteSection(QStringLiteral("Birthday"), entries);
+    batch.Commit();
+    return written;
+}
