@@ -7,22 +7,6 @@
 
 #include <QDate>
 
-namespace
-{
-
-// A key as the file keeps it: without the blanks around it.
-QString TrimmedName(const QString& name)
-{
-    qsizetype b = 0, e = name.size();
-    while (b < e && (name[b] == QLatin1Char(' ') || name[b] == QLatin1Char('\t')))
-        ++b;
-    while (e > b && (name[e - 1] == QLatin1Char(' ') || name[e - 1] == QLatin1Char('\t')))
-        --e;
-    return name.mid(b, e - b);
-}
-
-} // namespace
-
 std::optional<int> BirthdaySerial(const QString& yearText, int monthIndex, int day, int currentYear)
 {
     int year = 0;
@@ -69,7 +53,8 @@ int ExportBirthdays(const QString& groupFile, const QString& targetFile, int cur
                            group.ReadInteger(s, date, 0), currentYear);
         if (!serial)
             continue;
-        const QString key = TrimmedName(group.ReadString(s, name, QStringLiteral("Anonymous")));
+        const QString key =
+            IniFile::TrimName(group.ReadString(s, name, QStringLiteral("Anonymous")));
         // A name the file cannot hold as a key skips that record only.
         if (key.isEmpty() || key.contains(QLatin1Char('=')) || key.startsWith(QLatin1Char(';')) ||
             key.startsWith(QLatin1Char('[')) || TextCodec::HasLoneSurrogate(key))

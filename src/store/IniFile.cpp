@@ -148,6 +148,11 @@ void IniFile::DropCache()
     Ini::DropAll();
 }
 
+QString IniFile::TrimName(const QString& name)
+{
+    return Ini::TrimBlanks(name);
+}
+
 quint64 IniFile::ParseCount()
 {
     return Ini::ParseCounter().load(std::memory_order_relaxed);

@@ -128,6 +128,9 @@ class IniFile
     // How many times a file was parsed in this process.
     static quint64 ParseCount();
 
+    // A section or key name without the blanks around it, as every operation takes names.
+    static QString TrimName(const QString& name);
+
     // Text rules shared with the snapshot; exposed for the dialect tests.
     static bool ParseInteger(const QString& text, int& value);
     static QString FormatFloat(double value);
