@@ -25,9 +25,10 @@ class Copy : public ::testing::Test
         w.ClickRecord(QStringLiteral("Ann"));
     }
     // Answers the "Add to..." dialog by ticking these rows and pressing OK (or Cancel).
-    void Answer(std::initializer_list<int> rows, bool ok = true)
+    void Answer(std::initializer_list<int> list, bool ok = true)
     {
-        QTimer::singleShot(0, [rows, ok] {
+        // A copy: the list's own storage is gone by the time the dialog opens.
+        QTimer::singleShot(0, [rows = std::vector<int>(list), ok] {
             auto* d = qobject_cast<TfrmACM*>(QApplication::activeModalWidget());
             if (!d)
                 return;
