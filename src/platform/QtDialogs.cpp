@@ -60,6 +60,9 @@ QString BoxText(const QString& text)
 
 } // namespace
 
+namespace
+{
+
 // One line of a text in accelerator form as HTML: "&&" shows "&", a single "&" underlines the
 // next character, as a Windows message box shows it.
 QString AcceleratorHtml(const QString& line)
@@ -79,6 +82,8 @@ QString AcceleratorHtml(const QString& line)
     }
     return out;
 }
+
+} // namespace
 
 // A text whose lines are "label<tabs>: value" (the record preview) lines its colons up with
 // tab stops fitted to the Windows font; here the lines become the rows of a two-column table,

@@ -31,18 +31,6 @@ const std::array<ColumnSource, kViewerColumnCount> kSources = {{
     {From::Text, "FFood"},     {From::Text, "FDrink"},  {From::Text, "Tag"},
 }};
 
-// Keys folded once for every read, by column.
-const IniKey& ColumnKey(int column)
-{
-    static const auto keys = [] {
-        std::vector<IniKey> all;
-        for (const ColumnSource& c : kSources)
-            all.emplace_back(QLatin1String(c.key));
-        return all;
-    }();
-    return keys[static_cast<size_t>(column)];
-}
-
 // The keys read by name rather than by column.
 struct NamedKeys {
     IniKey gen{QStringLiteral("Gen")}, month{QStringLiteral("Month")}, date{QStringLiteral("Date")},
@@ -219,7 +207,7 @@ QString RecordTable::Value(int source, int section, int column) const
     case From::Section:
         return s.file.SectionName(section);
     case From::Text:
-        return s.file.ReadString(section, ColumnKey(column), QString());
+        return s.file.ReadString(section, RowKeys()[static_cast<size_t>(column)], QString());
     case From::Gender:
         return ItemText(GenderNames(), s.file.ReadInteger(section, Keys().gen, kGenUnknown));
     case From::Month:
