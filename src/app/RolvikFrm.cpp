@@ -9,6 +9,11 @@
 #include "platform/Shell.h"
 #include "store/Groups.h"
 #include "store/Records.h"
+#include "support/AboutDialog.h"
+#include "support/DonatePrompt.h"
+#include "support/MorePages.h"
+#include "support/SupportPage.h"
+#include "support/SupportWidgets.h"
 #include "update/UpdateChecker.h"
 #include "viewer/ViewerPage.h"
 
@@ -19,10 +24,42 @@
 #include <QTabWidget>
 #include <QToolButton>
 
+namespace
+{
+
+SupportAddresses BuiltAddresses()
+{
+    SupportAddresses a;
+    a.home = QStringLiteral(ROLVIK_HOME_URL);
+    a.support = QStringLiteral(ROLVIK_SUPPORT_URL);
+    a.socialPage = QStringLiteral(ROLVIK_SOCIAL_PAGE_URL);
+    a.forum = QStringLiteral(ROLVIK_FORUM_URL);
+    a.shareBase = QStringLiteral(ROLVIK_SHARE_URL);
+    a.statusBase = QStringLiteral(ROLVIK_STATUS_URL);
+    a.shortLink = QStringLiteral(ROLVIK_SHORT_LINK);
+    a.directoryBase = QStringLiteral(ROLVIK_DIRECTORY_URL);
+    a.walletSignUp = QStringLiteral(ROLVIK_WALLET_SIGNUP_URL);
+    a.bitcoin = QStringLiteral(ROLVIK_BITCOIN_ADDRESS);
+    a.litecoin = QStringLiteral(ROLVIK_LITECOIN_ADDRESS);
+    a.dogecoin = QStringLiteral(ROLVIK_DOGECOIN_ADDRESS);
+    a.coinPaymentsBase = QStringLiteral(ROLVIK_COINPAYMENTS_URL);
+    a.coinPaymentsMerchant = QStringLiteral(ROLVIK_COINPAYMENTS_MERCHANT);
+    a.coinPaymentsSignUp = QStringLiteral(ROLVIK_COINPAYMENTS_SIGNUP_URL);
+    a.payeerDonate = QStringLiteral(ROLVIK_PAYEER_DONATE_URL);
+    a.payeerSignUp = QStringLiteral(ROLVIK_PAYEER_SIGNUP_URL);
+    a.skrillBase = QStringLiteral(ROLVIK_SKRILL_URL);
+    a.skrillAccount = QStringLiteral(ROLVIK_SKRILL_ACCOUNT);
+    a.skrillSignUp = QStringLiteral(ROLVIK_SKRILL_SIGNUP_URL);
+    a.mobileCredit = QStringLiteral(ROLVIK_MOBILE_CREDIT_NUMBER);
+    return a;
+}
+
+} // namespace
+
 TRolvikFrm::TRolvikFrm(const QString& appDir, const QString& programFile, const Platform& platform,
                        QWidget* parent)
     : QWidget(parent, parent ? Qt::Window : Qt::WindowFlags()), programFile_(programFile),
-      platform_(platform), paths_(appDir)
+      platform_(platform), paths_(appDir), addresses_(BuiltAddresses())
 {
     setWindowTitle(QStringLiteral("Rolvik"));
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
@@ -33,9 +70,10 @@ TRolvikFrm::TRolvikFrm(const QString& appDir, const QString& programFile, const 
 
     header_ = new HeaderBar(this);
     header_->setGeometry(0, 0, 945, 56);
-    // The header buttons' dialogs come with the About and donation work.
-    for (const char* name : {"btnAbout", "btnDonate"})
-        header_->Button(name)->setEnabled(false);
+    connect(header_->Button("btnAbout"), &QToolButton::clicked, this,
+            [this] { Guarded(*platform_.dialogs, [this] { btnAboutClick(); }); });
+    connect(header_->Button("btnDonate"), &QToolButton::clicked, this,
+            [this] { Guarded(*platform_.dialogs, [this] { Button1Click2(); }); });
     connect(header_->Button("btnUpdate"), &QToolButton::clicked, this,
             [this] { Guarded(*platform_.dialogs, [this] { btnUpdateClick(); }); });
     connect(header_->Button("btnHome"), &QToolButton::clicked, this, [this] {
@@ -71,18 +109,17 @@ void TRolvikFrm::BuildPages()
     viewer_->setObjectName(QStringLiteral("TabSheet2"));
     pageControl_->addTab(manager_, QStringLiteral("ID Manager"));
     pageControl_->addTab(viewer_, QStringLiteral("ID Viewer"));
-    const struct {
-        const char* name;
-        const char* caption;
-    } others[] = {{"shtICC", "ID Card Creator"},
-                  {"SupportSht", "Support Us!"},
-                  {"shtMore", "More Software"},
-                  {"shtContrib", "Contributor"}};
-    for (const auto& page : others) {
-        auto* sheet = new QWidget;
-        sheet->setObjectName(QLatin1String(page.name));
-        pageControl_->addTab(sheet, QLatin1String(page.caption));
-    }
+    auto* icc = new QWidget;
+    icc->setObjectName(QStringLiteral("shtICC"));
+    pageControl_->addTab(icc, QStringLiteral("ID Card Creator"));
+    support_ = new SupportPage(platform_, addresses_);
+    pageControl_->addTab(support_, QStringLiteral("Support Us!"));
+    more_ = new MoreSoftwarePage(platform_, QStringLiteral("Rolvik"));
+    pageControl_->addTab(more_, QStringLiteral("More Software"));
+    contrib_ = new ContributorPage(platform_);
+    pageControl_->addTab(contrib_, QStringLiteral("Contributor"));
+    connect(support_, &SupportPage::contributorListRequested, this, &TRolvikFrm::sBitBtn6Click);
+    connect(contrib_, &ContributorPage::supportRequested, this, &TRolvikFrm::btnHTSUClick);
     connect(manager_, &IdManagerPage::autoFilterRequested, this, &TRolvikFrm::AutoFilter);
     connect(viewer_, &ViewerPage::refreshRequested, this, &TRolvikFrm::RefreshViewer);
     connect(viewer_, &ViewerPage::findTargetRequested, this, &TRolvikFrm::FindTarget);
@@ -120,7 +157,7 @@ void TRolvikFrm::FormCreate()
         support = ReadRegText(*platform_.registry, kRegSupportKey, kProductKey);
     });
     if (DonationPromptWanted(support))
-        ShowDonationPrompt();
+        Guarded(*platform_.dialogs, [this] { Button1Click2(); });
 }
 
 void TRolvikFrm::RefreshViewer()
@@ -153,10 +190,29 @@ void TRolvikFrm::btnUpdateClick()
     dialog.exec();
 }
 
-void TRolvikFrm::ShowDonationPrompt()
+void TRolvikFrm::Button1Click2()
 {
-    // The prompt dialog itself comes with the support pages; this is where start-up shows it.
-    ++donationPromptsShown_;
+    TfrmDonate dialog(platform_, addresses_, this);
+    dialog.setProperty(kHelpKeyword, QStringLiteral("Rolvik"));
+    dialog.setProperty("Tag", kProductNumber);
+    dialog.exec();
+}
+
+void TRolvikFrm::btnAboutClick()
+{
+    TfrmAbout dialog(platform_, addresses_, this);
+    dialog.exec();
+}
+
+void TRolvikFrm::sBitBtn6Click()
+{
+    pageControl_->setCurrentWidget(contrib_);
+    contrib_->FillOnce();
+}
+
+void TRolvikFrm::btnHTSUClick()
+{
+    pageControl_->setCurrentWidget(support_);
 }
 
 void TRolvikFrm::AutoFilter()
@@ -166,7 +222,7 @@ void TRolvikFrm::AutoFilter()
 
 void TRolvikFrm::FormActivate()
 {
-    // The "More Software" list is rebuilt here once that page exists.
+    more_->Fill();
     emit activated();
 }
 

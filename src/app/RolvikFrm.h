@@ -3,11 +3,15 @@
 #include "app/Settings.h"
 #include "platform/Platform.h"
 #include "store/DataPaths.h"
+#include "support/SupportLinks.h"
 
 #include <QWidget>
 
 class HeaderBar;
+class ContributorPage;
 class IdManagerPage;
+class MoreSoftwarePage;
+class SupportPage;
 class NavigationColumn;
 class QTabWidget;
 class QToolButton;
@@ -29,7 +33,10 @@ class TRolvikFrm : public QWidget
     IdManagerPage* Manager() const { return manager_; }
     ViewerPage* Viewer() const { return viewer_; }
     QTabWidget* Pages() const { return pageControl_; }
-    int DonationPromptsShown() const { return donationPromptsShown_; }
+    SupportPage* Support() const { return support_; }
+    MoreSoftwarePage* More() const { return more_; }
+    ContributorPage* Contributors() const { return contrib_; }
+    const SupportAddresses& Addresses() const { return addresses_; }
 
     void MenuSelect(QToolButton* sender);
     void IconDblClick();
@@ -42,6 +49,13 @@ class TRolvikFrm : public QWidget
     void btnUpdateClick();
     // The viewer's "Export to CSV File": the export dialog, modal, over the viewer.
     void Button3Click();
+    // The header's "Donate" and the start-up prompt: the donation prompt, modal.
+    void Button1Click2();
+    // The header's "About": the About dialog, modal.
+    void btnAboutClick();
+    // "Contributor List" on the Support page, and the way back.
+    void sBitBtn6Click();
+    void btnHTSUClick();
 
   signals:
     void activated();
@@ -53,16 +67,18 @@ class TRolvikFrm : public QWidget
     void BuildPages();
     void FormCreate();
     void RefreshViewer();
-    void ShowDonationPrompt();
 
     QString programFile_;
     Platform platform_;
     DataPaths paths_;
+    SupportAddresses addresses_;
     HeaderBar* header_ = nullptr;
     NavigationColumn* navigation_ = nullptr;
     QTabWidget* pageControl_ = nullptr;
     IdManagerPage* manager_ = nullptr;
     ViewerPage* viewer_ = nullptr;
+    SupportPage* support_ = nullptr;
+    MoreSoftwarePage* more_ = nullptr;
+    ContributorPage* contrib_ = nullptr;
     StatusBar* sb_ = nullptr;
-    int donationPromptsShown_ = 0;
 };

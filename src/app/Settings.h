@@ -1,18 +1,15 @@
 #pragma once
 
 #include "platform/Registry.h"
+#include "support/SupportLinks.h"
 
 #include <QString>
 
 // The program's registry values: its path under Software\Tandrel, and whether the donation
 // prompt shows at start under Software\Tandrel\Support; both named by the product key.
 inline const QString kRegKey = QStringLiteral("Software\\Tandrel");
-inline const QString kRegSupportKey = QStringLiteral("Software\\Tandrel\\Support");
-inline const QString kProductKey = QStringLiteral("11");
-
-// Whether the donation prompt shows at start, by the stored "Support" value: "1", empty or
-// missing show it; anything else keeps it away.
-bool DonationPromptWanted(const QString& storedValue);
+inline constexpr int kProductNumber = 11;
+inline const QString kProductKey = ProductKey(kProductNumber);
 
 // The text of a registry value, empty when the key or value is missing.
 QString ReadRegText(const Registry& registry, const QString& key, const QString& name);

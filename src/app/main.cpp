@@ -22,7 +22,8 @@ int main(int argc, char* argv[])
     IniRegistry registry(IniRegistry::DefaultFile());
     LinuxSystemStatus status;
     QtNetwork network;
-    const Platform platform{&dialogs, &shell, &registry, &status, &network};
+    QtClipboard clipboard;
+    const Platform platform{&dialogs, &shell, &registry, &status, &network, &clipboard};
 
     const QString programFile = QCoreApplication::applicationFilePath();
     TRolvikFrm window(QFileInfo(programFile).absolutePath() + QLatin1Char('/'), programFile,

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+class Clipboard;
 class Dialogs;
 class Network;
 class Registry;
@@ -15,6 +16,7 @@ struct Platform {
     Registry* registry = nullptr;
     SystemStatus* status = nullptr;
     Network* network = nullptr;
+    Clipboard* clipboard = nullptr;
 };
 
 // Runs one event handler: any error is shown in the error box and the program goes on with

@@ -1,6 +1,7 @@
 #include "platform/QtDialogs.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDesktopServices>
 #include <QDir>
 #include <QEventLoop>
@@ -119,7 +120,7 @@ void QtDialogs::Message(const QString& text)
 
 void QtDialogs::Information(const QString& caption, const QString& text)
 {
-    QMessageBox::information(Owner(), StripAccelerators(caption), StripAccelerators(text));
+    QMessageBox::information(Owner(), StripAccelerators(caption), BoxText(StripAccelerators(text)));
 }
 
 void QtDialogs::Error(const QString& text)
@@ -139,7 +140,7 @@ QString QtDialogs::InputBox(const QString& caption, const QString& prompt,
 {
     bool ok = false;
     const QString answer =
-        QInputDialog::getText(Owner(), StripAccelerators(caption), StripAccelerators(prompt),
+        QInputDialog::getText(Owner(), StripAccelerators(caption), BoxText(StripAccelerators(prompt)),
                               QLineEdit::Normal, defaultText, &ok);
     return ok ? answer : defaultText;
 }
@@ -172,6 +173,16 @@ void QtShell::OpenUrl(const QString& address)
     // Addresses come from contact data: only web and mail addresses reach the desktop.
     if (const auto url = AddressToOpen(address))
         QDesktopServices::openUrl(*url);
+}
+
+void QtClipboard::SetText(const QString& text)
+{
+    QGuiApplication::clipboard()->setText(text);
+}
+
+void QtClipboard::Beep()
+{
+    QApplication::beep();
 }
 
 void QtShell::OpenFolder(const QString& path)

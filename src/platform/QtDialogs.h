@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Clipboard.h"
 #include "platform/Dialogs.h"
 #include "platform/Network.h"
 #include "platform/Shell.h"
@@ -23,6 +24,13 @@ class QtShell : public Shell
   public:
     void OpenUrl(const QString& address) override;
     void OpenFolder(const QString& path) override;
+};
+
+class QtClipboard : public Clipboard
+{
+  public:
+    void SetText(const QString& text) override;
+    void Beep() override;
 };
 
 // A message whose lines are "label<tabs>: value" as a two-column HTML table, the accelerator

@@ -1,6 +1,9 @@
 #include "support/Window.h"
 
+#include "support/DonatePrompt.h"
 #include "viewer/ViewerPage.h"
+
+#include <QCheckBox>
 
 #include <QLabel>
 #include <QStatusBar>
@@ -15,13 +18,24 @@ namespace
 TEST(MainWindow, FirstStartInAnEmptyFolder)
 {
     WindowFixture w;
+    w.AllowDonationPrompt();
+    bool ticked = false;
+    ModalAnswer<TfrmDonate> prompt([&](TfrmDonate& d) {
+        ticked = d.ChkShow()->isChecked();
+        d.close();
+    });
     TRolvikFrm& frm = w.Start();
     EXPECT_TRUE(w.dir.Tree().isEmpty())
         << "no folders are made: " << w.dir.Tree().join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(w.fake.registry.ReadString(QStringLiteral("Software\\Tandrel"), QStringLiteral("11")),
               w.dir.Path(QStringLiteral("rolvik")));
-    EXPECT_EQ(w.fake.registry.values.size(), 1) << "the Support key is not written at start";
-    EXPECT_EQ(frm.DonationPromptsShown(), 1);
+    EXPECT_EQ(prompt.Answered(), 1) << "the donation prompt shows on the first start";
+    EXPECT_TRUE(ticked);
+    EXPECT_EQ(w.fake.registry.ReadString(QStringLiteral("Software\\Tandrel\\Support"),
+                                         QStringLiteral("11")),
+              QStringLiteral("1"))
+        << "closing the prompt stores its box";
+    EXPECT_EQ(w.fake.registry.values.size(), 2);
     EXPECT_TRUE(w.Groups().isEmpty());
     EXPECT_EQ(w.M().GroupList()->currentIndex(), -1);
     EXPECT_TRUE(w.Records().isEmpty());
@@ -48,12 +62,16 @@ TEST(MainWindow, DonationPromptByTheStoredSupportValue)
     } cases[] = {{nullptr, 1}, {"", 1}, {"1", 1}, {"0", 0}, {"yes", 0}, {" 1", 0}};
     for (const auto& c : cases) {
         WindowFixture w;
+        w.AllowDonationPrompt();
         if (c.stored)
             w.fake.registry.values.insert(
                 FakeRegistry::Id(QStringLiteral("Software\\Tandrel\\Support"),
                                  QStringLiteral("11")),
                 QLatin1String(c.stored));
-        EXPECT_EQ(w.Start().DonationPromptsShown(), c.shown) << (c.stored ? c.stored : "(missing)");
+        ModalAnswer<TfrmDonate> prompt([](TfrmDonate& d) { d.close(); });
+        w.Start();
+        QTest::qWait(30); // a prompt that was not shown at start must not come later either
+        EXPECT_EQ(prompt.Answered(), c.shown) << (c.stored ? c.stored : "(missing)");
     }
 }
 
@@ -166,7 +184,7 @@ TEST(MainWindow, HeaderDoubleClicks)
     ASSERT_EQ(windows.size(), 1);
     EXPECT_TRUE(windows[0]->isWindow());
     EXPECT_EQ(windows[0]->AppDir(), frm.AppDir());
-    EXPECT_EQ(windows[0]->DonationPromptsShown(), 1);
+    EXPECT_EQ(windows[0]->Pages()->count(), frm.Pages()->count());
 }
 
 } // namespace

@@ -65,7 +65,7 @@ bool FakeDialogs::ConfirmYesNo(const QString& text)
 QString FakeDialogs::InputBox(const QString& caption, const QString& prompt,
                               const QString& defaultText)
 {
-    shown.push_back({QStringLiteral("input"), caption, prompt, {}});
+    shown.push_back({QStringLiteral("input"), caption, prompt, defaultText});
     if (inputs.empty()) {
         onUnscripted("input box: " + caption.toStdString());
         return defaultText;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Clipboard.h"
 #include "platform/Dialogs.h"
 #include "platform/Network.h"
 #include "platform/Platform.h"
@@ -25,7 +26,7 @@ class FakeDialogs : public Dialogs
         QString kind; // "message", "information", "error", "confirm", "input", "open", "save"
         QString caption;
         QString text;
-        QString proposed; // the name a file dialog opened with
+        QString proposed; // the name a file dialog opened with, an input box's default text
     };
 
     std::deque<std::optional<QString>> inputs; // nullopt: Cancel
@@ -99,6 +100,16 @@ class FakeNetwork : public Network
     void DownloadToFile(const QString& url, const QString& path) override;
 };
 
+// Keeps what was copied; counts the beeps.
+class FakeClipboard : public Clipboard
+{
+  public:
+    QString text;
+    int beeps = 0;
+    void SetText(const QString& t) override { text = t; }
+    void Beep() override { ++beeps; }
+};
+
 // The fakes together, ready to hand to the main window.
 struct FakePlatform {
     FakeDialogs dialogs;
@@ -106,5 +117,6 @@ struct FakePlatform {
     FakeRegistry registry;
     FakeSystemStatus status;
     FakeNetwork network;
-    Platform Get() { return Platform{&dialogs, &shell, &registry, &status, &network}; }
+    FakeClipboard clipboard;
+    Platform Get() { return Platform{&dialogs, &shell, &registry, &status, &network, &clipboard}; }
 };

@@ -3,6 +3,7 @@
 #include "app/IdManagerPage.h"
 #include "app/RecordList.h"
 #include "app/RolvikFrm.h"
+#include "app/Settings.h"
 #include "editor/RecordEditor.h"
 #include "support/Fakes.h"
 #include "support/Fixtures.h"
@@ -13,6 +14,10 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QTimer>
+
+#include <functional>
 #include <memory>
 
 // The real main window over a temporary program folder and the scripted fakes.
@@ -21,7 +26,9 @@ struct WindowFixture {
     FakePlatform fake;
     std::unique_ptr<TRolvikFrm> frm;
 
-    WindowFixture() = default;
+    // The donation prompt is modal: tests that want it at start say so (AllowDonationPrompt).
+    WindowFixture() { fake.registry.WriteString(kRegSupportKey, kProductKey, QStringLiteral("0")); }
+    void AllowDonationPrompt() { fake.registry.values.remove(FakeRegistry::Id(kRegSupportKey, kProductKey)); }
     WindowFixture(const WindowFixture&) = delete;
     WindowFixture& operator=(const WindowFixture&) = delete;
     // A scripted answer that no dialog asked for means the test did not run what it meant to.
@@ -70,4 +77,28 @@ struct WindowFixture {
     }
     QLineEdit* Edit(const char* name) const { return Find<QLineEdit>(name); }
     QComboBox* Combo(const char* name) const { return Find<QComboBox>(name); }
+};
+
+// Answers the next modal dialog of type D once it is open (looking every few milliseconds), as
+// a user would; destroyed before a dialog came, it stops looking.
+template <typename D> class ModalAnswer
+{
+  public:
+    explicit ModalAnswer(std::function<void(D&)> answer) : answer_(std::move(answer))
+    {
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            if (auto* d = qobject_cast<D*>(QApplication::activeModalWidget())) {
+                timer_.stop();
+                ++answered_;
+                answer_(*d);
+            }
+        });
+        timer_.start(5);
+    }
+    int Answered() const { return answered_; }
+
+  private:
+    std::function<void(D&)> answer_;
+    QTimer timer_;
+    int answered_ = 0;
 };

@@ -1,0 +1,23 @@
+# Where the donation prompt, the "Support Us!" page and the About dialog lead. Every value is a
+# placeholder on a reserved example domain (or a made-up identifier); a release sets its own at
+# configure time, for example -DROLVIK_SUPPORT_URL=https://...
+set(ROLVIK_SUPPORT_URL "https://www.example.com/rolvik/support" CACHE STRING "Maker's support page")
+set(ROLVIK_SOCIAL_PAGE_URL "https://social.example.com/tandrel" CACHE STRING "Maker's page on the social site")
+set(ROLVIK_FORUM_URL "https://forum.example.com/tandrel" CACHE STRING "Maker's forum")
+set(ROLVIK_SHARE_URL "https://social.example.com/sharer.php" CACHE STRING "Social site's share page")
+set(ROLVIK_STATUS_URL "https://microblog.example.com/home" CACHE STRING "Microblog site's status page")
+set(ROLVIK_SHORT_LINK "https://short.example.com/rolvik" CACHE STRING "Short link to the download page")
+set(ROLVIK_DIRECTORY_URL "https://directory.example.com" CACHE STRING "Software directory site")
+set(ROLVIK_WALLET_SIGNUP_URL "https://wallet.example.com/signup" CACHE STRING "Wallet provider's sign-up page")
+set(ROLVIK_BITCOIN_ADDRESS "1ExampLeBitcoinAddressForTandre1" CACHE STRING "Maker's Bitcoin address")
+set(ROLVIK_LITECOIN_ADDRESS "LExampLeLitecoinAddressForTandre" CACHE STRING "Maker's Litecoin address")
+set(ROLVIK_DOGECOIN_ADDRESS "DExampLeDogecoinAddressForTandre" CACHE STRING "Maker's Dogecoin address")
+set(ROLVIK_COINPAYMENTS_URL "https://coinpayments.example.com" CACHE STRING "First payment service")
+set(ROLVIK_COINPAYMENTS_MERCHANT "0123456789abcdef0123456789abcdef" CACHE STRING "Maker's merchant identifier")
+set(ROLVIK_COINPAYMENTS_SIGNUP_URL "https://coinpayments.example.com/register" CACHE STRING "First payment service's sign-up page")
+set(ROLVIK_PAYEER_DONATE_URL "https://payeer.example.com/donate/tandrel?amount=%1" CACHE STRING "Donation address of the Payeer buttons; %1 is the amount")
+set(ROLVIK_PAYEER_SIGNUP_URL "https://payeer.example.com/register" CACHE STRING "Payeer's sign-up page")
+set(ROLVIK_SKRILL_URL "https://skrill.example.com" CACHE STRING "Second payment service")
+set(ROLVIK_SKRILL_ACCOUNT "donate@example.com" CACHE STRING "Maker's account address at the second payment service")
+set(ROLVIK_SKRILL_SIGNUP_URL "https://skrill.example.com/register" CACHE STRING "Second payment service's sign-up page")
+set(ROLVIK_MOBILE_CREDIT_NUMBER "0800-000-0000" CACHE STRING "Maker's mobile-credit number")

@@ -1,0 +1,103 @@
+#include "support/AboutDialog.h"
+
+#include "platform/Dialogs.h"
+#include "support/SupportWidgets.h"
+
+#include <QGridLayout>
+#include <QPushButton>
+#include <QTabWidget>
+
+TfrmAbout::TfrmAbout(const Platform& platform, const SupportAddresses& addresses, QWidget* parent)
+    : QDialog(parent), platform_(platform), addresses_(addresses)
+{
+    setWindowTitle(QStringLiteral("About"));
+    setFixedSize(400, 330);
+
+    auto* logo = Named(new QLabel(this), "Image1");
+    logo->setPixmap(Badge(QStringLiteral("R"), QColor(0x1e, 0x6f, 0xb8), 64));
+    logo->setGeometry(16, 12, 64, 64);
+    auto* product = Named(new QLabel(QStringLiteral("Rolvik"), this), "Label1");
+    QFont big = product->font();
+    big.setPointSize(big.pointSize() + 14);
+    big.setBold(true);
+    product->setFont(big);
+    product->setGeometry(96, 12, 290, 40);
+    auto* updated = Named(new QLabel(QStringLiteral("Last Updated : June 2016"), this), "Label2");
+    updated->setGeometry(96, 54, 290, 18);
+
+    tabs_ = Named(new QTabWidget(this), "PageControl1");
+    tabs_->setGeometry(12, 86, 376, 180);
+    auto* aboutUs = Named(new QWidget, "TabSheet1");
+    auto* grid = new QGridLayout(aboutUs);
+    const struct {
+        const char* caption;
+        const char* name;
+        QString address;
+    } rows[] = {{"Homepage        :", "Label5", addresses_.home},
+                {"Fanpage           :", "Label6", addresses_.socialPage},
+                {"Forum                :", "Label7", addresses_.forum}};
+    int row = 0;
+    for (const auto& r : rows) {
+        grid->addWidget(new QLabel(QLatin1String(r.caption)), row, 0);
+        auto* link = Named(new ClickLabel(r.address), r.name);
+        link->setTextFormat(Qt::PlainText);
+        QFont underlined = link->font();
+        underlined.setUnderline(true);
+        link->setFont(underlined);
+        QPalette blue = link->palette();
+        blue.setColor(QPalette::WindowText, Qt::blue);
+        link->setPalette(blue);
+        link->setCursor(Qt::PointingHandCursor);
+        // These labels open what they show.
+        connect(link, &ClickLabel::clicked, this,
+                [this, link] { OpenAddress(platform_, link->text()); });
+        grid->addWidget(link, row++, 1);
+    }
+    auto* bitcoin = Named(new QToolButton, "Image2");
+    bitcoin->setIcon(QIcon(Badge(QStringLiteral("\u20bf"), QColor(0xf7, 0x93, 0x1a), 32)));
+    bitcoin->setIconSize(QSize(32, 32));
+    bitcoin->setAutoRaise(true);
+    bitcoin->setToolTip(QStringLiteral("Bitcoin"));
+    connect(bitcoin, &QToolButton::clicked, this, &TfrmAbout::Image2Click2);
+    grid->addWidget(bitcoin, row, 0);
+    auto* close = Named(new QPushButton(QStringLiteral("Close")), "Button1");
+    connect(close, &QPushButton::clicked, this, &QDialog::close);
+    grid->addWidget(close, row, 1, Qt::AlignRight);
+    tabs_->addTab(aboutUs, QStringLiteral("About Us"));
+    auto* thanks = Named(new QWidget, "TabSheet2");
+    tabs_->addTab(thanks, QStringLiteral("Special Thanks To"));
+
+    auto* strip = Named(new QWidget(this), "Panel1");
+    strip->setAutoFillBackground(true);
+    QPalette colour = strip->palette();
+    colour.setColor(QPalette::Window, QColor(140, 167, 205));
+    strip->setPalette(colour);
+    strip->setGeometry(0, 276, 400, 54);
+    LinkPicture(strip, "Image3", addresses_.socialPage,
+                Badge(QStringLiteral("Like"), QColor(0x3b, 0x59, 0x98), 32), platform_)
+        ->setGeometry(12, 8, 40, 40);
+    LinkPicture(strip, "Image4", ShareAddress(addresses_),
+                Badge(QStringLiteral("f"), QColor(0x3b, 0x59, 0x98), 32), platform_)
+        ->setGeometry(56, 8, 40, 40);
+    LinkPicture(strip, "Image5", StatusAddress(addresses_),
+                Badge(QStringLiteral("t"), QColor(0x1d, 0xa1, 0xf2), 32), platform_)
+        ->setGeometry(100, 8, 40, 40);
+
+    FormCreate();
+}
+
+void TfrmAbout::FormCreate()
+{
+    tabs_->setTabVisible(1, false);
+}
+
+void TfrmAbout::Image2Click2()
+{
+    Guarded(*platform_.dialogs, [this] {
+        platform_.dialogs->InputBox(
+            QStringLiteral("Support Us"),
+            QStringLiteral("If you want to support our Software Development, you can send a "
+                           "Donation to Our BitCoin Address\r\rThanks!"),
+            addresses_.bitcoin);
+    });
+}

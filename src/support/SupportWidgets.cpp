@@ -1,0 +1,109 @@
+#include "support/SupportWidgets.h"
+
+#include "platform/Dialogs.h"
+#include "platform/Shell.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+QString HelpKeyword(const QObject* control)
+{
+    return control->property(kHelpKeyword).toString();
+}
+
+ClickLabel::ClickLabel(const QString& text, QWidget* parent) : QLabel(text, parent)
+{
+    setMouseTracking(true);
+}
+
+void ClickLabel::mouseReleaseEvent(QMouseEvent* event)
+{
+    QLabel::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit clicked();
+}
+
+void ClickLabel::mouseMoveEvent(QMouseEvent* event)
+{
+    QLabel::mouseMoveEvent(event);
+    emit hovered();
+}
+
+void ClickLabel::enterEvent(QEnterEvent* event)
+{
+    QLabel::enterEvent(event);
+    emit hovered();
+}
+
+void ClickLabel::leaveEvent(QEvent* event)
+{
+    QLabel::leaveEvent(event);
+    emit left();
+}
+
+void SetAcceleratorText(QLabel* label, const QString& text)
+{
+    label->setTextFormat(Qt::PlainText);
+    label->setText(StripAccelerators(text));
+}
+
+QPixmap Badge(const QString& text, const QColor& colour, int size)
+{
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    painter.drawRoundedRect(QRectF(1, 1, size - 2, size - 2), size / 5.0, size / 5.0);
+    QFont font = painter.font();
+    font.setBold(true);
+    font.setPixelSize(std::max(8, size * (text.size() > 2 ? 3 : 5) / 10));
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(QRect(0, 0, size, size), Qt::AlignCenter, text);
+    return pixmap;
+}
+
+QPixmap ProgramIcon(int index, const QString& name)
+{
+    // Hues spread round the colour circle so that neighbours in the list look different.
+    const QColor colour = QColor::fromHsv((index * 137) % 360, 150, 190);
+    return Badge(name.left(1).toUpper(), colour, 48);
+}
+
+void OpenAddress(const Platform& platform, const QString& address)
+{
+    Guarded(*platform.dialogs, [&] { platform.shell->OpenUrl(address); });
+}
+
+QToolButton* LinkPicture(QWidget* parent, const char* name, const QString& address,
+                         const QPixmap& picture, const Platform& platform)
+{
+    auto* button = Named(new QToolButton(parent), name);
+    button->setIcon(QIcon(picture));
+    button->setIconSize(picture.size());
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setProperty(kHelpKeyword, address);
+    QObject::connect(button, &QToolButton::clicked, button,
+                     [button, platform] { OpenAddress(platform, HelpKeyword(button)); });
+    return button;
+}
+
+ClickLabel* TextLink(QWidget* parent, const char* name, const QString& text,
+                     const QString& address, const QColor& colour, const Platform& platform)
+{
+    auto* label = Named(new ClickLabel(text, parent), name);
+    QFont font = label->font();
+    font.setUnderline(true);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+    label->setCursor(Qt::PointingHandCursor);
+    label->setProperty(kHelpKeyword, address);
+    QObject::connect(label, &ClickLabel::clicked, label,
+                     [label, platform] { OpenAddress(platform, HelpKeyword(label)); });
+    return label;
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "platform/Platform.h"
+
+#include <QLabel>
+#include <QPixmap>
+#include <QToolButton>
+
+// Small pieces shared by the support pages and dialogs.
+
+// Link controls keep their target address in this property, as the update dialog's do.
+inline constexpr const char* kHelpKeyword = "HelpKeyword";
+QString HelpKeyword(const QObject* control);
+
+// A label that reports clicks and the mouse entering and leaving it.
+class ClickLabel : public QLabel
+{
+    Q_OBJECT
+  public:
+    explicit ClickLabel(const QString& text, QWidget* parent = nullptr);
+
+  signals:
+    void clicked();
+    void hovered();
+    void left();
+
+  protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+};
+
+// A label whose text is given in accelerator form ("&&" for one "&"), shown as a window shows
+// a label without a mnemonic.
+void SetAcceleratorText(QLabel* label, const QString& text);
+
+// A round badge with a short text, for the link pictures.
+QPixmap Badge(const QString& text, const QColor& colour, int size);
+// The icon of program number index of the More Software list (48 by 48).
+QPixmap ProgramIcon(int index, const QString& name);
+
+// A flat picture button that opens its help-keyword address through the shell.
+QToolButton* LinkPicture(QWidget* parent, const char* name, const QString& address,
+                         const QPixmap& picture, const Platform& platform);
+// An underlined text link that opens its help-keyword address through the shell.
+ClickLabel* TextLink(QWidget* parent, const char* name, const QString& text,
+                     const QString& address, const QColor& colour, const Platform& platform);
+// Opens the address with the desktop's web handler; errors go to the error box.
+void OpenAddress(const Platform& platform, const QString& address);
+
+template <typename W> W* Named(W* widget, const char* name)
+{
+    widget->setObjectName(QLatin1String(name));
+    return widget;
+}
