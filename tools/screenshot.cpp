@@ -8,6 +8,9 @@
 #include "platform/QtDialogs.h"
 #include "store/IniFile.h"
 #include "store/Record.h"
+#include "support/AboutDialog.h"
+#include "support/DonatePrompt.h"
+#include "support/MorePages.h"
 #include "update/UpdateChecker.h"
 #include "viewer/ViewerPage.h"
 
@@ -25,6 +28,7 @@
 #include <QPainter>
 #include <QStyleFactory>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -175,6 +179,40 @@ int main(int argc, char* argv[])
     if (!update.grab().save(updateFile))
         return 1;
     std::printf("%s\n", qPrintable(updateFile));
+
+    // The support pages, and the prompt and About dialog as they open.
+    window.findChild<QAbstractButton*>(QStringLiteral("spdSupport"))->click();
+    if (!grab(out + QStringLiteral("/support.png")))
+        return 1;
+    window.FormActivate();
+    window.findChild<QAbstractButton*>(QStringLiteral("sbMore"))->click();
+    QTableWidget* programs = window.More()->Grid();
+    programs->setCurrentCell(2, 0);
+    programs->selectRow(2);
+    if (!grab(out + QStringLiteral("/more-software.png")))
+        return 1;
+    window.sBitBtn6Click();
+    QTableWidget* people = window.Contributors()->Grid();
+    people->setCurrentCell(0, 0);
+    people->selectRow(0);
+    if (!grab(out + QStringLiteral("/contributors.png")))
+        return 1;
+    auto grabDialog = [&](QWidget& dialog, const char* name) {
+        dialog.show();
+        QApplication::processEvents();
+        const QString file = out + QLatin1Char('/') + QLatin1String(name);
+        if (dialog.grab().save(file))
+            std::printf("%s\n", qPrintable(file));
+        dialog.hide();
+    };
+    {
+        TfrmDonate prompt(fake.Get(), window.Addresses());
+        prompt.setProperty("HelpKeyword", QStringLiteral("Rolvik"));
+        prompt.setProperty("Tag", 0); // a picture only: store nothing
+        grabDialog(prompt, "donation-prompt.png");
+        TfrmAbout about(fake.Get(), window.Addresses());
+        grabDialog(about, "about.png");
+    }
     for (const QString& error : fake.dialogs.Errors())
         std::fprintf(stderr, "error: %s\n", qPrintable(error));
     return 0;

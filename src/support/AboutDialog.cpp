@@ -54,7 +54,7 @@ TfrmAbout::TfrmAbout(const Platform& platform, const SupportAddresses& addresses
         grid->addWidget(link, row++, 1);
     }
     auto* bitcoin = Named(new QToolButton, "Image2");
-    bitcoin->setIcon(QIcon(Badge(QStringLiteral("\u20bf"), QColor(0xf7, 0x93, 0x1a), 32)));
+    bitcoin->setIcon(QIcon(Badge(QStringLiteral("B"), QColor(0xf7, 0x93, 0x1a), 32)));
     bitcoin->setIconSize(QSize(32, 32));
     bitcoin->setAutoRaise(true);
     bitcoin->setToolTip(QStringLiteral("Bitcoin"));

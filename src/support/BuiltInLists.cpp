@@ -21,14 +21,18 @@ const Program kPrograms[] = {
      "brissk", true},
     {"Corvane", "2014.08", "Shows which folders fill your disk, largest first.", 4, "corvane",
      false},
-    {"Dayloom", "2016.05", "A calendar of birthdays, holidays and reminders that fits on a USB stick.",
-     5, "dayloom", true},
+    {"Dayloom", "2016.05",
+     "A calendar of birthdays, holidays and reminders that fits on a USB stick.", 5, "dayloom",
+     true},
     {"Eskarn", "2013.12", "Counts down to the events you set and rings when they come.", 3,
      "eskarn", false},
-    {"Fennimo Sketch & Paint", "2015.06", "A small paint program for quick sketches & notes on "
-     "screenshots.", 4, "fennimo", true},
-    {"Glintwell", "2016.01", "Cuts large files into parts and joins them again, checking every byte.",
-     4, "glintwell", true},
+    {"Fennimo Sketch & Paint", "2015.06",
+     "A small paint program for quick sketches & notes on "
+     "screenshots.",
+     4, "fennimo", true},
+    {"Glintwell", "2016.01",
+     "Cuts large files into parts and joins them again, checking every byte.", 4, "glintwell",
+     true},
     {"Hovra", "2014.03", "Keeps the last hundred things you copied, ready to paste again.", 3,
      "hovra", false},
     {"Iskelt", "2015.09", "Makes strong passwords offline and shows how long each would resist.", 4,
@@ -44,8 +48,8 @@ const Program kPrograms[] = {
     {"Nessary", "2013.05", "Converts units of length, weight, volume and currency.", 3, "nessary",
      false},
     {"Ottavell", "2015.12", "A portable recipe book with shopping lists.", 4, "ottavell", true},
-    {"Pyrrin", "2014.06", "Watches a folder and copies every change to a backup drive.", 5, "pyrrin",
-     true},
+    {"Pyrrin", "2014.06", "Watches a folder and copies every change to a backup drive.", 5,
+     "pyrrin", true},
     {"Quillet", "2016.04", "Stores text snippets and types them where you press a hot key.", 4,
      "quillet", true},
     {"Rolvik", "2016.06", "A portable contact manager with photos, groups and birthdays.", 5,
@@ -93,9 +97,10 @@ QStringList BuiltInContributors()
                        "https://plus.example.com/+AikoTanabe\tIcons of the navigation column"),
         QStringLiteral("Piotr Wąsowicz\thttps://piotr.example.org/blog\t-\t-\t-\t"
                        "Bug reports|Polish translation"),
-        QStringLiteral("Chidi Okonkwo-Baptiste\thttps://chidi.example.com\t"
-                       "https://social.example.com/chidi.ob\thttps://microblog.example.com/chidiob\t"
-                       "https://plus.example.com/+ChidiOB\tBirthday export ideas|Testing"),
+        QStringLiteral(
+            "Chidi Okonkwo-Baptiste\thttps://chidi.example.com\t"
+            "https://social.example.com/chidi.ob\thttps://microblog.example.com/chidiob\t"
+            "https://plus.example.com/+ChidiOB\tBirthday export ideas|Testing"),
         QStringLiteral("Ingrid Sæther\t-\t-\thttps://microblog.example.com/ingridsaether\t-\t"
                        "Proofreading of every text"),
         QStringLiteral("Hamid Rostami\thttps://hamid.example.net\t"

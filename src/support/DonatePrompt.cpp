@@ -24,8 +24,7 @@ QPushButton* ColouredButton(QWidget* parent, const char* name, const QString& te
 
 } // namespace
 
-TfrmDonate::TfrmDonate(const Platform& platform, const SupportAddresses& addresses,
-                       QWidget* parent)
+TfrmDonate::TfrmDonate(const Platform& platform, const SupportAddresses& addresses, QWidget* parent)
     : QDialog(parent), platform_(platform), addresses_(addresses)
 {
     setFixedSize(440, 300);
@@ -52,14 +51,17 @@ TfrmDonate::TfrmDonate(const Platform& platform, const SupportAddresses& address
     label1_->setGeometry(16, 38, 408, 48);
     label1_->setWordWrap(true);
 
-    LinkPicture(this, "Image2", ShareAddress(addresses_), Badge(QStringLiteral("f"),
-                QColor(0x3b, 0x59, 0x98), 40), platform_)->setGeometry(16, 96, 48, 48);
-    LinkPicture(this, "Image3", StatusAddress(addresses_), Badge(QStringLiteral("t"),
-                QColor(0x1d, 0xa1, 0xf2), 40), platform_)->setGeometry(72, 96, 48, 48);
-    LinkPicture(this, "FB28", addresses_.socialPage, Badge(QStringLiteral("Like"),
-                QColor(0x3b, 0x59, 0x98), 40), platform_)->setGeometry(128, 96, 48, 48);
+    LinkPicture(this, "Image2", ShareAddress(addresses_),
+                Badge(QStringLiteral("f"), QColor(0x3b, 0x59, 0x98), 40), platform_)
+        ->setGeometry(16, 96, 48, 48);
+    LinkPicture(this, "Image3", StatusAddress(addresses_),
+                Badge(QStringLiteral("t"), QColor(0x1d, 0xa1, 0xf2), 40), platform_)
+        ->setGeometry(72, 96, 48, 48);
+    LinkPicture(this, "FB28", addresses_.socialPage,
+                Badge(QStringLiteral("Like"), QColor(0x3b, 0x59, 0x98), 40), platform_)
+        ->setGeometry(128, 96, 48, 48);
     auto* bitcoin = Named(new QToolButton(this), "Image4");
-    bitcoin->setIcon(QIcon(Badge(QStringLiteral("\u20bf"), QColor(0xf7, 0x93, 0x1a), 40)));
+    bitcoin->setIcon(QIcon(Badge(QStringLiteral("B"), QColor(0xf7, 0x93, 0x1a), 40)));
     bitcoin->setIconSize(QSize(40, 40));
     bitcoin->setAutoRaise(true);
     bitcoin->setCursor(Qt::PointingHandCursor);
@@ -78,13 +80,15 @@ TfrmDonate::TfrmDonate(const Platform& platform, const SupportAddresses& address
     auto* label2 = Named(new QLabel(QStringLiteral("Thanks!"), this), "Label2");
     label2->setGeometry(16, 200, 408, 18);
 
-    auto* donate = ColouredButton(this, "Button2", QStringLiteral("Donate"), QColor(0x2e, 0x7d, 0x32));
+    auto* donate =
+        ColouredButton(this, "Button2", QStringLiteral("Donate"), QColor(0x2e, 0x7d, 0x32));
     donate->setToolTip(QStringLiteral("Click Here to Send your Donation !"));
     donate->setProperty(kHelpKeyword, addresses_.support);
     donate->setGeometry(16, 228, 120, 30);
     connect(donate, &QPushButton::clicked, this,
             [this, donate] { OpenAddress(platform_, HelpKeyword(donate)); });
-    auto* close = ColouredButton(this, "Button1", QStringLiteral("Close"), QColor(0xc6, 0x28, 0x28));
+    auto* close =
+        ColouredButton(this, "Button1", QStringLiteral("Close"), QColor(0xc6, 0x28, 0x28));
     close->setGeometry(304, 228, 120, 30);
     connect(close, &QPushButton::clicked, this, &QDialog::close);
 

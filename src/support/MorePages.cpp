@@ -36,6 +36,9 @@ class ListGrid : public QTableWidget
                 setColumnHidden(i, true);
         }
         setShowGrid(true);
+        setWordWrap(false);
+        setTextElideMode(Qt::ElideRight);
+        verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
         setSelectionBehavior(QAbstractItemView::SelectRows);
         setSelectionMode(QAbstractItemView::ExtendedSelection);
         setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -205,8 +208,8 @@ void MoreSoftwarePage::nxMoreSelectCell()
     if (!selected)
         return;
     const int row = nxMore_->currentRow();
-    SetAcceleratorText(lblPName_, EscapeAmpersands(nxMore_->Text(row, kName)) +
-                                      QLatin1Char(' ') + nxMore_->Text(row, kVersion));
+    SetAcceleratorText(lblPName_, EscapeAmpersands(nxMore_->Text(row, kName)) + QLatin1Char(' ') +
+                                      nxMore_->Text(row, kVersion));
     SetAcceleratorText(lblPDetails_, EscapeAmpersands(nxMore_->Text(row, kDescription)));
     msDownload_->setProperty(kHelpKeyword, nxMore_->Text(row, kDownload));
     bool ok = false;

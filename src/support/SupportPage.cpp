@@ -46,8 +46,8 @@ SupportPage::SupportPage(const Platform& platform, const SupportAddresses& addre
 
     Item(this, "Label32", QStringLiteral("1. Promote Our Software on \"Facebook\" or \"Twitter\""),
          56);
-    LinkPicture(this, "Image24", ShareAddress(addresses_), Badge(QStringLiteral("f"), kFacebook, 24),
-                platform_)
+    LinkPicture(this, "Image24", ShareAddress(addresses_),
+                Badge(QStringLiteral("f"), kFacebook, 24), platform_)
         ->setGeometry(410, 52, 30, 30);
     LinkPicture(this, "Image27", StatusAddress(addresses_),
                 Badge(QStringLiteral("t"), kMicroblog, 24), platform_)
@@ -56,7 +56,8 @@ SupportPage::SupportPage(const Platform& platform, const SupportAddresses& addre
     LinkPicture(this, "Image26", DirectoryAddress(addresses_),
                 Badge(QStringLiteral("AT"), QColor(0x00, 0x78, 0xd7), 24), platform_)
         ->setGeometry(410, 86, 30, 30);
-    Item(this, "Label34", QStringLiteral("3. Review Our Software on your \"Blog or Website\""), 124);
+    Item(this, "Label34", QStringLiteral("3. Review Our Software on your \"Blog or Website\""),
+         124);
 
     label35_ = Named(new ClickLabel(QStringLiteral("4. Make a Donation")), "Label35");
     label35_->setParent(this);
@@ -80,21 +81,26 @@ SupportPage::SupportPage(const Platform& platform, const SupportAddresses& addre
 
     pageControl2_ = Named(new QTabWidget(this), "PageControl2");
     pageControl2_->setGeometry(40, 186, 600, 186);
-    pageControl2_->addTab(CryptoTab(), QIcon(Badge(QStringLiteral("\u20bf"), QColor(0xf7, 0x93, 0x1a), 16)),
+    pageControl2_->addTab(CryptoTab(),
+                          QIcon(Badge(QStringLiteral("B"), QColor(0xf7, 0x93, 0x1a), 16)),
                           QStringLiteral("Bitcoin, Litecoin, Dogecoin"));
-    pageControl2_->addTab(CoinPaymentsTab(), QIcon(Badge(QStringLiteral("C"), QColor(0x31, 0x6f, 0xa8), 16)),
+    pageControl2_->addTab(CoinPaymentsTab(),
+                          QIcon(Badge(QStringLiteral("C"), QColor(0x31, 0x6f, 0xa8), 16)),
                           QStringLiteral("CoinPayments"));
-    pageControl2_->addTab(PayeerTab(), QIcon(Badge(QStringLiteral("P"), QColor(0x1a, 0x9e, 0xd9), 16)),
+    pageControl2_->addTab(PayeerTab(),
+                          QIcon(Badge(QStringLiteral("P"), QColor(0x1a, 0x9e, 0xd9), 16)),
                           QStringLiteral("Payeer"));
-    pageControl2_->addTab(SkrillTab(), QIcon(Badge(QStringLiteral("S"), QColor(0x86, 0x2a, 0x5c), 16)),
+    pageControl2_->addTab(SkrillTab(),
+                          QIcon(Badge(QStringLiteral("S"), QColor(0x86, 0x2a, 0x5c), 16)),
                           QStringLiteral("Skrill"));
-    pageControl2_->addTab(OtherTab(), QIcon(Badge(QStringLiteral("+"), QColor(0x60, 0x60, 0x60), 16)),
+    pageControl2_->addTab(OtherTab(),
+                          QIcon(Badge(QStringLiteral("+"), QColor(0x60, 0x60, 0x60), 16)),
                           QStringLiteral("Other"));
     pageControl2_->setCurrentIndex(2); // Payeer first
 
     Item(this, "Label36", QStringLiteral("5. Subscribe to Our \"Facebook Fanpage\""), 384);
-    LinkPicture(this, "Image25", addresses_.socialPage, Badge(QStringLiteral("Like"), kFacebook, 24),
-                platform_)
+    LinkPicture(this, "Image25", addresses_.socialPage,
+                Badge(QStringLiteral("Like"), kFacebook, 24), platform_)
         ->setGeometry(410, 380, 30, 30);
     Item(this, "Label37", QStringLiteral("6. Share Our Software to Your Friends"), 418);
     Item(this, "Label38", QStringLiteral("7. Keep using Our Software"), 452);
@@ -170,14 +176,15 @@ QWidget* SupportPage::PayeerTab()
     SetAcceleratorText(line1, QStringLiteral("If you like Our Software && find it Useful, Please "
                                              "consider"));
     line1->setGeometry(14, 10, 560, 20);
-    auto* line2 = new QLabel(
-        QStringLiteral("Making a Donation to Keep Our Software Development going"), tab);
+    auto* line2 =
+        new QLabel(QStringLiteral("Making a Donation to Keep Our Software Development going"), tab);
     line2->setGeometry(14, 30, 560, 20);
     const int amounts[] = {1, 5, 10, 20, 30, 50, 100};
     int x = 14;
     for (int dollars : amounts) {
         const QByteArray name = "btnPayeer" + QByteArray::number(dollars);
-        auto* button = Named(new QPushButton(QStringLiteral("$%1").arg(dollars), tab), name.constData());
+        auto* button =
+            Named(new QPushButton(QStringLiteral("$%1").arg(dollars), tab), name.constData());
         button->setProperty(kHelpKeyword, PayeerAddress(addresses_, dollars));
         button->setGeometry(x, 62, 70, 30);
         connect(button, &QPushButton::clicked, this,

@@ -91,8 +91,8 @@ QToolButton* LinkPicture(QWidget* parent, const char* name, const QString& addre
     return button;
 }
 
-ClickLabel* TextLink(QWidget* parent, const char* name, const QString& text,
-                     const QString& address, const QColor& colour, const Platform& platform)
+ClickLabel* TextLink(QWidget* parent, const char* name, const QString& text, const QString& address,
+                     const QColor& colour, const Platform& platform)
 {
     auto* label = Named(new ClickLabel(text, parent), name);
     QFont font = label->font();

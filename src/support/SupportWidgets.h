@@ -44,8 +44,8 @@ QPixmap ProgramIcon(int index, const QString& name);
 QToolButton* LinkPicture(QWidget* parent, const char* name, const QString& address,
                          const QPixmap& picture, const Platform& platform);
 // An underlined text link that opens its help-keyword address through the shell.
-ClickLabel* TextLink(QWidget* parent, const char* name, const QString& text,
-                     const QString& address, const QColor& colour, const Platform& platform);
+ClickLabel* TextLink(QWidget* parent, const char* name, const QString& text, const QString& address,
+                     const QColor& colour, const Platform& platform);
 // Opens the address with the desktop's web handler; errors go to the error box.
 void OpenAddress(const Platform& platform, const QString& address);
 

@@ -28,7 +28,10 @@ struct WindowFixture {
 
     // The donation prompt is modal: tests that want it at start say so (AllowDonationPrompt).
     WindowFixture() { fake.registry.WriteString(kRegSupportKey, kProductKey, QStringLiteral("0")); }
-    void AllowDonationPrompt() { fake.registry.values.remove(FakeRegistry::Id(kRegSupportKey, kProductKey)); }
+    void AllowDonationPrompt()
+    {
+        fake.registry.values.remove(FakeRegistry::Id(kRegSupportKey, kProductKey));
+    }
     WindowFixture(const WindowFixture&) = delete;
     WindowFixture& operator=(const WindowFixture&) = delete;
     // A scripted answer that no dialog asked for means the test did not run what it meant to.
