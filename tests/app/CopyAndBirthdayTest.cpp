@@ -142,6 +142,7 @@ TEST(Birthday, TheDialogFindsDayloomAndWritesOneFilePerTickedGroup)
     QDir().mkpath(w.dir.Path(QStringLiteral("Dayloom")));
     w.fake.registry.values.insert(FakeRegistry::Id(QStringLiteral("Tandrel"), QStringLiteral("12")),
                                   w.dir.Path(QStringLiteral("Dayloom/Dayloom.exe")));
+    const auto registryBefore = w.fake.registry.values;
     for (int run = 0; run < 2; ++run) {
         TfrmExport dialog(DataPaths(w.dir.AppDir()), w.fake.Get(), [] { return 2026; });
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Export to \"Dayloom - Birthday Manager\""));
@@ -158,7 +159,7 @@ TEST(Birthday, TheDialogFindsDayloomAndWritesOneFilePerTickedGroup)
               Crlf("[Birthday]\nAnn=32888\n"));
     EXPECT_EQ(w.dir.Read(QStringLiteral("Dayloom/Birthday/Work.dat")),
               Crlf("[Birthday]\nBo=43831\n"));
-    EXPECT_EQ(w.fake.registry.values.size(), 2) << "the location is never written";
+    EXPECT_EQ(w.fake.registry.values, registryBefore) << "the location is never written";
 }
 
 } // namespace
