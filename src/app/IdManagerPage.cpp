@@ -18,11 +18,13 @@
 
 #include <QComboBox>
 #include <QDate>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QStandardPaths>
 
 void IdManagerPage::Run(void (IdManagerPage::*handler)())
 {
@@ -255,6 +257,11 @@ void IdManagerPage::RemoveClick()
     emit autoFilterRequested();
 }
 
+// JPEG pictures by their usual extensions in any letter case (file names on this system are
+// case-sensitive, and cameras write "IMG_0001.JPG").
+const QString IdManagerPage::kPhotoFilter = QStringLiteral(
+    "JPEG Picture (*.jpg;*.jpeg;*.jpe)|*.[jJ][pP][gG];*.[jJ][pP][eE][gG];*.[jJ][pP][eE]");
+
 void IdManagerPage::CPhotoClick()
 {
     if (!idList_->HasSelection())
@@ -262,12 +269,15 @@ void IdManagerPage::CPhotoClick()
     const QString group = CurrentGroup();
     const QString record = idList_->SelectedName();
     Groups::MakePhotoFolder(paths_, group);
-    const auto picked = platform_.dialogs->OpenFile({QStringLiteral("Browse"),
-                                                     QStringLiteral("JPEG Picture (*.jpg)|*.jpg"),
-                                                     QStringLiteral("*.jpg"),
-                                                     {}});
-    if (picked)
+    // The picker opens where the last photo came from, the first time in the user's pictures.
+    if (photoFolder_.isEmpty())
+        photoFolder_ = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    const auto picked = platform_.dialogs->OpenFile(
+        {QStringLiteral("Browse"), kPhotoFilter, QStringLiteral("*.jpg"), photoFolder_});
+    if (picked) {
+        photoFolder_ = QFileInfo(*picked).absolutePath();
         editor_->SetPhoto(Photos::Load(*picked));
+    }
     if (!editor_->CurrentPhoto().IsEmpty())
         Records::WritePhoto(paths_, group, record, editor_->CurrentPhoto().bytes);
 }

@@ -19,6 +19,9 @@ class IdManagerPage : public QWidget
 {
     Q_OBJECT
   public:
+    // The photo picker's file types.
+    static const QString kPhotoFilter;
+
     IdManagerPage(const DataPaths& paths, const Platform& platform, QWidget* parent = nullptr);
 
     // Operations the main window and other pages call.
@@ -79,6 +82,7 @@ class IdManagerPage : public QWidget
 
     DataPaths paths_;
     Platform platform_;
+    QString photoFolder_; // where the photo picker opens
     QComboBox* cmbCategory_;
     QPushButton* ctAdd_;
     QPushButton* ctRemove_;

@@ -5,6 +5,7 @@
 #include "filter/FilterBox.h"
 #include "platform/Shell.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -37,6 +38,10 @@ void IdManagerPage::BuildControls()
     label23->setGeometry(8, 11, 46, 20);
     cmbCategory_ = Named(new QComboBox(this), "cmbCategory");
     cmbCategory_->setGeometry(54, 8, 122, 24);
+    // A group name of hundreds of characters shows its start and end, and its list stays
+    // within the page instead of running off the window.
+    cmbCategory_->view()->setTextElideMode(Qt::ElideMiddle);
+    cmbCategory_->view()->setMaximumWidth(560);
     ctAdd_ = Named(new QPushButton(QStringLiteral("+"), this), "ctAdd");
     ctAdd_->setToolTip(QStringLiteral("Add Group"));
     ctAdd_->setGeometry(180, 8, 20, 24);

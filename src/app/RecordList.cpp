@@ -2,7 +2,11 @@
 
 #include "store/DataPaths.h"
 
+#include <algorithm>
+#include <numeric>
+
 #include <QResizeEvent>
+#include <QScrollBar>
 #include <QStringListModel>
 
 namespace
@@ -46,18 +50,48 @@ void RecordList::mousePressEvent(QMouseEvent* event)
 
 void RecordList::resizeEvent(QResizeEvent* event)
 {
-    // Three columns across the visible width, scrolled sideways as the list grows.
-    setGridSize(QSize(qMax(40, (event->size().width() - 4) / 3), fontMetrics().height() + 3));
     QListView::resizeEvent(event);
+    UpdateColumnWidth();
+}
+
+void RecordList::UpdateColumnWidth()
+{
+    // Columns of a third of the width, widened to the longest name (up to the whole width), so
+    // that names show whole; only names longer than the list itself are cut (tooltip).
+    const int available = qMax(40, viewport()->width() - 4);
+    const int width = qBound(available / 3, longestName_ + 12, available);
+    setGridSize(QSize(width, fontMetrics().height() + 3));
+}
+
+int RecordList::LongestNameWidth(const QStringList& names) const
+{
+    // Measuring 100,000 names costs more than the rest of a listing: the longest by their
+    // number of characters are measured, and the widest of them taken.
+    constexpr qsizetype kMeasured = 64;
+    QList<qsizetype> order(names.size());
+    std::iota(order.begin(), order.end(), 0);
+    const qsizetype count = qMin(kMeasured, order.size());
+    std::partial_sort(order.begin(), order.begin() + count, order.end(),
+                      [&](qsizetype a, qsizetype b) { return names[a].size() > names[b].size(); });
+    const QFontMetrics metrics = fontMetrics();
+    int widest = 0;
+    for (qsizetype i = 0; i < count; ++i)
+        widest = qMax(widest, metrics.horizontalAdvance(names[order[i]]));
+    return widest;
 }
 
 void RecordList::SetNames(QStringList names)
 {
     SortNames(names);
     programmatic_ = true;
+    longestName_ = LongestNameWidth(names);
     model_->setStringList(names);
+    UpdateColumnWidth();
     clearSelection();
     setCurrentIndex(QModelIndex());
+    // A new list starts at its first column.
+    horizontalScrollBar()->setValue(0);
+    verticalScrollBar()->setValue(0);
     programmatic_ = false;
 }
 

@@ -5,7 +5,8 @@
 
 class QStringListModel;
 
-// The record list IDList: record names sorted without regard to case, in three columns.
+// The record list IDList: record names sorted without regard to case, in columns of a third of
+// its width or as wide as the longest name.
 // userSelected() fires only for a change the user made, by mouse or keyboard.
 class RecordList : public QListView
 {
@@ -32,7 +33,11 @@ class RecordList : public QListView
     void mousePressEvent(QMouseEvent* event) override;
 
   private:
+    void UpdateColumnWidth();
+    int LongestNameWidth(const QStringList& names) const;
+
     QStringListModel* model_;
+    int longestName_ = 0;
     bool programmatic_ = false;
     bool mousePressing_ = false;
 };

@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QLabel>
+#include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -66,6 +67,8 @@ TRolvikFrm::TRolvikFrm(const QString& appDir, const QString& programFile, const 
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setFixedSize(943, 624);
+    if (QScreen* screen = this->screen())
+        move(screen->availableGeometry().center() - rect().center());
     setWindowIcon(QIcon(ProgramIcon(32)));
 
     header_ = new HeaderBar(this);

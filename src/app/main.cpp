@@ -1,23 +1,19 @@
+#include "app/Application.h"
 #include "app/RolvikFrm.h"
 #include "platform/QtDialogs.h"
 #include "platform/Registry.h"
 #include "platform/SystemStatus.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
-#include <QStyleFactory>
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Rolvik - Portable Contact Manager"));
-    QApplication::setApplicationName(QStringLiteral("Rolvik"));
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QFont font = QApplication::font();
-    font.setPointSize(8);
-    QApplication::setFont(font);
+    ConfigureApplication();
 
-    QtDialogs dialogs;
+    QtDialogs dialogs(kApplicationTitle);
     QtShell shell;
     IniRegistry registry(IniRegistry::DefaultFile());
     LinuxSystemStatus status;
@@ -26,8 +22,9 @@ int main(int argc, char* argv[])
     const Platform platform{&dialogs, &shell, &registry, &status, &network, &clipboard};
 
     const QString programFile = QCoreApplication::applicationFilePath();
-    TRolvikFrm window(QFileInfo(programFile).absolutePath() + QLatin1Char('/'), programFile,
-                      platform);
+    const QString dataFolder = DataFolderFor(QFileInfo(programFile).absolutePath());
+    QDir().mkpath(dataFolder);
+    TRolvikFrm window(dataFolder, programFile, platform);
     window.show();
     return app.exec();
 }

@@ -5,6 +5,7 @@
 #include "store/RecordTexts.h"
 #include "store/TextCodec.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -47,6 +48,41 @@ QComboBox* PickList(QWidget* parent, const char* name, const QStringList& items)
     box->addItems(items);
     box->setMaxVisibleItems(14);
     return box;
+}
+
+// The inputs and buttons of a layout item, left to right.
+void CollectFocusable(QLayoutItem* item, QList<QWidget*>& out)
+{
+    if (!item)
+        return;
+    if (QWidget* w = item->widget()) {
+        if (w->focusPolicy() & Qt::TabFocus)
+            out << w;
+        return;
+    }
+    if (QLayout* layout = item->layout())
+        for (int i = 0; i < layout->count(); ++i)
+            CollectFocusable(layout->itemAt(i), out);
+}
+
+// Tab follows the rows as they stand on screen, then the photo column beside them.
+void SetTabOrderByRows(QGridLayout* grid)
+{
+    QList<QWidget*> order;
+    for (const auto& [first, last] : {std::pair{0, 1}, std::pair{2, 2}})
+        for (int r = 0; r < grid->rowCount(); ++r)
+            for (int c = first; c <= last; ++c) {
+                QLayoutItem* item = grid->itemAtPosition(r, c);
+                const int index = item ? grid->indexOf(item) : -1;
+                if (index < 0)
+                    continue;
+                int row = 0, col = 0, rowSpan = 0, colSpan = 0;
+                grid->getItemPosition(index, &row, &col, &rowSpan, &colSpan);
+                if (row == r && col == c) // a spanning item is taken once, at its start
+                    CollectFocusable(item, order);
+            }
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
 } // namespace
@@ -232,6 +268,13 @@ RecordEditor::RecordEditor(QWidget* parent) : QScrollArea(parent)
 
     setWidget(content);
     setWidgetResizable(true);
+    SetTabOrderByRows(grid);
+    // Whatever moves the focus (Tab, a caption's Alt shortcut, a click), the input comes into
+    // view, so nobody types into a field they cannot see.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && widget() && widget()->isAncestorOf(now))
+            ensureWidgetVisible(now, 8, 8);
+    });
     AllClear();
 }
 
@@ -290,8 +333,10 @@ ContactRecord RecordEditor::Record() const
 void RecordEditor::LoadRecord(const ContactRecord& record)
 {
     SelectIndex(gen_, record.Number(Field::Gen));
-    for (const auto& [field, edit] : texts_)
+    for (const auto& [field, edit] : texts_) {
         edit->setText(record.Text(field));
+        edit->setCursorPosition(0); // the start of a long text shows, not its end
+    }
     SelectIndex(month_, record.Number(Field::Month));
     SelectIndex(bg_, record.Number(Field::BG));
     height_->setValue(record.Number(Field::Height));

@@ -26,12 +26,37 @@ QWidget* Owner()
     return QApplication::activeWindow();
 }
 
-QString Title()
+} // namespace
+
+QtDialogs::QtDialogs(const QString& title) : title_(title) {}
+
+QString QtDialogs::Title() const
 {
-    return QApplication::applicationDisplayName();
+    return title_.isEmpty() ? QApplication::applicationName() : title_;
 }
 
-} // namespace
+QString WrappableText(const QString& text)
+{
+    constexpr int kRun = 40;
+    QString out;
+    out.reserve(text.size() + text.size() / kRun);
+    int run = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        out += c;
+        if (c.isSpace()) {
+            run = 0;
+            continue;
+        }
+        // Never between the two halves of one character.
+        if (++run >= kRun && !c.isHighSurrogate() && i + 1 < text.size() &&
+            !text[i + 1].isSpace()) {
+            out += QChar(0x200B);
+            run = 0;
+        }
+    }
+    return out;
+}
 
 QString QtFileFilter(const QString& filter)
 {
@@ -41,7 +66,9 @@ QString QtFileFilter(const QString& filter)
         QString pattern = parts[i + 1];
         pattern.replace(QLatin1Char(';'), QLatin1Char(' '));
         QString description = parts[i];
-        if (!description.contains(QLatin1Char('(')))
+        // Qt takes the patterns from the last brackets; a description that shows other
+        // patterns than the real ones (friendlier to read) gets the real ones after it.
+        if (!description.endsWith(QStringLiteral("(") + pattern + QLatin1Char(')')))
             description += QStringLiteral(" (") + pattern + QLatin1Char(')');
         out << description;
     }
@@ -51,10 +78,10 @@ QString QtFileFilter(const QString& filter)
 namespace
 {
 
-// The program's texts end lines with CR, as Windows boxes take them.
+// The program's texts end lines with CR, as Windows boxes take them; long names may wrap.
 QString BoxText(const QString& text)
 {
-    QString out = text;
+    QString out = WrappableText(text);
     return out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
         .replace(QLatin1Char('\r'), QLatin1Char('\n'));
 }
@@ -130,7 +157,7 @@ void QtDialogs::Error(const QString& text)
 
 bool QtDialogs::ConfirmYesNo(const QString& text)
 {
-    return QMessageBox::question(Owner(), QStringLiteral("Confirm"), StripAccelerators(text),
+    return QMessageBox::question(Owner(), QStringLiteral("Confirm"), BoxText(StripAccelerators(text)),
                                  QMessageBox::Yes | QMessageBox::No,
                                  QMessageBox::No) == QMessageBox::Yes;
 }
@@ -147,11 +174,16 @@ QString QtDialogs::InputBox(const QString& caption, const QString& prompt,
 
 std::optional<QString> QtDialogs::OpenFile(const FileDialog& dialog)
 {
-    const QString name = QFileDialog::getOpenFileName(Owner(), dialog.title, dialog.fileName,
-                                                      QtFileFilter(dialog.filter));
-    if (name.isEmpty())
+    QFileDialog box(Owner(), dialog.title, dialog.fileName, QtFileFilter(dialog.filter));
+    box.setAcceptMode(QFileDialog::AcceptOpen);
+    box.setFileMode(QFileDialog::ExistingFile);
+    // Shows each type by its description alone: the real patterns may be hard to read.
+    box.setOption(QFileDialog::HideNameFilterDetails);
+    // Large enough to show the name, size, type and date columns without resizing.
+    box.resize(860, 520);
+    if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty())
         return std::nullopt;
-    return name;
+    return box.selectedFiles().first();
 }
 
 std::optional<Dialogs::SaveChoice> QtDialogs::SaveFile(const FileDialog& dialog)

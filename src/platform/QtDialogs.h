@@ -9,6 +9,8 @@
 class QtDialogs : public Dialogs
 {
   public:
+    // title: the caption of message boxes, the program's title.
+    explicit QtDialogs(const QString& title = QString());
     void Message(const QString& text) override;
     void Information(const QString& caption, const QString& text) override;
     void Error(const QString& text) override;
@@ -17,6 +19,10 @@ class QtDialogs : public Dialogs
                      const QString& defaultText) override;
     std::optional<QString> OpenFile(const FileDialog& dialog) override;
     std::optional<SaveChoice> SaveFile(const FileDialog& dialog) override;
+
+  private:
+    QString Title() const;
+    QString title_;
 };
 
 class QtShell : public Shell
@@ -36,6 +42,10 @@ class QtClipboard : public Clipboard
 // A message whose lines are "label<tabs>: value" as a two-column HTML table, the accelerator
 // marks shown as a Windows box shows them.
 QString TabbedLinesAsTable(const QString& text);
+
+// A box's text with a break opportunity (a zero-width space) every 40 characters of a run
+// without blanks, so that a long name wraps instead of stretching the box past the screen.
+QString WrappableText(const QString& text);
 
 // Turns "Description (*.ext)|*.ext|..." into Qt's ";;" list of "Description (*.ext)".
 QString QtFileFilter(const QString& filter);

@@ -8,6 +8,7 @@
 #include "viewer/ViewerModel.h"
 
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -43,6 +44,9 @@ ViewerPage::ViewerPage(const DataPaths& paths, const Platform& platform, QWidget
     lblGroup_->setGeometry(8, 36, 50, 20);
     idvGroup_ = Named(new QComboBox(this), "IDVGroup");
     idvGroup_->setGeometry(60, 34, 200, 24);
+    // Long group names: start and end shown, the list kept within the page.
+    idvGroup_->view()->setTextElideMode(Qt::ElideMiddle);
+    idvGroup_->view()->setMaximumWidth(560);
     lblTag_ = Named(new QLabel(QStringLiteral("Tag     :"), this), "lblTag");
     lblTag_->setGeometry(8, 36, 50, 20);
     tag2_ = Named(new QLineEdit(this), "tag2");

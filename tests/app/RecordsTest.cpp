@@ -4,6 +4,8 @@
 #include "store/Record.h"
 
 #include <QLabel>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 namespace
@@ -270,7 +272,9 @@ TEST_F(Records, ChangePhotoStoresTheChosenBytesUnchanged)
     w.fake.dialogs.opens = {WritePicked(jpeg)};
     w.Click("CPhoto");
     EXPECT_EQ(w.fake.dialogs.shown.back().caption, QStringLiteral("Browse"));
-    EXPECT_EQ(w.fake.dialogs.shown.back().text, QStringLiteral("JPEG Picture (*.jpg)|*.jpg"));
+    EXPECT_EQ(w.fake.dialogs.shown.back().proposed,
+              QStandardPaths::writableLocation(QStandardPaths::PicturesLocation))
+        << "the first pick starts in the user's pictures";
     EXPECT_EQ(w.dir.Read(QStringLiteral("Photos/Friends/Ann.jpg")), jpeg);
     const QPixmap shown = w.Find<QLabel>("Photo")->pixmap();
     EXPECT_EQ(shown.size(), QSize(128, 96));
@@ -280,7 +284,27 @@ TEST_F(Records, ChangePhotoStoresTheChosenBytesUnchanged)
     QFile::remove(PhotoPath("Ann"));
     w.fake.dialogs.opens = {std::nullopt};
     w.Click("CPhoto");
+    EXPECT_EQ(w.fake.dialogs.shown.back().proposed, w.dir.Path(QStringLiteral("picked")))
+        << "the next pick starts where the last photo came from";
     EXPECT_EQ(w.dir.Read(QStringLiteral("Photos/Friends/Ann.jpg")), jpeg);
+}
+
+TEST(PhotoPicker, OffersJpegExtensionsInAnyLetterCase)
+{
+    const QStringList parts = IdManagerPage::kPhotoFilter.split(QLatin1Char('|'));
+    ASSERT_EQ(parts.size(), 2);
+    const auto matches = [&](const QString& name) {
+        for (const QString& pattern : parts[1].split(QLatin1Char(';')))
+            if (QRegularExpression(QRegularExpression::wildcardToRegularExpression(pattern))
+                    .match(name)
+                    .hasMatch())
+                return true;
+        return false;
+    };
+    for (const char* name : {"a.jpg", "IMG_0001.JPG", "b.Jpeg", "c.JPE", "d.jpe", "e.jPeG"})
+        EXPECT_TRUE(matches(QLatin1String(name))) << name;
+    for (const char* name : {"a.png", "a.jpgx", "jpg", "a.jfif"})
+        EXPECT_FALSE(matches(QLatin1String(name))) << name;
 }
 
 TEST_F(Records, ChangePhotoCancelledWithAnEmptyFrameWritesNothing)

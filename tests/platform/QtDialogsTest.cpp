@@ -1,4 +1,9 @@
 #include "platform/QtDialogs.h"
+#include "support/Window.h"
+
+#include <QMessageBox>
+#include <QRegularExpression>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +21,40 @@ TEST(QtDialogs, TabbedLinesBecomeTableRowsWithTheirAccelerators)
     EXPECT_TRUE(html.contains(QStringLiteral(">: Smith &amp; Sons &lt;b&gt;</td>")));
     EXPECT_TRUE(html.contains(QStringLiteral("<u>B</u>irth Place &amp; Birth Date</td>")));
     EXPECT_FALSE(html.contains(QLatin1Char('\t')));
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(QtDialogs, LongNamesWrapInsteadOfStretchingTheBoxPastTheScreen)
+{
+    QtDialogs dialogs(QStringLiteral("Rolvik - Portable Contact Manager"));
+    const QString name = QString(250, QLatin1Char('n'));
+    QRect box;
+    QString title;
+    ModalAnswer<QMessageBox> answer([&](QMessageBox& b) {
+        box = b.frameGeometry();
+        title = b.windowTitle();
+        b.accept();
+    });
+    dialogs.Error(QStringLiteral("Cannot write \"MyID/") + name + QStringLiteral(".dat\"."));
+    ASSERT_EQ(answer.Answered(), 1);
+    EXPECT_EQ(title, QStringLiteral("Rolvik - Portable Contact Manager"));
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_LE(box.width(), screen.width());
+
+    const QString pair = QStringLiteral("\U0001F600");
+    const QString text = name + QLatin1Char(' ') + pair.repeated(30) + QStringLiteral(" end");
+    const QString wrappable = WrappableText(text);
+    EXPECT_EQ(QString(wrappable).remove(QChar(0x200B)), text);
+    for (const QString& run : QString(wrappable).split(QRegularExpression(QStringLiteral("[ \\x{200B}]"))))
+        EXPECT_LE(run.size(), 41) << run.size();
+    EXPECT_FALSE(wrappable.contains(QRegularExpression(QStringLiteral("[\\x{D800}-\\x{DBFF}]\\x{200B}"))))
+        << "never between the halves of one character";
+    EXPECT_EQ(WrappableText(QStringLiteral("short words stay as they are")),
+              QStringLiteral("short words stay as they are"));
 }
 
 } // namespace

@@ -77,7 +77,7 @@ QString FakeDialogs::InputBox(const QString& caption, const QString& prompt,
 
 std::optional<QString> FakeDialogs::OpenFile(const FileDialog& dialog)
 {
-    shown.push_back({QStringLiteral("open"), dialog.title, dialog.filter, {}});
+    shown.push_back({QStringLiteral("open"), dialog.title, dialog.filter, dialog.fileName});
     if (opens.empty()) {
         onUnscripted("open dialog: " + dialog.title.toStdString());
         return std::nullopt;

@@ -26,7 +26,7 @@ class FakeDialogs : public Dialogs
         QString kind; // "message", "information", "error", "confirm", "input", "open", "save"
         QString caption;
         QString text;
-        QString proposed; // the name a file dialog opened with, an input box's default text
+        QString proposed; // the name or folder a file dialog opened with, an input box's default
     };
 
     std::deque<std::optional<QString>> inputs; // nullopt: Cancel
