@@ -7,6 +7,8 @@
 #include "editor/ProfileLink.h"
 #include "editor/RecordEditor.h"
 #include "export/BirthdayExport.h"
+#include "export/ImportReportDialog.h"
+#include "export/Interchange.h"
 #include "filter/FilterBox.h"
 #include "platform/Dialogs.h"
 #include "platform/Shell.h"
@@ -22,6 +24,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QStandardPaths>
@@ -343,4 +346,74 @@ void IdManagerPage::btnExportClick()
     TfrmExport dialog(
         paths_, platform_, [] { return QDate::currentDate().year(); }, this);
     dialog.exec();
+}
+
+namespace
+{
+
+// The groups to export: every group listed, the current one ticked; empty when cancelled.
+QStringList ChooseGroups(QWidget* parent, const QString& title, const QStringList& groups,
+                         const QString& current)
+{
+    TfrmACM dialog(groups, parent);
+    dialog.setWindowTitle(title);
+    auto* list = dialog.findChild<QListWidget*>(QStringLiteral("List"));
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->text() == current)
+            list->item(i)->setCheckState(Qt::Checked);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.Chosen();
+}
+
+} // namespace
+
+void IdManagerPage::ExportGroupsVCard()
+{
+    const QStringList groups =
+        ChooseGroups(this, QStringLiteral("Export to vCard"), GroupNames(), CurrentGroup());
+    if (groups.isEmpty())
+        return;
+    const auto choice = platform_.dialogs->SaveFile(
+        {QStringLiteral("Export to vCard"), QStringLiteral("vCard File (*.vcf)|*.vcf"),
+         QStringLiteral("vcf"), groups.size() == 1 ? groups[0] + QStringLiteral(".vcf")
+                                                  : QStringLiteral("contacts.vcf")});
+    if (choice)
+        SaveWholeFile(choice->fileName, Interchange::VCardOfGroups(paths_, groups));
+}
+
+void IdManagerPage::ImportVCard()
+{
+    const auto picked = platform_.dialogs->OpenFile(
+        {QStringLiteral("Import vCard"),
+         QStringLiteral("vCard File (*.vcf;*.vcard)|*.[vV][cC][fF];*.[vV][cC][aA][rR][dD]"),
+         QStringLiteral("vcf"), {}});
+    if (!picked)
+        return;
+    // Into the group shown; with none, into the default group, as a first save does.
+    const QString group =
+        cmbCategory_->currentIndex() >= 0 ? CurrentGroup() : Records::kDefaultGroup;
+    CheckMyID();
+    const Interchange::ImportReport report = Interchange::ImportVCard(paths_, *picked, group);
+    ReadCategory();
+    SelectGroup(group);
+    ReadMyID();
+    emit autoFilterRequested();
+    ImportReportDialog dialog(platform_, report, this);
+    dialog.exec();
+}
+
+void IdManagerPage::ExportBirthdaysCalendar()
+{
+    const QStringList groups = ChooseGroups(this, QStringLiteral("Export Birthdays to iCalendar"),
+                                            GroupNames(), CurrentGroup());
+    if (groups.isEmpty())
+        return;
+    const auto choice = platform_.dialogs->SaveFile(
+        {QStringLiteral("Export Birthdays to iCalendar"),
+         QStringLiteral("iCalendar File (*.ics)|*.ics"), QStringLiteral("ics"),
+         QStringLiteral("birthdays.ics")});
+    if (choice)
+        SaveWholeFile(choice->fileName, Interchange::BirthdaysOfGroups(
+                                            paths_, groups, QDateTime::currentDateTimeUtc()));
 }

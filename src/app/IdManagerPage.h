@@ -56,6 +56,11 @@ class IdManagerPage : public QWidget
     void PreviewClick();
     void Button4Click();   // "Add to ..."
     void btnExportClick(); // the birthday export
+    // The "Import/Export" menu: groups to a vCard file, a vCard file into this group,
+    // birthdays of groups to an iCalendar file.
+    void ExportGroupsVCard();
+    void ImportVCard();
+    void ExportBirthdaysCalendar();
     const QStringList& TargetGroups() const { return targetGroups_; }
     // Key handler of RN: Enter saves, Escape empties it; true when the key was taken.
     bool AddKeyPress(int key);

@@ -7,6 +7,8 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QMenu>
+#include <QToolButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -95,6 +97,27 @@ void IdManagerPage::BuildControls()
     cmbBy_->addItems(
         {QStringLiteral("By Name"), QStringLiteral("By Nick Name"), QStringLiteral("By E-Mail")});
     cmbBy_->setGeometry(586, 489, 110, 24);
+    auto* exchange = Named(new QToolButton(this), "btnExchange");
+    exchange->setText(QStringLiteral("Import/Export"));
+    exchange->setToolTip(QStringLiteral("Contacts to and from other programs (vCard, iCalendar)"));
+    exchange->setPopupMode(QToolButton::InstantPopup);
+    exchange->setGeometry(700, 488, 95, 26);
+    auto* menu = new QMenu(exchange);
+    const struct {
+        const char* name;
+        const char* text;
+        void (IdManagerPage::*handler)();
+    } actions[] = {
+        {"actExportVCard", "Export Groups to vCard...", &IdManagerPage::ExportGroupsVCard},
+        {"actImportVCard", "Import vCard into This Group...", &IdManagerPage::ImportVCard},
+        {"actExportICal", "Export Birthdays to iCalendar...", &IdManagerPage::ExportBirthdaysCalendar},
+    };
+    for (const auto& a : actions) {
+        QAction* action = menu->addAction(QLatin1String(a.text));
+        action->setObjectName(QLatin1String(a.name));
+        connect(action, &QAction::triggered, this, [this, handler = a.handler] { Run(handler); });
+    }
+    exchange->setMenu(menu);
 }
 
 void IdManagerPage::ConnectControls()

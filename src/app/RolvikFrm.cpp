@@ -6,6 +6,9 @@
 #include "app/NavigationColumn.h"
 #include "app/StatusBar.h"
 #include "export/CsvExport.h"
+#include "export/ImportReportDialog.h"
+#include "export/Interchange.h"
+#include "platform/Dialogs.h"
 #include "platform/Shell.h"
 #include "store/Groups.h"
 #include "store/Records.h"
@@ -126,6 +129,8 @@ void TRolvikFrm::BuildPages()
     connect(manager_, &IdManagerPage::autoFilterRequested, this, &TRolvikFrm::AutoFilter);
     connect(viewer_, &ViewerPage::refreshRequested, this, &TRolvikFrm::RefreshViewer);
     connect(viewer_, &ViewerPage::findTargetRequested, this, &TRolvikFrm::FindTarget);
+    connect(viewer_, &ViewerPage::vCardExportRequested, this,
+            [this] { Guarded(*platform_.dialogs, [this] { ExportViewerVCard(); }); });
     connect(viewer_, &ViewerPage::csvExportRequested, this,
             [this] { Guarded(*platform_.dialogs, [this] { Button3Click(); }); });
 }
@@ -179,6 +184,18 @@ void TRolvikFrm::Button3Click()
 {
     TfrmCSV dialog(paths_, platform_, *viewer_, this);
     dialog.exec();
+}
+
+void TRolvikFrm::ExportViewerVCard()
+{
+    const auto rows = viewer_->ListedRecords();
+    if (rows.isEmpty())
+        return; // an empty grid gives no file, as its other exports do
+    const auto choice = platform_.dialogs->SaveFile(
+        {QStringLiteral("Export vCard"), QStringLiteral("vCard File (*.vcf)|*.vcf"),
+         QStringLiteral("vcf"), QStringLiteral("contacts.vcf")});
+    if (choice)
+        SaveWholeFile(choice->fileName, Interchange::VCardOfRecords(paths_, rows));
 }
 
 void TRolvikFrm::btnUpdateClick()

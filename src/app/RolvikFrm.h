@@ -49,6 +49,8 @@ class TRolvikFrm : public QWidget
     void btnUpdateClick();
     // The viewer's "Export to CSV File": the export dialog, modal, over the viewer.
     void Button3Click();
+    // The viewer's "Export vCard...": the listed records as a vCard file.
+    void ExportViewerVCard();
     // The header's "Donate" and the start-up prompt: the donation prompt, modal.
     void Button1Click2();
     // The header's "About": the About dialog, modal.

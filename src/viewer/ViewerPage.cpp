@@ -131,6 +131,10 @@ ViewerPage::ViewerPage(const DataPaths& paths, const Platform& platform, QWidget
 
     btnSLA_ = Named(new QPushButton(QStringLiteral("Save Current ID List as..."), this), "btnSLA");
     btnSLA_->setGeometry(616, 474, 176, 26);
+    auto* vcard = Named(new QPushButton(QStringLiteral("Export vCard..."), this), "btnVCard");
+    vcard->setToolTip(QStringLiteral("The listed contacts as a vCard file for other programs"));
+    vcard->setGeometry(616, 442, 176, 26);
+    connect(vcard, &QPushButton::clicked, this, &ViewerPage::vCardExportRequested);
     button3_ = Named(new QPushButton(QStringLiteral("Export to CSV File"), this), "Button3");
     button3_->setGeometry(616, 506, 176, 26);
 
@@ -319,4 +323,14 @@ void ViewerPage::ShowGroup(const QString& group)
     btnScanClick();
     rTag_->setChecked(tagMode);
     rGroup_->setChecked(!tagMode);
+}
+
+QList<std::pair<QString, QString>> ViewerPage::ListedRecords() const
+{
+    QList<std::pair<QString, QString>> out;
+    const int rows = model_->rowCount();
+    out.reserve(rows);
+    for (int r = 0; r < rows; ++r)
+        out.push_back({model_->CellText(kColGroup, r), model_->CellText(kColRecordName, r)});
+    return out;
 }

@@ -32,6 +32,8 @@ class ViewerPage : public QWidget
     QComboBox* GroupList() const { return idvGroup_; }
     const GridView& Grid() const;
     QTableView* Table() const { return nxID_; }
+    // Group and record name of every listed row, in the grid's order.
+    QList<std::pair<QString, QString>> ListedRecords() const;
 
     // Handlers.
     void rGroupClick();
@@ -54,6 +56,8 @@ class ViewerPage : public QWidget
     void findTargetRequested(const QString& group, const QString& record);
     // "Export to CSV File": the shell opens the export dialog over this page.
     void csvExportRequested();
+    // "Export vCard...": the shell writes the listed records as a vCard file.
+    void vCardExportRequested();
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+// Birthdays as an iCalendar file (RFC 5545), written with libical: one yearly all-day event per
+// record with a known day and month.
+struct BirthdayEvent {
+    QString group;
+    QString record;
+    QString name; // who, as the calendar shows it
+    int month = 0; // 1 to 12
+    int day = 0;   // 1 to 31
+    int year = 0;  // 0: not known
+};
+
+// The same group and record always get the same UID, so a calendar that imports the file twice
+// keeps one event.
+QString BirthdayUid(const QString& group, const QString& record);
+
+// Events whose day does not exist in its month (31 April) are left out. A 29 February birthday
+// recurs on the last day of February: the 29th in leap years, the 28th in the others.
+QByteArray BirthdayCalendar(const QList<BirthdayEvent>& events, const QDateTime& stamp);

@@ -1,0 +1,201 @@
+#include "export/Interchange.h"
+
+#include "editor/PhotoDecoder.h"
+#include "export/BirthdayCalendar.h"
+#include "export/VCard.h"
+#include "store/Error.h"
+#include "store/FileSystem.h"
+#include "store/Groups.h"
+#include "store/IniFile.h"
+#include "store/Photo.h"
+#include "store/Record.h"
+#include "store/Records.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QRegularExpression>
+#include <QSet>
+
+namespace Interchange
+{
+
+namespace
+{
+
+QByteArray PhotoOf(const DataPaths& paths, const QString& group, const QString& record)
+{
+    const auto file = paths.ExistingPhotoFile(group, record);
+    return file ? Photos::ReadFile(*file) : QByteArray();
+}
+
+void AppendGroup(const DataPaths& paths, const QString& group, const QStringList* only,
+                 QByteArray& out)
+{
+    const IniSnapshot file = IniFile(paths.GroupFile(group)).Snapshot();
+    const QStringList sections = only ? *only : file.ReadSections();
+    for (const QString& section : sections)
+        out += VCard::Write({section, ReadRecord(file, section), PhotoOf(paths, group, section)});
+}
+
+// A picture other than JPEG becomes one; a JPEG is kept byte for byte once it decodes.
+QByteArray PhotoForRecord(const QByteArray& bytes, const QString& type, const QString& card)
+{
+    if (type == QLatin1String("bad"))
+        throw RolvikError(QStringLiteral("The photo of %1 is not valid base64 data.").arg(card));
+    if (bytes.startsWith("\xFF\xD8")) {
+        Photos::DecodeForFrame(bytes, QStringLiteral("the photo of %1").arg(card));
+        return bytes;
+    }
+    const QImage image = QImage::fromData(bytes);
+    if (image.isNull())
+        throw RolvikError(QStringLiteral("The photo of %1 is not a picture Rolvik can read.").arg(card));
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.convertToFormat(QImage::Format_RGB32).save(&buffer, "JPG", 92))
+        throw RolvikError(QStringLiteral("The photo of %1 could not be turned into a JPEG.").arg(card));
+    return jpeg;
+}
+
+std::vector<std::pair<QString, QString>> Entries(const ContactRecord& r)
+{
+    std::vector<std::pair<QString, QString>> out;
+    for (const FieldInfo& f : RecordFields()) {
+        if (f.isNumber)
+            out.emplace_back(QString(f.key), QString::number(r.Number(f.field)));
+        else if (!r.Text(f.field).isEmpty() || f.field == Field::Name)
+            out.emplace_back(QString(f.key), r.Text(f.field));
+    }
+    return out;
+}
+
+} // namespace
+
+QByteArray VCardOfGroups(const DataPaths& paths, const QStringList& groups)
+{
+    QByteArray out;
+    for (const QString& group : groups)
+        AppendGroup(paths, group, nullptr, out);
+    return out;
+}
+
+QByteArray VCardOfRecords(const DataPaths& paths, const RecordRefs& records)
+{
+    QByteArray out;
+    // Consecutive rows of one group share one read of its file.
+    for (qsizetype i = 0; i < records.size();) {
+        const QString& group = records[i].first;
+        QStringList sections;
+        for (; i < records.size() && records[i].first == group; ++i)
+            sections << records[i].second;
+        AppendGroup(paths, group, &sections, out);
+    }
+    return out;
+}
+
+QString ImportReport::Text() const
+{
+    QString out = QStringLiteral("%1 cards read into the group \"%2\": %3 records.\n")
+                      .arg(cards)
+                      .arg(group)
+                      .arg(records.size());
+    if (unplaced.isEmpty())
+        return out + QStringLiteral("Every property of every card found its place.\n");
+    out += QStringLiteral("\nThese properties have no place in a record and were left out:\n");
+    for (const Card& c : unplaced) {
+        out += QStringLiteral("\nCard %1, saved as \"%2\":\n").arg(c.number).arg(c.record);
+        for (const QString& p : c.unplaced)
+            out += QStringLiteral("  %1\n").arg(p);
+    }
+    return out;
+}
+
+ImportReport ImportVCard(const DataPaths& paths, const QString& file, const QString& group)
+{
+    const auto handle = FileSystem::ReadHandle::Open(file);
+    if (!handle)
+        throw RolvikError(QStringLiteral("The file \"%1\" does not exist.").arg(file));
+    if (handle->Id().size > VCard::kMaxFileSize)
+        throw RolvikError(QStringLiteral("The file \"%1\" is too large to be a contact list "
+                                         "(%2 MB; at most %3 MB are read).")
+                              .arg(file)
+                              .arg(handle->Id().size / (1024 * 1024))
+                              .arg(VCard::kMaxFileSize / (1024 * 1024)));
+    const QList<VCard::Card> cards = [&] {
+        try {
+            return VCard::Parse(handle->ReadAll());
+        } catch (const RolvikError& e) {
+            throw RolvikError(QStringLiteral("\"%1\": %2").arg(file, e.message()));
+        }
+    }();
+
+    Groups::CheckMyID(paths); // a first import makes the data folder, as a first save does
+    ImportReport report;
+    report.group = group;
+    report.cards = int(cards.size());
+    const QString groupFile = paths.GroupFile(group);
+    QSet<QString> taken;
+    for (const QString& s : IniFile(groupFile).ReadSections())
+        taken.insert(s.toCaseFolded());
+
+    struct Pending {
+        QString name;
+        ContactRecord record;
+        QByteArray photo;
+    };
+    std::vector<Pending> pending;
+    pending.reserve(size_t(cards.size()));
+    for (qsizetype i = 0; i < cards.size(); ++i) {
+        VCard::Imported card = VCard::FromCard(cards[i]);
+        const QString where = QStringLiteral("card %1 (line %2)").arg(i + 1).arg(cards[i].line);
+        if (card.recordName.isEmpty())
+            throw RolvikError(QStringLiteral("\"%1\": %2 has no name (no FN, N or EMAIL), so it "
+                                             "cannot become a record. Nothing was imported.")
+                                  .arg(file, where));
+        QString name = card.recordName;
+        for (int n = 2; taken.contains(name.toCaseFolded()); ++n)
+            name = card.recordName + QStringLiteral(" (%1)").arg(n);
+        taken.insert(name.toCaseFolded());
+        QByteArray photo;
+        if (!card.photo.isEmpty() || card.photoType == QLatin1String("bad"))
+            photo = PhotoForRecord(card.photo, card.photoType, where);
+        report.records << name;
+        if (!card.unplaced.isEmpty())
+            report.unplaced.push_back({int(i) + 1, name, card.unplaced});
+        pending.push_back({name, std::move(card.record), std::move(photo)});
+    }
+
+    {
+        IniFile::Batch batch{IniFile(groupFile)};
+        for (const Pending& p : pending)
+            batch.WriteSection(p.name, Entries(p.record));
+        batch.Commit();
+    }
+    for (const Pending& p : pending)
+        if (!p.photo.isEmpty())
+            Records::WritePhoto(paths, group, p.name, p.photo);
+    return report;
+}
+
+QByteArray BirthdaysOfGroups(const DataPaths& paths, const QStringList& groups,
+                             const QDateTime& stamp)
+{
+    static const QRegularExpression year(QStringLiteral("^\\d{4}$"));
+    QList<BirthdayEvent> events;
+    for (const QString& group : groups) {
+        const IniSnapshot file = IniFile(paths.GroupFile(group)).Snapshot();
+        for (const QString& section : file.ReadSections()) {
+            const ContactRecord r = ReadRecord(file, section);
+            const int month = r.Number(Field::Month), day = r.Number(Field::Date);
+            if (month < 0 || month > 11 || day < 1 || day > 31)
+                continue;
+            const QString y = r.Text(Field::Year).trimmed();
+            const QString name = r.Text(Field::Name).isEmpty() ? section : r.Text(Field::Name);
+            events.push_back({group, section, name, month + 1, day,
+                              year.match(y).hasMatch() ? y.toInt() : 0});
+        }
+    }
+    return BirthdayCalendar(events, stamp);
+}
+
+} // namespace Interchange

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "store/DataPaths.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <utility>
+
+// Contacts to and from other programs: vCard files out of groups or viewer rows, a vCard file
+// into a group, birthdays of groups as an iCalendar file.
+namespace Interchange
+{
+
+// (group, record) pairs.
+using RecordRefs = QList<std::pair<QString, QString>>;
+
+// Every record of these groups, in file order, as one vCard 4.0 file with the photos.
+QByteArray VCardOfGroups(const DataPaths& paths, const QStringList& groups);
+// These records, in this order.
+QByteArray VCardOfRecords(const DataPaths& paths, const RecordRefs& records);
+
+struct ImportReport {
+    QString group;
+    int cards = 0;
+    QStringList records; // the names the cards were saved under, in order
+    struct Card {
+        int number = 0; // 1-based, in file order
+        QString record;
+        QStringList unplaced;
+    };
+    QList<Card> unplaced; // only cards with something left out
+    // The report as the user reads it and saves it.
+    QString Text() const;
+};
+
+// Reads a vCard file into the group: every card becomes a record (a name already in the group,
+// or twice in the file, gets " (2)", " (3)" ...), all with one atomic rewrite of the group file,
+// then their photos. Anything wrong with the file (too large, not a vCard, cut short, a card
+// without a name, a photo that does not decode) throws RolvikError before anything is written.
+ImportReport ImportVCard(const DataPaths& paths, const QString& file, const QString& group);
+
+// The birthdays of these groups as an iCalendar file.
+QByteArray BirthdaysOfGroups(const DataPaths& paths, const QStringList& groups,
+                             const QDateTime& stamp);
+
+} // namespace Interchange

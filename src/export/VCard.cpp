@@ -1,0 +1,853 @@
+#include "export/VCard.h"
+
+#include "editor/ProfileLink.h"
+#include "store/Error.h"
+#include "store/RecordTexts.h"
+#include "store/TextCodec.h"
+
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QUrl>
+
+#include <optional>
+
+namespace VCard
+{
+
+namespace
+{
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+QString Upper(const QString& s)
+{
+    return s.toUpper();
+}
+
+// "^n", "^^" and "^'" in a quoted parameter value (RFC 6868).
+QString CaretDecoded(const QString& v)
+{
+    if (!v.contains(QLatin1Char('^')))
+        return v;
+    QString out;
+    for (qsizetype i = 0; i < v.size(); ++i) {
+        if (v[i] == QLatin1Char('^') && i + 1 < v.size()) {
+            const QChar n = v[i + 1];
+            if (n == QLatin1Char('n') || n == QLatin1Char('N')) {
+                out += QLatin1Char('\n');
+                ++i;
+                continue;
+            }
+            if (n == QLatin1Char('^')) {
+                out += QLatin1Char('^');
+                ++i;
+                continue;
+            }
+            if (n == QLatin1Char('\'')) {
+                out += QLatin1Char('"');
+                ++i;
+                continue;
+            }
+        }
+        out += v[i];
+    }
+    return out;
+}
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    c = char(c | 0x20);
+    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+}
+
+QByteArray QuotedPrintableDecoded(const QByteArray& in)
+{
+    QByteArray out;
+    out.reserve(in.size());
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        if (in[i] == '=' && i + 2 < in.size()) {
+            const int hi = HexDigit(in[i + 1]), lo = HexDigit(in[i + 2]);
+            if (hi >= 0 && lo >= 0) {
+                out += char(hi * 16 + lo);
+                i += 2;
+                continue;
+            }
+        }
+        out += in[i];
+    }
+    return out;
+}
+
+QString DecodeText(const QByteArray& bytes, const QString& charset)
+{
+    if (!charset.isEmpty()) {
+        QStringDecoder decoder(charset.toLatin1().constData());
+        if (decoder.isValid()) {
+            const QString text = decoder(bytes);
+            if (!decoder.hasError())
+                return text;
+        }
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8(bytes);
+    if (!utf8.hasError())
+        return text;
+    // Old writers put the system's 8-bit text in without saying which.
+    QStringDecoder cp1252("windows-1252");
+    return cp1252.isValid() ? cp1252(bytes) : QString::fromLatin1(bytes);
+}
+
+struct RawLine {
+    QByteArray text;
+    int line = 0;
+};
+
+// The part before the value: where the first ":" outside a quoted parameter value stands.
+qsizetype ValueStart(const QByteArray& line)
+{
+    bool quoted = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == '"')
+            quoted = !quoted;
+        else if (c == ':' && !quoted)
+            return i;
+    }
+    return -1;
+}
+
+bool IsQuotedPrintable(const QByteArray& line)
+{
+    const qsizetype colon = ValueStart(line);
+    return colon > 0 && line.left(colon).toUpper().contains("QUOTED-PRINTABLE");
+}
+
+bool IsBase64(const QByteArray& line)
+{
+    const qsizetype colon = ValueStart(line);
+    if (colon <= 0)
+        return false;
+    const QByteArray head = line.left(colon).toUpper();
+    return head.contains("ENCODING=B") || head.contains(";BASE64");
+}
+
+// Physical lines joined into logical ones: folded lines (a blank at the start), quoted-printable
+// soft breaks ("=" at the end) and old-style base64 runs.
+QList<RawLine> LogicalLines(QByteArray bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    QList<RawLine> out;
+    int number = 0;
+    qsizetype pos = 0;
+    while (pos < bytes.size()) {
+        qsizetype end = pos;
+        while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r')
+            ++end;
+        QByteArray physical = bytes.mid(pos, end - pos);
+        if (end < bytes.size() && bytes[end] == '\r' && end + 1 < bytes.size() &&
+            bytes[end + 1] == '\n')
+            ++end;
+        pos = end + 1;
+        ++number;
+        if (!out.isEmpty()) {
+            RawLine& last = out.last();
+            if (!physical.isEmpty() && IsBlank(physical[0])) {
+                last.text += physical.mid(1);
+                continue;
+            }
+            if (last.text.endsWith('=') && IsQuotedPrintable(last.text)) {
+                last.text.chop(1);
+                last.text += physical;
+                continue;
+            }
+            if (!physical.isEmpty() && ValueStart(physical) < 0 && IsBase64(last.text)) {
+                last.text += physical.trimmed();
+                continue;
+            }
+        }
+        out.push_back({physical, number});
+    }
+    return out;
+}
+
+std::optional<Property> ParseProperty(const RawLine& raw)
+{
+    const qsizetype colon = ValueStart(raw.text);
+    if (colon <= 0)
+        return std::nullopt;
+    const QString head = DecodeText(raw.text.left(colon), QString());
+    QByteArray value = raw.text.mid(colon + 1);
+    Property p;
+    p.line = raw.line;
+    // Split the head at ";" outside quotes.
+    QStringList parts;
+    {
+        QString current;
+        bool quoted = false;
+        for (const QChar c : head) {
+            if (c == QLatin1Char('"'))
+                quoted = !quoted;
+            if (c == QLatin1Char(';') && !quoted) {
+                parts << current;
+                current.clear();
+            } else {
+                current += c;
+            }
+        }
+        parts << current;
+    }
+    QString name = parts.takeFirst().trimmed();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot >= 0) {
+        p.group = name.left(dot);
+        name = name.mid(dot + 1);
+    }
+    p.name = Upper(name);
+    if (p.name.isEmpty())
+        return std::nullopt;
+    for (const QString& part : parts) {
+        const qsizetype eq = part.indexOf(QLatin1Char('='));
+        if (eq < 0) {
+            p.params.push_back({QStringLiteral("TYPE"), part.trimmed()}); // 2.1: "TEL;CELL"
+            continue;
+        }
+        QString v = part.mid(eq + 1).trimmed();
+        if (v.size() >= 2 && v.startsWith(QLatin1Char('"')) && v.endsWith(QLatin1Char('"')))
+            v = CaretDecoded(v.mid(1, v.size() - 2));
+        p.params.push_back({Upper(part.left(eq).trimmed()), v});
+    }
+    const QString encoding = Upper(p.Param(QStringLiteral("ENCODING")));
+    if (encoding == QLatin1String("QUOTED-PRINTABLE")) {
+        value = QuotedPrintableDecoded(value);
+    } else if (encoding == QLatin1String("B") || encoding == QLatin1String("BASE64")) {
+        const auto decoded = QByteArray::fromBase64Encoding(
+            QByteArray(value).replace(' ', "").replace('\t', ""), QByteArray::AbortOnBase64DecodingErrors);
+        p.hasBinary = true;
+        p.binary = decoded ? *decoded : QByteArray();
+        if (!decoded)
+            p.params.push_back({QStringLiteral("X-ROLVIK-BAD-DATA"), QStringLiteral("1")});
+        return p;
+    }
+    if (value.startsWith("data:") || value.startsWith("DATA:")) {
+        const qsizetype comma = value.indexOf(',');
+        if (comma > 0) {
+            const QByteArray meta = value.mid(5, comma - 5);
+            const QByteArray data = value.mid(comma + 1);
+            p.hasBinary = true;
+            if (meta.toLower().endsWith(";base64")) {
+                const auto decoded =
+                    QByteArray::fromBase64Encoding(data, QByteArray::AbortOnBase64DecodingErrors);
+                p.binary = decoded ? *decoded : QByteArray();
+                if (!decoded)
+                    p.params.push_back({QStringLiteral("X-ROLVIK-BAD-DATA"), QStringLiteral("1")});
+            } else {
+                p.binary = QByteArray::fromPercentEncoding(data);
+            }
+            const QByteArray type = meta.split(';').value(0).toLower();
+            if (type.startsWith("image/"))
+                p.params.push_back({QStringLiteral("X-MEDIATYPE"), QString::fromLatin1(type.mid(6))});
+            return p;
+        }
+    }
+    p.value = DecodeText(value, p.Param(QStringLiteral("CHARSET")));
+    return p;
+}
+
+} // namespace
+
+QString Property::Param(const QString& n) const
+{
+    for (const auto& [key, v] : params)
+        if (key == n)
+            return v;
+    return {};
+}
+
+QStringList Property::Types() const
+{
+    QStringList out;
+    for (const auto& [key, v] : params)
+        if (key == QLatin1String("TYPE"))
+            for (const QString& t : v.split(QLatin1Char(','), Qt::SkipEmptyParts))
+                out << t.trimmed().toLower();
+    return out;
+}
+
+bool Property::HasType(const char* type) const
+{
+    return Types().contains(QLatin1String(type));
+}
+
+QString Property::Text() const
+{
+    QString out;
+    out.reserve(value.size());
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (value[i] == QLatin1Char('\\') && i + 1 < value.size()) {
+            const QChar n = value[++i];
+            if (n == QLatin1Char('n') || n == QLatin1Char('N'))
+                out += QLatin1Char('\n');
+            else if (n == QLatin1Char(',') || n == QLatin1Char(';') || n == QLatin1Char('\\') ||
+                     n == QLatin1Char(':'))
+                out += n;
+            else
+                out += QLatin1Char('\\') + QString(n);
+            continue;
+        }
+        out += value[i];
+    }
+    return out;
+}
+
+QStringList Property::Components(QChar separator) const
+{
+    QStringList raw;
+    QString current;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (value[i] == QLatin1Char('\\') && i + 1 < value.size()) {
+            current += value[i];
+            current += value[++i];
+            continue;
+        }
+        if (value[i] == separator) {
+            raw << current;
+            current.clear();
+            continue;
+        }
+        current += value[i];
+    }
+    raw << current;
+    QStringList out;
+    for (const QString& r : raw) {
+        Property one;
+        one.value = r;
+        out << one.Text();
+    }
+    return out;
+}
+
+QString Property::Describe() const
+{
+    QString out = name;
+    const QStringList types = Types();
+    if (!types.isEmpty())
+        out += QStringLiteral(";TYPE=") + types.join(QLatin1Char(','));
+    QString shown = hasBinary ? QStringLiteral("(%1 bytes of data)").arg(binary.size()) : Text();
+    shown.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    if (shown.size() > 60)
+        shown = shown.left(57) + QStringLiteral("...");
+    return out + QStringLiteral(": ") + shown;
+}
+
+QList<Card> Parse(const QByteArray& bytes)
+{
+    const QList<RawLine> lines = LogicalLines(bytes);
+    QList<Card> cards;
+    int depth = 0;
+    bool seenCard = false;
+    for (const RawLine& raw : lines) {
+        const QByteArray trimmed = raw.text.trimmed();
+        if (trimmed.isEmpty())
+            continue;
+        const QByteArray upper = trimmed.toUpper();
+        if (upper == "BEGIN:VCARD") {
+            if (depth == 0) {
+                cards.push_back(Card{{}, raw.line});
+                seenCard = true;
+            }
+            ++depth;
+            continue;
+        }
+        if (upper == "END:VCARD") {
+            if (depth == 0)
+                throw RolvikError(QStringLiteral("Line %1 ends a card that never began: this is "
+                                                 "not a vCard file.")
+                                      .arg(raw.line));
+            --depth;
+            continue;
+        }
+        if (depth == 0) {
+            if (!seenCard)
+                throw RolvikError(QStringLiteral(
+                    "This is not a vCard file: it does not start with \"BEGIN:VCARD\"."));
+            throw RolvikError(
+                QStringLiteral("Line %1 stands outside any card: this is not a vCard file.")
+                    .arg(raw.line));
+        }
+        if (depth > 1)
+            continue; // a card inside a card (2.1's AGENT) is not a contact of its own
+        auto property = ParseProperty(raw);
+        if (!property)
+            throw RolvikError(QStringLiteral("Line %1 of the card that starts on line %2 is not "
+                                             "a vCard property.")
+                                  .arg(raw.line)
+                                  .arg(cards.last().line));
+        cards.last().properties.push_back(std::move(*property));
+    }
+    if (depth > 0)
+        throw RolvikError(QStringLiteral("The file ends inside the card that starts on line %1: "
+                                         "it was cut short.")
+                              .arg(cards.last().line));
+    if (!seenCard)
+        throw RolvikError(QStringLiteral(
+            "This is not a vCard file: it does not start with \"BEGIN:VCARD\"."));
+    return cards;
+}
+
+QString Escape(const QString& text)
+{
+    QString out;
+    out.reserve(text.size() + 8);
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '\\':
+            out += QStringLiteral("\\\\");
+            break;
+        case ',':
+            out += QStringLiteral("\\,");
+            break;
+        case ';':
+            out += QStringLiteral("\\;");
+            break;
+        case '\n':
+            out += QStringLiteral("\\n");
+            break;
+        case '\r':
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+QByteArray Fold(const QByteArray& line)
+{
+    constexpr qsizetype kMax = 75;
+    if (line.size() <= kMax)
+        return line + "\r\n";
+    QByteArray out;
+    qsizetype pos = 0;
+    qsizetype room = kMax;
+    while (pos < line.size()) {
+        qsizetype take = std::min(room, line.size() - pos);
+        // Never inside a character: back up over UTF-8 continuation bytes.
+        while (take > 0 && pos + take < line.size() &&
+               (static_cast<unsigned char>(line[pos + take]) & 0xC0) == 0x80)
+            --take;
+        out += line.mid(pos, take) + "\r\n";
+        pos += take;
+        if (pos < line.size())
+            out += ' ';
+        room = kMax - 1;
+    }
+    return out;
+}
+
+namespace
+{
+
+// Text fit for a record: no line breaks (they become blanks or, in addresses, ", "), no NUL,
+// no half characters.
+QString ForRecord(QString text, const QString& lineBreak = QStringLiteral(" "))
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString& l : lines)
+        l = l.trimmed();
+    lines.removeAll(QString());
+    text = lines.join(lineBreak);
+    text.remove(QChar(0));
+    return TextCodec::WithoutLoneSurrogates(text);
+}
+
+// A stored value as Rolvik wrote it: kept exactly, only what no record can hold taken out.
+QString Exact(QString text)
+{
+    text.remove(QChar(0)).remove(QLatin1Char('\r')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return TextCodec::WithoutLoneSurrogates(text);
+}
+
+const QRegularExpression kYear(QStringLiteral("^\\d{4}$"));
+
+struct Social {
+    SocialSite site;
+    Field field;
+    const char* type;
+};
+const Social kSocial[] = {{SocialSite::Facebook, Field::FB, "facebook"},
+                          {SocialSite::Twitter, Field::TWT, "twitter"},
+                          {SocialSite::Instagram, Field::Instagram, "instagram"}};
+
+// Properties of Rolvik's own for the keys no standard property holds.
+struct Own {
+    Field field;
+    const char* property;
+};
+const Own kOwn[] = {{Field::BP, "X-ROLVIK-BIRTHPLACE"}, {Field::BBPIN, "X-ROLVIK-BBPIN"},
+                    {Field::Hobby, "X-ROLVIK-HOBBY"},   {Field::Ambition, "X-ROLVIK-AMBITION"},
+                    {Field::FFood, "X-ROLVIK-FAVOURITE-FOOD"},
+                    {Field::FDrink, "X-ROLVIK-FAVOURITE-DRINK"}};
+
+QString ExactProperty(Field f)
+{
+    return QStringLiteral("X-ROLVIK-") + QString(Info(f).key).toUpper();
+}
+
+// BDAY as "YYYYMMDD", "YYYY-MM-DD", "--MMDD", "--MM-DD", a date-time, or a year alone.
+void ReadBirthday(const QString& text, ContactRecord& r)
+{
+    static const QRegularExpression full(
+        QStringLiteral("^(\\d{4})-?(\\d{2})-?(\\d{2})(?:T.*)?$"));
+    static const QRegularExpression noYear(QStringLiteral("^--(\\d{2})-?(\\d{2})$"));
+    static const QRegularExpression yearOnly(QStringLiteral("^(\\d{4})$"));
+    const QString t = text.trimmed();
+    QRegularExpressionMatch m;
+    int month = 0, day = 0;
+    if ((m = full.match(t)).hasMatch()) {
+        r.SetText(Field::Year, m.captured(1));
+        month = m.captured(2).toInt();
+        day = m.captured(3).toInt();
+    } else if ((m = noYear.match(t)).hasMatch()) {
+        month = m.captured(1).toInt();
+        day = m.captured(2).toInt();
+    } else if ((m = yearOnly.match(t)).hasMatch()) {
+        r.SetText(Field::Year, m.captured(1));
+        return;
+    } else {
+        return;
+    }
+    if (month >= 1 && month <= 12 && day >= 1 && day <= 31) {
+        r.SetNumber(Field::Month, month - 1);
+        r.SetNumber(Field::Date, day);
+    }
+}
+
+enum class Phone { Voice, Cell, Fax, None };
+Phone PhoneKind(const Property& p)
+{
+    const QStringList types = p.Types();
+    if (types.contains(QLatin1String("fax")))
+        return Phone::Fax;
+    if (types.contains(QLatin1String("cell")) || types.contains(QLatin1String("mobile")))
+        return Phone::Cell;
+    static const QStringList voice = {"voice", "home", "work", "pref", "main", "msg", "internet"};
+    for (const QString& t : types)
+        if (!voice.contains(t) && !t.startsWith(QLatin1String("x-")))
+            return Phone::None;
+    return Phone::Voice;
+}
+
+QString PhoneNumber(const Property& p)
+{
+    QString v = p.Text().trimmed();
+    if (v.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive))
+        v = QUrl::fromPercentEncoding(v.mid(4).toUtf8());
+    return v;
+}
+
+// The standard properties of a card as a record, marking what found a place.
+ContactRecord Standard(const QList<Property>& props, QList<bool>& placed, QString& formatted)
+{
+    ContactRecord r;
+    bool phone[3] = {}, email = false, url = false, adr = false, org = false, title = false,
+         nick = false, gender = false, bday = false;
+    bool social[3] = {};
+    QStringList tags;
+    for (int i = 0; i < props.size(); ++i) {
+        const Property& p = props[i];
+        const QString& n = p.name;
+        bool took = false;
+        if (n == QLatin1String("BEGIN") || n == QLatin1String("END") ||
+            n == QLatin1String("VERSION") || n == QLatin1String("PRODID") ||
+            n == QLatin1String("REV")) {
+            took = true;
+        } else if (n == QLatin1String("FN") && formatted.isEmpty()) {
+            formatted = ForRecord(p.Text());
+            took = true;
+        } else if (n == QLatin1String("N")) {
+            took = true; // the name is taken from FN when there is one
+        } else if (n == QLatin1String("NICKNAME") && !nick) {
+            r.SetText(Field::NName, ForRecord(p.Text()));
+            took = nick = true;
+        } else if ((n == QLatin1String("GENDER") || n == QLatin1String("X-GENDER")) && !gender) {
+            const QString g = p.Components().value(0).trimmed().toUpper();
+            r.SetNumber(Field::Gen, g.startsWith(QLatin1Char('F'))   ? 0
+                                    : g.startsWith(QLatin1Char('M')) ? 1
+                                                                     : kGenUnknown);
+            took = gender = true;
+        } else if (n == QLatin1String("BDAY") && !bday) {
+            ReadBirthday(p.Text(), r);
+            took = bday = true;
+        } else if (n == QLatin1String("TEL")) {
+            const Phone kind = PhoneKind(p);
+            const Field fields[] = {Field::PN, Field::HPN, Field::Fax};
+            if (kind != Phone::None && !phone[int(kind)]) {
+                r.SetText(fields[int(kind)], ForRecord(PhoneNumber(p)));
+                took = phone[int(kind)] = true;
+            }
+        } else if (n == QLatin1String("EMAIL") && !email) {
+            r.SetText(Field::Mail, ForRecord(p.Text()));
+            took = email = true;
+        } else if (n == QLatin1String("URL") && !url) {
+            r.SetText(Field::Web, ForRecord(p.Text()));
+            took = url = true;
+        } else if (n == QLatin1String("ADR") && !adr) {
+            QString label = p.Param(QStringLiteral("LABEL"));
+            if (label.isEmpty()) {
+                QStringList parts = p.Components();
+                for (QString& part : parts)
+                    part = ForRecord(part, QStringLiteral(", "));
+                parts.removeAll(QString());
+                label = parts.join(QStringLiteral(", "));
+            }
+            r.SetText(Field::Address, ForRecord(label, QStringLiteral(", ")));
+            took = adr = true;
+        } else if (n == QLatin1String("ORG") && !org) {
+            r.SetText(Field::Company, ForRecord(p.Components().value(0)));
+            took = org = true;
+        } else if (n == QLatin1String("TITLE") && !title) {
+            r.SetText(Field::Occupation, ForRecord(p.Text()));
+            took = title = true;
+        } else if (n == QLatin1String("CATEGORIES")) {
+            for (const QString& t : p.Components(QLatin1Char(',')))
+                if (!ForRecord(t).isEmpty())
+                    tags << ForRecord(t);
+            took = true;
+        } else if (n == QLatin1String("X-SOCIALPROFILE")) {
+            for (int s = 0; s < 3; ++s)
+                if (p.HasType(kSocial[s].type) && !social[s]) {
+                    r.SetText(kSocial[s].field, ForRecord(p.Text()));
+                    took = social[s] = true;
+                }
+        } else if (n == QLatin1String("X-ROLVIK-BLOODGROUP")) {
+            const int index = int(BloodGroupNames().indexOf(p.Text().trimmed().toUpper()));
+            if (index >= 0) {
+                r.SetNumber(Field::BG, index);
+                took = true;
+            }
+        } else if (n == QLatin1String("X-ROLVIK-HEIGHT") || n == QLatin1String("X-ROLVIK-WEIGHT")) {
+            bool ok = false;
+            const int value = p.Text().trimmed().toInt(&ok);
+            if (ok) {
+                r.SetNumber(n.endsWith(QLatin1String("HEIGHT")) ? Field::Height : Field::Weight, value);
+                took = true;
+            }
+        } else {
+            for (const Own& own : kOwn)
+                if (n == QLatin1String(own.property)) {
+                    r.SetText(own.field, ForRecord(p.Text()));
+                    took = true;
+                }
+        }
+        if (took)
+            placed[i] = true;
+    }
+    if (!tags.isEmpty())
+        r.SetText(Field::Tag, tags.join(QStringLiteral(", ")));
+    return r;
+}
+
+// What the standard properties say, without the exact values of Rolvik's own.
+ContactRecord StandardOnly(const QList<Property>& props)
+{
+    QList<bool> placed(props.size(), false);
+    QString formatted;
+    ContactRecord r = Standard(props, placed, formatted);
+    r.SetText(Field::Name, formatted);
+    return r;
+}
+
+QByteArray Line(const QString& text)
+{
+    return Fold(text.toUtf8());
+}
+
+QString QuotedParam(const QString& value)
+{
+    QString v = value;
+    v.replace(QLatin1Char('^'), QStringLiteral("^^"))
+        .replace(QLatin1Char('"'), QStringLiteral("^'"))
+        .replace(QLatin1Char('\n'), QStringLiteral("^n"));
+    return QLatin1Char('"') + v + QLatin1Char('"');
+}
+
+} // namespace
+
+QByteArray Write(const Entry& entry)
+{
+    const ContactRecord& r = entry.record;
+    QList<Property> standard; // what a reader of the standard properties will see
+    QList<QString> lines;
+    auto add = [&](const QString& name, const QString& params, const QString& escapedValue) {
+        lines << name + params + QLatin1Char(':') + escapedValue;
+        Property p;
+        p.name = name;
+        if (params.startsWith(QLatin1String(";TYPE=")))
+            p.params.push_back({QStringLiteral("TYPE"), params.mid(6)});
+        if (params.startsWith(QLatin1String(";LABEL=")))
+            p.params.push_back({QStringLiteral("LABEL"), r.Text(Field::Address)});
+        p.value = escapedValue;
+        standard << p;
+    };
+
+    const QString name = r.Text(Field::Name).isEmpty() ? entry.recordName : r.Text(Field::Name);
+    add(QStringLiteral("FN"), {}, Escape(name));
+    {
+        const QString trimmed = name.trimmed();
+        const qsizetype space = trimmed.lastIndexOf(QLatin1Char(' '));
+        const QString family = space < 0 ? trimmed : trimmed.mid(space + 1);
+        const QString given = space < 0 ? QString() : trimmed.left(space);
+        add(QStringLiteral("N"), {}, Escape(family) + QLatin1Char(';') + Escape(given) +
+                                         QStringLiteral(";;;"));
+    }
+    if (!r.Text(Field::NName).isEmpty())
+        add(QStringLiteral("NICKNAME"), {}, Escape(r.Text(Field::NName)));
+    const int gen = r.Number(Field::Gen);
+    add(QStringLiteral("GENDER"), {},
+        gen == 0 ? QStringLiteral("F") : gen == 1 ? QStringLiteral("M") : QStringLiteral("U"));
+    const int month = r.Number(Field::Month), day = r.Number(Field::Date);
+    if (month >= 0 && month < 12 && day >= 1 && day <= 31) {
+        const QString mmdd = QStringLiteral("%1%2").arg(month + 1, 2, 10, QLatin1Char('0')).arg(day, 2, 10, QLatin1Char('0'));
+        const QString year = r.Text(Field::Year).trimmed();
+        add(QStringLiteral("BDAY"), {},
+            kYear.match(year).hasMatch() ? year + mmdd : QStringLiteral("--") + mmdd);
+    }
+    const struct {
+        Field field;
+        const char* type;
+    } phones[] = {{Field::PN, "voice"}, {Field::HPN, "cell"}, {Field::Fax, "fax"}};
+    for (const auto& ph : phones)
+        if (!r.Text(ph.field).isEmpty())
+            add(QStringLiteral("TEL"), QStringLiteral(";TYPE=") + QLatin1String(ph.type),
+                Escape(r.Text(ph.field)));
+    if (!r.Text(Field::Mail).isEmpty())
+        add(QStringLiteral("EMAIL"), {}, Escape(r.Text(Field::Mail)));
+    if (!r.Text(Field::Web).isEmpty())
+        add(QStringLiteral("URL"), {}, Escape(r.Text(Field::Web)));
+    if (!r.Text(Field::Address).isEmpty())
+        add(QStringLiteral("ADR"), QStringLiteral(";LABEL=") + QuotedParam(r.Text(Field::Address)),
+            QStringLiteral(";;") + Escape(r.Text(Field::Address)) + QStringLiteral(";;;;"));
+    if (!r.Text(Field::Company).isEmpty())
+        add(QStringLiteral("ORG"), {}, Escape(r.Text(Field::Company)));
+    if (!r.Text(Field::Occupation).isEmpty())
+        add(QStringLiteral("TITLE"), {}, Escape(r.Text(Field::Occupation)));
+    {
+        QStringList tags;
+        for (const QString& t : r.Text(Field::Tag).split(QLatin1Char(',')))
+            if (!t.trimmed().isEmpty())
+                tags << Escape(t.trimmed());
+        if (!tags.isEmpty())
+            add(QStringLiteral("CATEGORIES"), {}, tags.join(QLatin1Char(',')));
+    }
+    for (const Social& s : kSocial)
+        if (!r.Text(s.field).isEmpty())
+            add(QStringLiteral("X-SOCIALPROFILE"), QStringLiteral(";TYPE=") + QLatin1String(s.type),
+                Escape(ProfileLink(s.site, r.Text(s.field))));
+    const int bg = r.Number(Field::BG);
+    if (bg >= 0 && bg < BloodGroupNames().size() && bg != kBloodUnknown)
+        add(QStringLiteral("X-ROLVIK-BLOODGROUP"), {}, BloodGroupNames()[bg]);
+    if (r.Number(Field::Height) != 0)
+        add(QStringLiteral("X-ROLVIK-HEIGHT"), {}, QString::number(r.Number(Field::Height)));
+    if (r.Number(Field::Weight) != 0)
+        add(QStringLiteral("X-ROLVIK-WEIGHT"), {}, QString::number(r.Number(Field::Weight)));
+    for (const Own& own : kOwn)
+        if (!r.Text(own.field).isEmpty())
+            add(QLatin1String(own.property), {}, Escape(r.Text(own.field)));
+
+    // Whatever the standard properties cannot say exactly goes in as the stored value, so that
+    // Rolvik reads back every key as it was.
+    const ContactRecord seen = StandardOnly(standard);
+    for (const FieldInfo& f : RecordFields()) {
+        if (f.isNumber ? seen.Number(f.field) != r.Number(f.field)
+                       : seen.Text(f.field) != r.Text(f.field))
+            lines << ExactProperty(f.field) + QLatin1Char(':') +
+                         (f.isNumber ? QString::number(r.Number(f.field)) : Escape(r.Text(f.field)));
+    }
+    lines << QStringLiteral("X-ROLVIK-RECORD:") + Escape(entry.recordName);
+
+    QByteArray out = "BEGIN:VCARD\r\nVERSION:4.0\r\n";
+    for (const QString& l : lines)
+        out += Line(l);
+    if (!entry.photo.isEmpty())
+        out += Fold("PHOTO:data:image/jpeg;base64," + entry.photo.toBase64());
+    out += "END:VCARD\r\n";
+    return out;
+}
+
+Imported FromCard(const Card& card)
+{
+    Imported out;
+    const QList<Property>& props = card.properties;
+    QList<bool> placed(props.size(), false);
+    QString formatted;
+    out.record = Standard(props, placed, formatted);
+    out.record.SetText(Field::Name, formatted);
+    QString exactRecord;
+    for (int i = 0; i < props.size(); ++i) {
+        const Property& p = props[i];
+        if (p.name == QLatin1String("X-ROLVIK-RECORD")) {
+            exactRecord = p.Text();
+            placed[i] = true;
+            continue;
+        }
+        if (p.name == QLatin1String("PHOTO") && out.photo.isEmpty() && p.hasBinary) {
+            out.photo = p.binary;
+            out.photoType = p.Param(QStringLiteral("X-MEDIATYPE"));
+            if (out.photoType.isEmpty())
+                for (const QString& t : p.Types())
+                    out.photoType = t.startsWith(QLatin1String("image/")) ? t.mid(6) : t;
+            if (!p.Param(QStringLiteral("X-ROLVIK-BAD-DATA")).isEmpty())
+                out.photoType = QStringLiteral("bad");
+            placed[i] = true;
+            continue;
+        }
+        for (const FieldInfo& f : RecordFields()) {
+            if (p.name != ExactProperty(f.field))
+                continue;
+            if (f.isNumber) {
+                bool ok = false;
+                const int v = p.Text().toInt(&ok);
+                if (ok)
+                    out.record.SetNumber(f.field, v);
+                placed[i] = ok;
+            } else {
+                out.record.SetText(f.field, Exact(p.Text()));
+                placed[i] = true;
+            }
+        }
+    }
+    // The record's name: Rolvik's own, else the formatted name, the structured name or the
+    // e-mail address.
+    QString name = Exact(exactRecord);
+    if (name.isEmpty())
+        name = formatted;
+    if (name.isEmpty())
+        for (const Property& p : props)
+            if (p.name == QLatin1String("N")) {
+                const QStringList c = p.Components();
+                QStringList parts = {c.value(3), c.value(1), c.value(2), c.value(0), c.value(4)};
+                for (QString& part : parts)
+                    part = ForRecord(part);
+                parts.removeAll(QString());
+                name = parts.join(QLatin1Char(' '));
+                if (out.record.Text(Field::Name).isEmpty())
+                    out.record.SetText(Field::Name, name);
+                break;
+            }
+    if (name.isEmpty())
+        name = out.record.Text(Field::Mail);
+    out.recordName = RecordNameFrom(name);
+    for (int i = 0; i < props.size(); ++i)
+        if (!placed[i])
+            out.unplaced << props[i].Describe();
+    return out;
+}
+
+} // namespace VCard

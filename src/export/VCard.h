@@ -1,0 +1,75 @@
+#pragma once
+
+#include "store/Record.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <utility>
+
+// vCard files: reading the versions other programs write (2.1, 3.0, 4.0) and writing 4.0
+// (RFC 6350), and the mapping between a card and a record.
+namespace VCard
+{
+
+// Files larger than this are refused before anything is read.
+inline constexpr qint64 kMaxFileSize = 64LL * 1024 * 1024;
+
+struct Property {
+    QString group; // "item1" of "item1.EMAIL"
+    QString name;  // upper case
+    QList<std::pair<QString, QString>> params; // name upper case; value as written, unquoted
+    QString value;     // unfolded, quoted-printable and charset decoded, still escaped
+    QByteArray binary; // inline data (ENCODING=b / BASE64, or a data: address), decoded
+    bool hasBinary = false;
+    int line = 0; // where it starts in the file
+
+    QString Param(const QString& name) const;
+    // TYPE values (also 2.1's bare "TEL;CELL"), lower case, split at commas.
+    QStringList Types() const;
+    bool HasType(const char* type) const;
+    // The value as text: escapes undone (\n, \, \; \\).
+    QString Text() const;
+    // The components of a structured value (N, ADR, ORG), each unescaped.
+    QStringList Components(QChar separator = QLatin1Char(';')) const;
+    // How the report names it: "TEL;TYPE=cell: +47 900".
+    QString Describe() const;
+};
+
+struct Card {
+    QList<Property> properties;
+    int line = 0;
+};
+
+// Every card of a file. Throws RolvikError with a message a user understands when the bytes are
+// not a vCard file or end inside a card.
+QList<Card> Parse(const QByteArray& bytes);
+
+// One record ready to be written as a card.
+struct Entry {
+    QString recordName;
+    ContactRecord record;
+    QByteArray photo; // JPEG bytes, or empty
+};
+
+// One card, vCard 4.0, UTF-8, CR LF, folded at 75 octets.
+QByteArray Write(const Entry& entry);
+
+// What a card becomes.
+struct Imported {
+    QString recordName; // before it is made unique in its group; empty: the card has no name
+    ContactRecord record;
+    QByteArray photo; // as the card holds it; empty: none
+    QString photoType; // lower-case media subtype when the card says one ("jpeg", "png")
+    QStringList unplaced; // properties with no place in a record, as Describe() gives them
+};
+Imported FromCard(const Card& card);
+
+// Text escaped for a vCard value: "\", ",", ";" and line breaks.
+QString Escape(const QString& text);
+// Lines longer than 75 octets folded (CR LF and a blank), never inside a character.
+QByteArray Fold(const QByteArray& line);
+
+} // namespace VCard

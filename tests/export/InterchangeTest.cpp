@@ -1,0 +1,565 @@
+#include "support/Window.h"
+
+#include "editor/AddToGroups.h"
+#include "export/BirthdayCalendar.h"
+#include "export/ImportReportDialog.h"
+#include "export/Interchange.h"
+#include "export/VCard.h"
+#include "store/Error.h"
+#include "store/Groups.h"
+#include "store/IniFile.h"
+#include "store/Records.h"
+#include "viewer/ViewerPage.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QStringDecoder>
+#include <QTimeZone>
+#include <QToolButton>
+
+#include <random>
+
+namespace
+{
+
+// Records that use every key, with the values that are hard to carry: separators, escapes,
+// letters of several bytes, long texts, numbers out of their ranges, unknown dates.
+std::vector<Records::SaveRequest> Generated(int count)
+{
+    std::mt19937 random(20261216);
+    auto pick = [&](const QStringList& from) {
+        return from[std::uniform_int_distribution<int>(0, int(from.size()) - 1)(random)];
+    };
+    auto number = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    const QStringList given = {"Ann", "Bjørn", "Zoë", "José María", "Łukasz", "Chidi", "美咲", "O'Neil"};
+    const QStringList family = {"Lee", "Ødegård", "van der Berg", "Smith, Jr.", "Müller;Schmidt", "李"};
+    const QStringList texts = {
+        "", "plain", "a, b; c \\ d", "Sailing \"far\" ^ away", "emoji 😀 here",
+        "a long text that is longer than seventy-five octets, with æøå and 😀 to fold across lines",
+        " blanks around ", "x:y=z"};
+    std::vector<Records::SaveRequest> out;
+    for (int i = 0; i < count; ++i) {
+        ContactRecord r;
+        const QString name = pick(given) + QLatin1Char(' ') + pick(family);
+        r.SetText(Field::Name, i % 17 == 3 ? QString() : name);
+        r.SetText(Field::NName, pick(texts));
+        r.SetText(Field::BP, pick(texts));
+        r.SetText(Field::Year, i % 5 == 0 ? QString() : i % 11 == 0 ? QStringLiteral("19x0")
+                                                            : QString::number(number(1900, 2020)));
+        r.SetNumber(Field::Month, i % 7 == 0 ? 12 : number(0, 11));
+        r.SetNumber(Field::Date, i % 9 == 0 ? 0 : number(1, 31));
+        r.SetNumber(Field::Gen, i % 13 == 0 ? 7 : number(0, 2));
+        r.SetNumber(Field::BG, number(0, 4));
+        r.SetNumber(Field::Height, i % 4 == 0 ? 0 : number(-5, 210));
+        r.SetNumber(Field::Weight, number(0, 150));
+        for (Field f : {Field::Occupation, Field::Company, Field::PN, Field::HPN, Field::Fax,
+                        Field::BBPIN, Field::Address, Field::Mail, Field::Web, Field::Hobby,
+                        Field::Ambition, Field::FFood, Field::FDrink})
+            r.SetText(f, pick(texts));
+        r.SetText(Field::FB, pick({"", "ann.lee", "https://www.facebook.com/ann.lee"}));
+        r.SetText(Field::TWT, pick({"", "@annlee", "annlee"}));
+        r.SetText(Field::Instagram, pick({"", "ann_lee", "http://instagram.com/x"}));
+        r.SetText(Field::Tag, pick({"", "friend", "friend, work", " a ,b,,c ", "sailing"}));
+        const QString recordName = name + QStringLiteral(" %1").arg(i);
+        QByteArray photo;
+        if (i % 3 == 0)
+            photo = MakeJpeg(8 + i % 5, 6 + i % 4, {std::uint8_t(i * 7), 90, 200});
+        out.push_back({QStringLiteral("Friends"), RecordNameFrom(recordName), recordName, r, photo, {}});
+    }
+    // 29 February, in a year without it and with the year unknown.
+    for (const char* year : {"1991", ""}) {
+        ContactRecord r;
+        r.SetText(Field::Name, QStringLiteral("Leap %1").arg(*year ? QLatin1String(year) : QLatin1String("unknown")));
+        r.SetText(Field::Year, QLatin1String(year));
+        r.SetNumber(Field::Month, 1);
+        r.SetNumber(Field::Date, 29);
+        out.push_back({QStringLiteral("Friends"), r.Text(Field::Name).trimmed(), r.Text(Field::Name), r, {}, {}});
+    }
+    return out;
+}
+
+struct Book : ::testing::Test {
+    AppFolder dir;
+    DataPaths paths{dir.AppDir()};
+    std::vector<Records::SaveRequest> saved;
+    void SetUp() override
+    {
+        Groups::CheckMyID(paths);
+        saved = Generated(60);
+        for (const auto& request : saved)
+            Records::Save(paths, request);
+    }
+    QString WriteFile(const char* name, const QByteArray& bytes) const
+    {
+        dir.Write(QLatin1String(name), bytes);
+        return dir.Path(QLatin1String(name));
+    }
+    QByteArray Group(const QString& group) const
+    {
+        return dir.Read(QStringLiteral("MyID/") + group + QStringLiteral(".dat"));
+    }
+};
+
+TEST_F(Book, ExportedAndImportedEveryKeyAndPhotoComesBack)
+{
+    const QByteArray vcf = Interchange::VCardOfGroups(paths, {QStringLiteral("Friends")});
+    // Folded at 75 octets, CR LF, never inside a character.
+    for (const QByteArray& line : vcf.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        ASSERT_TRUE(line.endsWith('\r'));
+        EXPECT_LE(line.size() - 1, 75) << line.toStdString();
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        (void)utf8(line);
+        EXPECT_FALSE(utf8.hasError()) << line.toStdString();
+    }
+    const Interchange::ImportReport report =
+        Interchange::ImportVCard(paths, WriteFile("out.vcf", vcf), QStringLiteral("Copy"));
+    EXPECT_EQ(report.cards, 62);
+    EXPECT_TRUE(report.unplaced.isEmpty()) << report.Text().toStdString();
+
+    const IniSnapshot before = IniFile(paths.GroupFile(QStringLiteral("Friends"))).Snapshot();
+    const IniSnapshot after = IniFile(paths.GroupFile(QStringLiteral("Copy"))).Snapshot();
+    ASSERT_EQ(after.ReadSections(), before.ReadSections());
+    for (const QString& section : before.ReadSections()) {
+        const ContactRecord a = ReadRecord(before, section), b = ReadRecord(after, section);
+        for (const FieldInfo& f : RecordFields()) {
+            if (f.isNumber)
+                EXPECT_EQ(b.Number(f.field), a.Number(f.field)) << section.toStdString() << " " << f.key.data();
+            else
+                EXPECT_EQ(b.Text(f.field), a.Text(f.field)) << section.toStdString() << " " << f.key.data();
+        }
+        const auto photo = paths.ExistingPhotoFile(QStringLiteral("Friends"), section);
+        const auto copied = paths.ExistingPhotoFile(QStringLiteral("Copy"), section);
+        ASSERT_EQ(bool(photo), bool(copied)) << section.toStdString();
+        if (photo)
+            EXPECT_EQ(Photos::ReadFile(*copied), Photos::ReadFile(*photo));
+    }
+}
+
+QString BirthdayUidFor(const Records::SaveRequest& s)
+{
+    return BirthdayUid(QStringLiteral("Friends"), s.recordName);
+}
+
+// The Debian interpreter, whose packages (python3-vobject, python3-icalendar) the set-up installs.
+QString DebianPython()
+{
+    return QFileInfo::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                                  : QStringLiteral("python3");
+}
+
+QJsonArray RunPython(const char* script, const QString& file)
+{
+    QProcess process;
+    process.start(DebianPython(), {QStringLiteral("-c"), QLatin1String(script), file});
+    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
+        ADD_FAILURE() << process.readAllStandardError().toStdString();
+        return {};
+    }
+    return QJsonDocument::fromJson(process.readAllStandardOutput()).array();
+}
+
+TEST_F(Book, PythonsVobjectReadsNamesTelephonesBirthdaysAndPhotos)
+{
+    const QString file = WriteFile("out.vcf", Interchange::VCardOfGroups(paths, {QStringLiteral("Friends")}));
+    // vobject reads vCard as 3.0 text, which splits a data: address at its comma, so the photo
+    // is taken from vobject's own line parser.
+    const char* script = R"PY(
+import io, sys, json, base64, hashlib, vobject, vobject.base
+text = open(sys.argv[1], encoding='utf-8', newline='').read()
+photos = []
+for line, n in vobject.base.getLogicalLines(io.StringIO(text)):
+    name, params, value, group = vobject.base.parseLine(line, n)
+    if name.upper() == 'BEGIN': photos.append('')
+    if name.upper() == 'PHOTO':
+        head, data = value.split(',', 1)
+        photos[-1] = head + ':' + hashlib.sha1(base64.b64decode(data)).hexdigest()
+out = []
+for i, card in enumerate(vobject.readComponents(text)):
+    c = card.contents
+    out.append({
+        'fn': card.fn.value,
+        'tel': sorted(t.params.get('TYPE', [''])[0] + '=' + t.value for t in c.get('tel', [])),
+        'bday': card.bday.value if 'bday' in c else '',
+        'photo': photos[i],
+    })
+print(json.dumps(out))
+)PY";
+    const QJsonArray cards = RunPython(script, file);
+    ASSERT_EQ(cards.size(), qsizetype(saved.size()));
+    const IniSnapshot stored = IniFile(paths.GroupFile(QStringLiteral("Friends"))).Snapshot();
+    for (size_t i = 0; i < saved.size(); ++i) {
+        auto s = saved[i];
+        s.record = ReadRecord(stored, s.recordName); // as stored: values are read trimmed
+        const QJsonObject c = cards[qsizetype(i)].toObject();
+        const QString name = s.record.Text(Field::Name).isEmpty() ? s.recordName : s.record.Text(Field::Name);
+        EXPECT_EQ(c[QStringLiteral("fn")].toString(), name);
+        QStringList tels;
+        if (!s.record.Text(Field::PN).isEmpty())
+            tels << QStringLiteral("voice=") + s.record.Text(Field::PN);
+        if (!s.record.Text(Field::HPN).isEmpty())
+            tels << QStringLiteral("cell=") + s.record.Text(Field::HPN);
+        if (!s.record.Text(Field::Fax).isEmpty())
+            tels << QStringLiteral("fax=") + s.record.Text(Field::Fax);
+        tels.sort();
+        QStringList read;
+        for (const QJsonValue& t : c[QStringLiteral("tel")].toArray())
+            read << t.toString();
+        EXPECT_EQ(read, tels) << name.toStdString();
+        const int month = s.record.Number(Field::Month), day = s.record.Number(Field::Date);
+        QString bday;
+        if (month < 12 && day > 0) {
+            const QString mmdd = QStringLiteral("%1%2").arg(month + 1, 2, 10, QLatin1Char('0')).arg(day, 2, 10, QLatin1Char('0'));
+            const QString year = s.record.Text(Field::Year);
+            bday = year.size() == 4 && year.toInt() > 0 ? year + mmdd : QStringLiteral("--") + mmdd;
+        }
+        EXPECT_EQ(c[QStringLiteral("bday")].toString(), bday) << name.toStdString();
+        const QString photo = s.photo.isEmpty()
+                                  ? QString()
+                                  : QStringLiteral("data:image/jpeg;base64:") +
+                                        QString::fromLatin1(QCryptographicHash::hash(s.photo, QCryptographicHash::Sha1).toHex());
+        EXPECT_EQ(c[QStringLiteral("photo")].toString(), photo) << name.toStdString();
+    }
+}
+
+TEST_F(Book, PythonsIcalendarReadsTheBirthdaysWithStableUids)
+{
+    const QDateTime stamp(QDate(2026, 12, 16), QTime(8, 0), Qt::UTC);
+    const QByteArray ics = Interchange::BirthdaysOfGroups(paths, {QStringLiteral("Friends")}, stamp);
+    EXPECT_EQ(Interchange::BirthdaysOfGroups(paths, {QStringLiteral("Friends")}, stamp), ics);
+    const char* script = R"PY(
+import sys, json, icalendar
+cal = icalendar.Calendar.from_ical(open(sys.argv[1], 'rb').read())
+out = []
+for e in cal.walk('VEVENT'):
+    r = e.get('RRULE')
+    out.append({'uid': str(e.get('UID')), 'summary': str(e.get('SUMMARY')),
+                'start': e.decoded('DTSTART').isoformat(), 'freq': r['FREQ'][0],
+                'bymonthday': [int(x) for x in r.get('BYMONTHDAY', [])]})
+print(json.dumps(out))
+)PY";
+    const QJsonArray events = RunPython(script, WriteFile("b.ics", ics));
+    int expected = 0;
+    QSet<QString> uids;
+    const IniSnapshot file = IniFile(paths.GroupFile(QStringLiteral("Friends"))).Snapshot();
+    for (auto s : saved) {
+        s.record = ReadRecord(file, s.recordName);
+        const int month = s.record.Number(Field::Month), day = s.record.Number(Field::Date);
+        if (month >= 12 || day < 1 || !QDate::isValid(2000, month + 1, day))
+            continue;
+        const QJsonObject e = events[expected++].toObject();
+        const QString name = s.record.Text(Field::Name).isEmpty() ? s.recordName : s.record.Text(Field::Name);
+        EXPECT_EQ(e[QStringLiteral("summary")].toString(), QStringLiteral("Birthday: ") + name);
+        EXPECT_EQ(e[QStringLiteral("freq")].toString(), QStringLiteral("YEARLY"));
+        const QString year = s.record.Text(Field::Year);
+        const int y = year.size() == 4 && year.toInt() > 0 ? year.toInt() : 2000;
+        QDate start(y, month + 1, day);
+        if (month == 1 && day == 29) {
+            EXPECT_EQ(e[QStringLiteral("bymonthday")].toArray(), QJsonArray({-1}));
+            if (!QDate::isLeapYear(y))
+                start = QDate(y, 2, 28);
+        }
+        EXPECT_EQ(e[QStringLiteral("start")].toString(), start.toString(Qt::ISODate)) << name.toStdString();
+        EXPECT_EQ(e[QStringLiteral("uid")].toString(), BirthdayUidFor(s)) << name.toStdString();
+        uids.insert(e[QStringLiteral("uid")].toString());
+    }
+    EXPECT_EQ(events.size(), expected);
+    EXPECT_EQ(uids.size(), expected) << "one UID per record";
+}
+
+// ---- Cards written by other programs
+
+struct Import : ::testing::Test {
+    AppFolder dir;
+    DataPaths paths{dir.AppDir()};
+    void SetUp() override { Groups::CheckMyID(paths); }
+    QString Write(const char* name, const QByteArray& bytes) const
+    {
+        dir.Write(QLatin1String(name), bytes);
+        return dir.Path(QLatin1String(name));
+    }
+    ContactRecord Record(const QString& section, const QString& group = QStringLiteral("Friends")) const
+    {
+        return ReadRecord(IniFile(paths.GroupFile(group)).Snapshot(), section);
+    }
+    QStringList Sections(const QString& group = QStringLiteral("Friends")) const
+    {
+        return IniFile(paths.GroupFile(group)).ReadSections();
+    }
+};
+
+QByteArray Png(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(QColor(10, 120, 220));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+TEST_F(Import, AbooksVCardsWithTheirSecondPhonesAndNotesReported)
+{
+    const QString book = Write("abook.txt", R"(# abook addressbook file
+
+[format]
+program=abook
+version=0.6.1
+
+[0]
+name=Ann Lee
+email=ann@example.org,ann.lee@example.net
+address=Strandgaten 4
+city=Bergen
+zip=5013
+country=Norway
+phone=+47 55 00 00 00
+workphone=+47 22 00 00 00
+mobile=+47 900 00 000
+nick=Annie
+url=https://ann.example.org
+notes=Met at the fish market
+
+[1]
+name=Bo Ek
+email=bo@example.com
+)");
+    QProcess abook;
+    abook.setProcessEnvironment([&] {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), dir.AppDir());
+        return env;
+    }());
+    abook.start(QStringLiteral("abook"), {"--convert", "--informat", "abook", "--infile", book,
+                                          "--outformat", "vcard", "--outfile", dir.Path(QStringLiteral("abook.vcf"))});
+    ASSERT_TRUE(abook.waitForFinished(30000)) << "abook is installed by the set-up script";
+    ASSERT_EQ(abook.exitCode(), 0) << abook.readAllStandardError().toStdString();
+
+    const auto report = Interchange::ImportVCard(paths, dir.Path(QStringLiteral("abook.vcf")), QStringLiteral("Friends"));
+    EXPECT_EQ(report.records, QStringList({"Ann Lee", "Bo Ek"}));
+    const ContactRecord ann = Record(QStringLiteral("Ann Lee"));
+    EXPECT_EQ(ann.Text(Field::Name), QStringLiteral("Ann Lee"));
+    EXPECT_EQ(ann.Text(Field::NName), QStringLiteral("Annie"));
+    EXPECT_EQ(ann.Text(Field::Address), QStringLiteral("Strandgaten 4, Bergen, 5013, Norway"));
+    EXPECT_EQ(ann.Text(Field::PN), QStringLiteral("+47 55 00 00 00"));
+    EXPECT_EQ(ann.Text(Field::HPN), QStringLiteral("+47 900 00 000"));
+    EXPECT_EQ(ann.Text(Field::Mail), QStringLiteral("ann@example.org"));
+    EXPECT_EQ(ann.Text(Field::Web), QStringLiteral("https://ann.example.org"));
+    EXPECT_EQ(Record(QStringLiteral("Bo Ek")).Text(Field::Mail), QStringLiteral("bo@example.com"));
+    ASSERT_EQ(report.unplaced.size(), 1);
+    EXPECT_EQ(report.unplaced[0].number, 1);
+    EXPECT_EQ(report.unplaced[0].unplaced,
+              QStringList({"TEL;TYPE=work: +47 22 00 00 00",
+                           "EMAIL;TYPE=1,internet: ann.lee@example.net",
+                           "NOTE: Met at the fish market"}));
+    const QString text = report.Text();
+    EXPECT_TRUE(text.contains(QStringLiteral("Card 1, saved as \"Ann Lee\"")));
+    EXPECT_TRUE(text.contains(QStringLiteral("NOTE: Met at the fish market")));
+}
+
+TEST_F(Import, VCard3GroupedPropertiesAndAPngPhoto)
+{
+    const QByteArray png = Png(30, 20);
+    QByteArray card = "BEGIN:VCARD\r\nVERSION:3.0\r\nPRODID:-//Example//Mail Service//EN\r\n"
+                      "N:Lee;Ann;;;\r\nFN:Ann Lee\r\nORG:Fjord & Co;Design\r\nTITLE:Architect\r\n"
+                      "item1.EMAIL;type=INTERNET;type=pref:ann@example.org\r\nitem1.X-ABLabel:_$!<Other>!$_\r\n"
+                      "item2.EMAIL;type=INTERNET:second@example.org\r\n"
+                      "TEL;type=CELL;type=VOICE;type=pref:+47 900\r\nTEL;type=HOME;type=VOICE:55 00\r\n"
+                      "TEL;type=WORK;type=FAX:22 11\r\nTEL;type=CELL:+47 911\r\n"
+                      "item3.ADR;type=HOME:;;Strandgaten 4;Bergen;;5013;Norway\r\n"
+                      "BDAY;value=date:1990-01-31\r\nCATEGORIES:friend,sailing\r\n"
+                      "ANNIVERSARY:2015-06-20\r\nNOTE:Line one\\nline two\r\n"
+                      "PHOTO;ENCODING=b;TYPE=PNG:";
+    const QByteArray base64 = png.toBase64();
+    for (qsizetype i = 0; i < base64.size(); i += 60)
+        card += (i ? " " : "") + base64.mid(i, 60) + "\r\n";
+    card += "END:VCARD\r\n";
+    const auto report = Interchange::ImportVCard(paths, Write("g.vcf", card), QStringLiteral("Friends"));
+    const ContactRecord ann = Record(QStringLiteral("Ann Lee"));
+    EXPECT_EQ(ann.Text(Field::Company), QStringLiteral("Fjord & Co"));
+    EXPECT_EQ(ann.Text(Field::Occupation), QStringLiteral("Architect"));
+    EXPECT_EQ(ann.Text(Field::Mail), QStringLiteral("ann@example.org"));
+    EXPECT_EQ(ann.Text(Field::HPN), QStringLiteral("+47 900"));
+    EXPECT_EQ(ann.Text(Field::PN), QStringLiteral("55 00"));
+    EXPECT_EQ(ann.Text(Field::Fax), QStringLiteral("22 11"));
+    EXPECT_EQ(ann.Text(Field::Address), QStringLiteral("Strandgaten 4, Bergen, 5013, Norway"));
+    EXPECT_EQ(ann.Text(Field::Year), QStringLiteral("1990"));
+    EXPECT_EQ(ann.Number(Field::Month), 0);
+    EXPECT_EQ(ann.Number(Field::Date), 31);
+    EXPECT_EQ(ann.Text(Field::Tag), QStringLiteral("friend, sailing"));
+    ASSERT_EQ(report.unplaced.size(), 1);
+    EXPECT_EQ(report.unplaced[0].unplaced,
+              QStringList({"X-ABLABEL: _$!<Other>!$_", "EMAIL;TYPE=internet: second@example.org",
+                           "TEL;TYPE=cell: +47 911", "ANNIVERSARY: 2015-06-20",
+                           "NOTE: Line one line two"}));
+    // The PNG became a JPEG of the same size.
+    const QByteArray photo = Photos::ReadFile(*paths.ExistingPhotoFile(QStringLiteral("Friends"), QStringLiteral("Ann Lee")));
+    EXPECT_TRUE(photo.startsWith("\xFF\xD8"));
+    EXPECT_EQ(QImage::fromData(photo).size(), QSize(30, 20));
+}
+
+TEST_F(Import, VCard21QuotedPrintableAndCharsets)
+{
+    const QByteArray card =
+        "BEGIN:VCARD\r\nVERSION:2.1\r\n"
+        "N;CHARSET=ISO-8859-1;ENCODING=QUOTED-PRINTABLE:=D8deg=E5rd;Bj=F8rn\r\n"
+        "FN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:Bj=C3=B8rn =C3=98deg=C3=A5rd\r\n"
+        "ADR;HOME;ENCODING=QUOTED-PRINTABLE:;;Storgata 1=0D=0ALeil. 2;Oslo;;0155;=\r\n"
+        "Norge\r\n"
+        "TEL;CELL:+47 400\r\nTEL;PAGER:+47 401\r\n"
+        "EMAIL;INTERNET:bjorn@example.no\r\n"
+        "END:VCARD\r\n"
+        "BEGIN:VCARD\r\nVERSION:2.1\r\nN:;;;;\r\nEMAIL:only@example.com\r\nEND:VCARD\r\n";
+    const auto report = Interchange::ImportVCard(paths, Write("old.vcf", card), QStringLiteral("Friends"));
+    EXPECT_EQ(report.records, QStringList({QStringLiteral("Bjørn Ødegård"), QStringLiteral("only@example.com")}));
+    const ContactRecord b = Record(QStringLiteral("Bjørn Ødegård"));
+    EXPECT_EQ(b.Text(Field::Address), QStringLiteral("Storgata 1, Leil. 2, Oslo, 0155, Norge"));
+    EXPECT_EQ(b.Text(Field::HPN), QStringLiteral("+47 400"));
+    EXPECT_EQ(b.Text(Field::Mail), QStringLiteral("bjorn@example.no"));
+    ASSERT_EQ(report.unplaced.size(), 1);
+    EXPECT_EQ(report.unplaced[0].unplaced, QStringList{QStringLiteral("TEL;TYPE=pager: +47 401")});
+}
+
+TEST_F(Import, NamesAlreadyThereGetANumberAndNothingIsOverwritten)
+{
+    Records::Save(paths, {QStringLiteral("Friends"), QStringLiteral("Ann Lee"), QStringLiteral("Ann Lee"),
+                          [] { ContactRecord r; r.SetText(Field::Name, QStringLiteral("Ann Lee")); r.SetText(Field::PN, QStringLiteral("1")); return r; }(),
+                          {}, {}});
+    const QByteArray cards = "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Ann Lee\r\nTEL:2\r\nEND:VCARD\r\n"
+                             "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:ann lee\r\nTEL:3\r\nEND:VCARD\r\n"
+                             "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:[Boss]\r\nEND:VCARD\r\n";
+    const auto report = Interchange::ImportVCard(paths, Write("d.vcf", cards), QStringLiteral("Friends"));
+    EXPECT_EQ(report.records, QStringList({"Ann Lee (2)", "ann lee (3)", "(Boss)"}));
+    EXPECT_EQ(Sections(), QStringList({"Ann Lee", "Ann Lee (2)", "ann lee (3)", "(Boss)"}));
+    EXPECT_EQ(Record(QStringLiteral("Ann Lee")).Text(Field::PN), QStringLiteral("1"));
+    EXPECT_EQ(Record(QStringLiteral("Ann Lee (2)")).Text(Field::PN), QStringLiteral("2"));
+    EXPECT_EQ(Record(QStringLiteral("ann lee (3)")).Text(Field::PN), QStringLiteral("3"));
+}
+
+TEST_F(Import, BadFilesAreRefusedWithAClearMessageAndChangeNothing)
+{
+    Records::Save(paths, {QStringLiteral("Friends"), QStringLiteral("Old"), QStringLiteral("Old"),
+                          [] { ContactRecord r; r.SetText(Field::Name, QStringLiteral("Old")); return r; }(), {}, {}});
+    const QByteArray before = dir.Read(QStringLiteral("MyID/Friends.dat"));
+    const QStringList tree = dir.Tree();
+    const QString big = dir.Path(QStringLiteral("big.vcf"));
+    {
+        QFile f(big);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(2LL * 1024 * 1024 * 1024)); // sparse: 2 GB that take no room
+    }
+    const QByteArray good = "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Good\r\nEND:VCARD\r\n";
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* message;
+    } cases[] = {
+        {"notes.vcf", "Just some notes\r\nabout people\r\n", "not a vCard file"},
+        {"empty.vcf", "", "not a vCard file"},
+        {"noname.vcf", good + "BEGIN:VCARD\r\nVERSION:4.0\r\nTEL:1\r\nEND:VCARD\r\n", "card 2 (line 5) has no name"},
+        {"cut.vcf", good + "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Cut", "cut short"},
+        {"badphoto.vcf", "BEGIN:VCARD\r\nFN:P\r\nPHOTO:data:image/png;base64," + QByteArray("not a picture").toBase64() + "\r\nEND:VCARD\r\n", "not a picture"},
+        {"badjpeg.vcf", "BEGIN:VCARD\r\nFN:J\r\nPHOTO:data:image/jpeg;base64," + MakeJpeg(20, 20).left(300).toBase64() + "\r\nEND:VCARD\r\n", "photo of card 1"},
+        {"badbase64.vcf", "BEGIN:VCARD\r\nFN:B\r\nPHOTO;ENCODING=b;TYPE=JPEG:@@@@\r\nEND:VCARD\r\n", "not valid base64"},
+        {"big.vcf", {}, "too large"},
+    };
+    for (const auto& c : cases) {
+        const QString path = QLatin1String(c.name) == QLatin1String("big.vcf") ? big : Write(c.name, c.bytes);
+        try {
+            Interchange::ImportVCard(paths, path, QStringLiteral("Friends"));
+            ADD_FAILURE() << c.name << " was imported";
+        } catch (const RolvikError& e) {
+            EXPECT_TRUE(e.message().contains(QLatin1String(c.message), Qt::CaseInsensitive))
+                << c.name << ": " << e.message().toStdString();
+        }
+        EXPECT_EQ(dir.Read(QStringLiteral("MyID/Friends.dat")), before) << c.name;
+        QStringList now = dir.Tree();
+        now.removeAll(QLatin1String(c.name));
+        QStringList was = tree;
+        was.removeAll(QLatin1String(c.name));
+        for (const auto& other : cases)
+            now.removeAll(QLatin1String(other.name)), was.removeAll(QLatin1String(other.name));
+        EXPECT_EQ(now, was) << c.name << ": no photo or file left behind";
+    }
+}
+
+// ---- From the window
+
+TEST(InterchangeWindow, ImportFromTheMenuShowsTheReportAndSavesIt)
+{
+    WindowFixture w;
+    w.dir.Write(QStringLiteral("MyID/Friends.dat"), Crlf("[Zed]\nName=Zed\n"));
+    w.dir.Write(QStringLiteral("in.vcf"), "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann Lee\r\nNOTE:hi\r\nEND:VCARD\r\n");
+    w.Start();
+    w.fake.dialogs.opens.push_back(w.dir.Path(QStringLiteral("in.vcf")));
+    w.fake.dialogs.saves.push_back(Dialogs::SaveChoice{w.dir.Path(QStringLiteral("report.txt")), 1});
+    QString shown;
+    ModalAnswer<ImportReportDialog> answer([&](ImportReportDialog& d) {
+        shown = d.Text();
+        QTest::mouseClick(d.findChild<QAbstractButton*>(QStringLiteral("btnSave")), Qt::LeftButton);
+        d.accept();
+    });
+    w.Find<QAction>("actImportVCard")->trigger();
+    EXPECT_EQ(answer.Answered(), 1);
+    EXPECT_EQ(w.Records(), QStringList({"Ann Lee", "Zed"}));
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("1 cards read into the group \"Friends\": 1 records.")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("NOTE: hi")));
+    EXPECT_EQ(QString::fromUtf8(w.dir.Read(QStringLiteral("report.txt"))), shown);
+}
+
+TEST(InterchangeWindow, GroupsAndViewerRowsExportAsVCardAndBirthdaysAsICalendar)
+{
+    WindowFixture w;
+    w.dir.Write(QStringLiteral("MyID/Friends.dat"), Crlf("[Ann]\nName=Ann Lee\nMonth=0\nDate=31\nTag=x\n[Bo]\nName=Bo\n"));
+    w.dir.Write(QStringLiteral("MyID/Work.dat"), Crlf("[Cy]\nName=Cy\nTag=x\n"));
+    w.Start();
+    auto tick = [](QStringList groups) {
+        return [groups](TfrmACM& d) {
+            auto* list = d.findChild<QListWidget*>(QStringLiteral("List"));
+            for (int i = 0; i < list->count(); ++i)
+                list->item(i)->setCheckState(groups.contains(list->item(i)->text()) ? Qt::Checked : Qt::Unchecked);
+            QTest::mouseClick(d.findChild<QAbstractButton*>(QStringLiteral("Button1")), Qt::LeftButton);
+        };
+    };
+    {
+        ModalAnswer<TfrmACM> groups(tick({"Friends", "Work"}));
+        w.fake.dialogs.saves.push_back(Dialogs::SaveChoice{w.dir.Path(QStringLiteral("all.vcf")), 1});
+        w.Find<QAction>("actExportVCard")->trigger();
+        EXPECT_EQ(groups.Answered(), 1);
+    }
+    const QByteArray all = w.dir.Read(QStringLiteral("all.vcf"));
+    EXPECT_EQ(all.count("BEGIN:VCARD"), 3);
+    EXPECT_TRUE(all.contains("FN:Cy\r\n"));
+    {
+        ModalAnswer<TfrmACM> groups(tick({"Friends"}));
+        w.fake.dialogs.saves.push_back(Dialogs::SaveChoice{w.dir.Path(QStringLiteral("b.ics")), 1});
+        w.Find<QAction>("actExportICal")->trigger();
+    }
+    const QByteArray ics = w.dir.Read(QStringLiteral("b.ics"));
+    EXPECT_EQ(ics.count("BEGIN:VEVENT"), 1);
+    EXPECT_TRUE(ics.contains("SUMMARY:Birthday: Ann Lee"));
+
+    // The viewer: every record tagged "x", in the grid's order.
+    w.Click("spd2");
+    w.Click("rTag");
+    w.Edit("tag2")->setText(QStringLiteral("x"));
+    w.Click("btnScan");
+    w.fake.dialogs.saves.push_back(Dialogs::SaveChoice{w.dir.Path(QStringLiteral("rows.vcf")), 1});
+    w.Click("btnVCard");
+    const QByteArray rows = w.dir.Read(QStringLiteral("rows.vcf"));
+    EXPECT_EQ(rows.count("BEGIN:VCARD"), 2);
+    EXPECT_LT(rows.indexOf("FN:Ann Lee"), rows.indexOf("FN:Cy"));
+    EXPECT_EQ(w.fake.dialogs.shown.back().proposed, QStringLiteral("contacts.vcf"));
+}
+
+} // namespace
