@@ -5,6 +5,8 @@
 #include "editor/PhotoDecoder.h"
 #include "export/Birthdays.h"
 #include "export/CsvExport.h"
+#include "export/ImportReportDialog.h"
+#include "export/Interchange.h"
 #include "filter/CategoryFilter.h"
 #include "store/FileSystem.h"
 #include "store/IniFile.h"
@@ -19,7 +21,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QProcess>
 #include <QSaveFile>
+#include <QStandardPaths>
 
 #include <QBuffer>
 #include <QFile>
@@ -500,6 +504,83 @@ void BM_CsvExport(benchmark::State& state)
     state.counters["MB"] = double(QFileInfo(out).size()) / 1e6;
 }
 
+// The 100,000-contact group as one vCard file, photos included (the generated group has none).
+void BM_VCardExport(benchmark::State& state)
+{
+    const QString out = g_data->dir.path() + QStringLiteral("/g100000.vcf");
+    for (auto _ : state) {
+        IniFile::DropCache();
+        SaveWholeFile(out, Interchange::VCardOfGroups(BenchPaths(), {QStringLiteral("g100000")}));
+    }
+    state.counters["MB"] = double(QFileInfo(out).size()) / 1e6;
+}
+
+// That file read into an empty group: parse, map, one atomic write of the group file.
+void BM_VCardImport(benchmark::State& state)
+{
+    const QString in = g_data->dir.path() + QStringLiteral("/g100000.vcf");
+    if (!QFileInfo::exists(in))
+        SaveWholeFile(in, Interchange::VCardOfGroups(BenchPaths(), {QStringLiteral("g100000")}));
+    const QString group = QStringLiteral("imported");
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(BenchPaths().GroupFile(group));
+        IniFile::DropCache();
+        state.ResumeTiming();
+        const auto report = Interchange::ImportVCard(BenchPaths(), in, group);
+        benchmark::DoNotOptimize(report.cards);
+    }
+    QFile::remove(BenchPaths().GroupFile(group));
+}
+
+// The peer: abook (Debian's ncurses address book) converting the same contacts, from its own
+// file format, to vCard. Its file is written from the group before the timing starts.
+void BM_AbookToVCard(benchmark::State& state)
+{
+    const QString abook = QStandardPaths::findExecutable(QStringLiteral("abook"));
+    if (abook.isEmpty()) {
+        state.SkipWithError("abook is not installed");
+        return;
+    }
+    const QString book = g_data->dir.path() + QStringLiteral("/g100000.abook");
+    if (!QFileInfo::exists(book)) {
+        const IniSnapshot file = IniFile(FileOf(100000)).Snapshot();
+        QByteArray text = "# abook addressbook file\n\n[format]\nprogram=abook\nversion=0.6.1\n";
+        int i = 0;
+        for (const QString& section : file.ReadSections()) {
+            const ContactRecord r = ReadRecord(file, section);
+            text += "\n[" + QByteArray::number(i++) + "]\nname=" + r.Text(Field::Name).toUtf8();
+            const std::pair<const char*, Field> keys[] = {
+                {"email", Field::Mail}, {"address", Field::Address}, {"phone", Field::PN},
+                {"mobile", Field::HPN}, {"fax", Field::Fax}, {"nick", Field::NName},
+                {"url", Field::Web}};
+            for (const auto& [key, field] : keys)
+                if (!r.Text(field).isEmpty())
+                    text += '\n' + QByteArray(key) + '=' + r.Text(field).toUtf8();
+            text += '\n';
+        }
+        QFile out(book);
+        out.open(QIODevice::WriteOnly);
+        out.write(text);
+    }
+    const QString vcf = g_data->dir.path() + QStringLiteral("/abook.vcf");
+    for (auto _ : state) {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), g_data->dir.path());
+        process.setProcessEnvironment(env);
+        process.start(abook, {QStringLiteral("--convert"), QStringLiteral("--informat"),
+                              QStringLiteral("abook"), QStringLiteral("--infile"), book,
+                              QStringLiteral("--outformat"), QStringLiteral("vcard"),
+                              QStringLiteral("--outfile"), vcf});
+        if (!process.waitForFinished(600000) || process.exitCode() != 0) {
+            state.SkipWithError("abook failed");
+            return;
+        }
+    }
+    state.counters["MB"] = double(QFileInfo(vcf).size()) / 1e6;
+}
+
 // Peak memory while the viewer's model holds every row of the group.
 void BM_ViewerShowPeakMemory(benchmark::State& state)
 {
@@ -556,6 +637,9 @@ BENCHMARK(BM_WriteXml)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteFloor)->Arg(32000)->Arg(96000)->Arg(130000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CsvExport)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_VCardExport)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_VCardImport)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_AbookToVCard)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BirthdayExport)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BirthdayFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CopyToTenGroups)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -668,6 +752,14 @@ void PrintTable(const RatioReporter& r)
         sort <= showGroup);
     Row("peak memory, grid of 100,000 rows", showPeak, "MB", "peak / file size", showPeak / mb,
         "<= 2", showPeak / mb <= 2);
+    const double vexport = t("BM_VCardExport", "/iterations:3"),
+                 vimport = t("BM_VCardImport", "/iterations:3"),
+                 abook = t("BM_AbookToVCard", "/iterations:3");
+    Row("abook --convert to vCard (peer)", abook, "ms", "", 1.0, "", true);
+    Row("vCard export of 100,000 records", vexport, "ms", "export / abook", vexport / abook,
+        "(no goal)", true);
+    Row("vCard import of 100,000 records", vimport, "ms", "import / abook", vimport / abook,
+        "(no goal)", true);
 }
 
 } // namespace

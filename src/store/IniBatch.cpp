@@ -69,9 +69,8 @@ IniFile::Batch::Lines* IniFile::Batch::Find(const QByteArray& folded)
             erased = true;
         }
     }
-    for (Lines& lines : added_)
-        if (lines.folded == folded)
-            return &lines;
+    if (const auto at = addedAt_.constFind(folded); at != addedAt_.cend())
+        return &added_[*at];
     if (erased)
         return nullptr;
     const int idx = base_->FindForWrite(folded);
@@ -87,6 +86,7 @@ IniFile::Batch::Lines& IniFile::Batch::FindOrAdd(const QString& section, const Q
     if (Lines* lines = Find(folded))
         return *lines;
     added_.push_back(Lines{folded, {'[' + TextCodec::Encode(section) + ']'}});
+    addedAt_.insert(folded, added_.size() - 1);
     return added_.back();
 }
 
@@ -165,10 +165,13 @@ void IniFile::Batch::EraseSection(const QString& sectionName)
             dirty_ = true;
         }
     }
-    const auto before = added_.size();
-    std::erase_if(added_, [&folded](const Lines& lines) { return lines.folded == folded; });
-    if (added_.size() != before)
+    if (addedAt_.contains(folded)) {
+        std::erase_if(added_, [&folded](const Lines& lines) { return lines.folded == folded; });
+        addedAt_.clear();
+        for (size_t i = 0; i < added_.size(); ++i)
+            addedAt_.insert(added_[i].folded, i);
         dirty_ = true;
+    }
 }
 
 void IniFile::Batch::WriteSection(const QString& sectionName,
@@ -186,6 +189,7 @@ void IniFile::Batch::WriteSection(const QString& sectionName,
     }
     EraseSection(section);
     added_.push_back(std::move(lines));
+    addedAt_.insert(added_.back().folded, added_.size() - 1);
     dirty_ = true;
 }
 

@@ -3,6 +3,7 @@
 #include "store/FileSystem.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -119,6 +120,9 @@ class IniFile
         std::shared_ptr<const IniData> base_;
         std::map<int, Lines> edited_;
         std::vector<Lines> added_;
+        // Where each added section stands in added_, so that a batch of many new sections
+        // (an import) finds and replaces them without a pass over all the others.
+        QHash<QByteArray, size_t> addedAt_;
         bool dirty_ = false;
     };
 

@@ -30,6 +30,7 @@ struct Editor : ::testing::Test {
     WindowFixture w;
     void SetUp() override
     {
+        ConfigureApplication(); // the program's font and style, which the layout is made for
         w.dir.Write(QStringLiteral("MyID/Friends.dat"),
                     Crlf("[Ann]\nName=Ann\nAddress=Strandgaten 4, 5013 Bergen, Vestland, Norway, "
                          "third door on the left past the fish market\nHobby=Sailing\n"));
@@ -123,6 +124,7 @@ TEST(RecordListNames, ColumnsAreAsWideAsTheLongestNameUpToTheWholeList)
 
 TEST(DataFolder, BesideThePortableProgramInTheUsersDataFolderWhenInstalled)
 {
+    ConfigureApplication(); // names the application, and so its data folder
     QTemporaryDir portable;
     const QString appData =
         QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QLatin1Char('/');
