@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -508,11 +509,20 @@ void BM_CsvExport(benchmark::State& state)
 void BM_VCardExport(benchmark::State& state)
 {
     const QString out = g_data->dir.path() + QStringLiteral("/g100000.vcf");
+    double building = 0, writing = 0;
     for (auto _ : state) {
         IniFile::DropCache();
-        SaveWholeFile(out, Interchange::VCardOfGroups(BenchPaths(), {QStringLiteral("g100000")}));
+        QElapsedTimer timer;
+        timer.start();
+        const QByteArray cards = Interchange::VCardOfGroups(BenchPaths(), {QStringLiteral("g100000")});
+        building += double(timer.nsecsElapsed()) / 1e6;
+        timer.restart();
+        SaveWholeFile(out, cards);
+        writing += double(timer.nsecsElapsed()) / 1e6;
     }
     state.counters["MB"] = double(QFileInfo(out).size()) / 1e6;
+    state.counters["build_ms"] = building / double(state.iterations());
+    state.counters["write_ms"] = writing / double(state.iterations());
 }
 
 // That file read into an empty group: parse, map, one atomic write of the group file.
@@ -565,6 +575,9 @@ void BM_AbookToVCard(benchmark::State& state)
     }
     const QString vcf = g_data->dir.path() + QStringLiteral("/abook.vcf");
     for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(vcf); // abook never writes over a file
+        state.ResumeTiming();
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), g_data->dir.path());

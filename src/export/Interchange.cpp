@@ -12,6 +12,8 @@
 #include "store/Records.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QRegularExpression>
 #include <QSet>
@@ -22,19 +24,24 @@ namespace Interchange
 namespace
 {
 
-QByteArray PhotoOf(const DataPaths& paths, const QString& group, const QString& record)
-{
-    const auto file = paths.ExistingPhotoFile(group, record);
-    return file ? Photos::ReadFile(*file) : QByteArray();
-}
-
 void AppendGroup(const DataPaths& paths, const QString& group, const QStringList* only,
                  QByteArray& out)
 {
     const IniSnapshot file = IniFile(paths.GroupFile(group)).Snapshot();
     const QStringList sections = only ? *only : file.ReadSections();
-    for (const QString& section : sections)
-        out += VCard::Write({section, ReadRecord(file, section), PhotoOf(paths, group, section)});
+    // The photo folder listed once: most records of a large book have no photo to look for.
+    const QStringList listed =
+        QDir(paths.PhotoFolder(group)).entryList({QStringLiteral("*.jpg")}, QDir::Files);
+    const QSet<QString> photos(listed.cbegin(), listed.cend());
+    // About twice the group file's size without photos: grown in large steps, not copied over.
+    out.reserve(out.size() + 2 * QFileInfo(paths.GroupFile(group)).size());
+    for (const QString& section : sections) {
+        QByteArray photo;
+        if (photos.contains(section + QStringLiteral(".jpg")))
+            if (const auto path = paths.ExistingPhotoFile(group, section))
+                photo = Photos::ReadFile(*path);
+        out += VCard::Write({section, ReadRecord(file, section), photo});
+    }
 }
 
 // A picture other than JPEG becomes one; a JPEG is kept byte for byte once it decodes.
@@ -121,59 +128,45 @@ ImportReport ImportVCard(const DataPaths& paths, const QString& file, const QStr
                               .arg(file)
                               .arg(handle->Id().size / (1024 * 1024))
                               .arg(VCard::kMaxFileSize / (1024 * 1024)));
-    const QList<VCard::Card> cards = [&] {
-        try {
-            return VCard::Parse(handle->ReadAll());
-        } catch (const RolvikError& e) {
-            throw RolvikError(QStringLiteral("\"%1\": %2").arg(file, e.message()));
-        }
-    }();
+    const QByteArray bytes = handle->ReadAll();
 
     Groups::CheckMyID(paths); // a first import makes the data folder, as a first save does
     ImportReport report;
     report.group = group;
-    report.cards = int(cards.size());
     const QString groupFile = paths.GroupFile(group);
+    // Every card goes into one batch as it is read; the batch writes only once the whole file
+    // has been read without fault, so a bad card anywhere leaves the group as it was.
+    IniFile::Batch batch{IniFile(groupFile)};
     QSet<QString> taken;
     for (const QString& s : IniFile(groupFile).ReadSections())
         taken.insert(s.toCaseFolded());
-
-    struct Pending {
-        QString name;
-        ContactRecord record;
-        QByteArray photo;
-    };
-    std::vector<Pending> pending;
-    pending.reserve(size_t(cards.size()));
-    for (qsizetype i = 0; i < cards.size(); ++i) {
-        VCard::Imported card = VCard::FromCard(cards[i]);
-        const QString where = QStringLiteral("card %1 (line %2)").arg(i + 1).arg(cards[i].line);
-        if (card.recordName.isEmpty())
-            throw RolvikError(QStringLiteral("\"%1\": %2 has no name (no FN, N or EMAIL), so it "
-                                             "cannot become a record. Nothing was imported.")
-                                  .arg(file, where));
-        QString name = card.recordName;
-        for (int n = 2; taken.contains(name.toCaseFolded()); ++n)
-            name = card.recordName + QStringLiteral(" (%1)").arg(n);
-        taken.insert(name.toCaseFolded());
-        QByteArray photo;
-        if (!card.photo.isEmpty() || card.photoType == QLatin1String("bad"))
-            photo = PhotoForRecord(card.photo, card.photoType, where);
-        report.records << name;
-        if (!card.unplaced.isEmpty())
-            report.unplaced.push_back({int(i) + 1, name, card.unplaced});
-        pending.push_back({name, std::move(card.record), std::move(photo)});
+    std::vector<std::pair<QString, QByteArray>> photos;
+    try {
+        VCard::ForEachCard(bytes, [&](VCard::Card&& parsed) {
+            VCard::Imported card = VCard::FromCard(parsed);
+            const QString where = QStringLiteral("card %1 (line %2)").arg(report.cards + 1).arg(parsed.line);
+            if (card.recordName.isEmpty())
+                throw RolvikError(QStringLiteral("%1 has no name (no FN, N or EMAIL), so it cannot "
+                                                 "become a record. Nothing was imported.")
+                                      .arg(where));
+            QString name = card.recordName;
+            for (int n = 2; taken.contains(name.toCaseFolded()); ++n)
+                name = card.recordName + QStringLiteral(" (%1)").arg(n);
+            taken.insert(name.toCaseFolded());
+            if (!card.photo.isEmpty() || card.photoType == QLatin1String("bad"))
+                photos.emplace_back(name, PhotoForRecord(card.photo, card.photoType, where));
+            batch.WriteSection(name, Entries(card.record));
+            ++report.cards;
+            report.records << name;
+            if (!card.unplaced.isEmpty())
+                report.unplaced.push_back({report.cards, name, card.unplaced});
+        });
+    } catch (const RolvikError& e) {
+        throw RolvikError(QStringLiteral("\"%1\": %2").arg(file, e.message()));
     }
-
-    {
-        IniFile::Batch batch{IniFile(groupFile)};
-        for (const Pending& p : pending)
-            batch.WriteSection(p.name, Entries(p.record));
-        batch.Commit();
-    }
-    for (const Pending& p : pending)
-        if (!p.photo.isEmpty())
-            Records::WritePhoto(paths, group, p.name, p.photo);
+    batch.Commit();
+    for (const auto& [name, photo] : photos)
+        Records::WritePhoto(paths, group, name, photo);
     return report;
 }
 

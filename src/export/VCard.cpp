@@ -5,10 +5,13 @@
 #include "store/RecordTexts.h"
 #include "store/TextCodec.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QUrl>
 
+#include <algorithm>
+#include <functional>
 #include <optional>
 
 namespace VCard
@@ -85,6 +88,8 @@ QByteArray QuotedPrintableDecoded(const QByteArray& in)
 
 QString DecodeText(const QByteArray& bytes, const QString& charset)
 {
+    if (std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return (c & 0x80) == 0; }))
+        return QString::fromLatin1(bytes); // plain ASCII reads the same in every charset
     if (!charset.isEmpty()) {
         QStringDecoder decoder(charset.toLatin1().constData());
         if (decoder.isValid()) {
@@ -136,45 +141,72 @@ bool IsBase64(const QByteArray& line)
     return head.contains("ENCODING=B") || head.contains(";BASE64");
 }
 
-// Physical lines joined into logical ones: folded lines (a blank at the start), quoted-printable
-// soft breaks ("=" at the end) and old-style base64 runs.
-QList<RawLine> LogicalLines(QByteArray bytes)
+// Physical lines joined into logical ones, one at a time: folded lines (a blank at the start),
+// quoted-printable soft breaks ("=" at the end) and old-style base64 runs.
+class LineReader
 {
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes.remove(0, 3);
-    QList<RawLine> out;
-    int number = 0;
-    qsizetype pos = 0;
-    while (pos < bytes.size()) {
-        qsizetype end = pos;
-        while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r')
-            ++end;
-        QByteArray physical = bytes.mid(pos, end - pos);
-        if (end < bytes.size() && bytes[end] == '\r' && end + 1 < bytes.size() &&
-            bytes[end + 1] == '\n')
-            ++end;
-        pos = end + 1;
-        ++number;
-        if (!out.isEmpty()) {
-            RawLine& last = out.last();
-            if (!physical.isEmpty() && IsBlank(physical[0])) {
-                last.text += physical.mid(1);
-                continue;
-            }
-            if (last.text.endsWith('=') && IsQuotedPrintable(last.text)) {
-                last.text.chop(1);
-                last.text += physical;
-                continue;
-            }
-            if (!physical.isEmpty() && ValueStart(physical) < 0 && IsBase64(last.text)) {
-                last.text += physical.trimmed();
-                continue;
-            }
-        }
-        out.push_back({physical, number});
+  public:
+    explicit LineReader(const QByteArray& bytes) : bytes_(bytes)
+    {
+        if (bytes_.startsWith("\xEF\xBB\xBF"))
+            pos_ = 3;
     }
-    return out;
-}
+
+    bool Next(RawLine& out)
+    {
+        RawLine current;
+        if (pending_) {
+            current = std::move(*pending_);
+            pending_.reset();
+        } else if (!Physical(current)) {
+            return false;
+        }
+        RawLine next;
+        while (Physical(next)) {
+            const QByteArray& physical = next.text;
+            if (!physical.isEmpty() && IsBlank(physical[0])) {
+                current.text += QByteArrayView(physical).sliced(1);
+                continue;
+            }
+            if (current.text.endsWith('=') && IsQuotedPrintable(current.text)) {
+                current.text.chop(1);
+                current.text += physical;
+                continue;
+            }
+            if (!physical.isEmpty() && ValueStart(physical) < 0 && IsBase64(current.text)) {
+                current.text += physical.trimmed();
+                continue;
+            }
+            pending_ = std::move(next);
+            break;
+        }
+        out = std::move(current);
+        return true;
+    }
+
+  private:
+    bool Physical(RawLine& line)
+    {
+        if (pos_ >= bytes_.size())
+            return false;
+        qsizetype end = pos_;
+        const char* data = bytes_.constData();
+        while (end < bytes_.size() && data[end] != '\n' && data[end] != '\r')
+            ++end;
+        line.text = bytes_.mid(pos_, end - pos_);
+        line.line = ++number_;
+        if (end < bytes_.size() && data[end] == '\r' && end + 1 < bytes_.size() &&
+            data[end + 1] == '\n')
+            ++end;
+        pos_ = end + 1;
+        return true;
+    }
+
+    const QByteArray& bytes_;
+    qsizetype pos_ = 0;
+    int number_ = 0;
+    std::optional<RawLine> pending_;
+};
 
 std::optional<Property> ParseProperty(const RawLine& raw)
 {
@@ -286,6 +318,8 @@ bool Property::HasType(const char* type) const
 
 QString Property::Text() const
 {
+    if (!value.contains(QLatin1Char('\\')))
+        return value;
     QString out;
     out.reserve(value.size());
     for (qsizetype i = 0; i < value.size(); ++i) {
@@ -345,32 +379,36 @@ QString Property::Describe() const
     return out + QStringLiteral(": ") + shown;
 }
 
-QList<Card> Parse(const QByteArray& bytes)
+void ForEachCard(const QByteArray& bytes, const std::function<void(Card&&)>& take)
 {
-    const QList<RawLine> lines = LogicalLines(bytes);
-    QList<Card> cards;
+    LineReader reader(bytes);
+    RawLine raw;
+    Card card;
     int depth = 0;
     bool seenCard = false;
-    for (const RawLine& raw : lines) {
+    while (reader.Next(raw)) {
         const QByteArray trimmed = raw.text.trimmed();
         if (trimmed.isEmpty())
             continue;
-        const QByteArray upper = trimmed.toUpper();
-        if (upper == "BEGIN:VCARD") {
-            if (depth == 0) {
-                cards.push_back(Card{{}, raw.line});
-                seenCard = true;
+        if (trimmed.size() <= 11) {
+            const QByteArray upper = trimmed.toUpper();
+            if (upper == "BEGIN:VCARD") {
+                if (depth == 0) {
+                    card = Card{{}, raw.line};
+                    seenCard = true;
+                }
+                ++depth;
+                continue;
             }
-            ++depth;
-            continue;
-        }
-        if (upper == "END:VCARD") {
-            if (depth == 0)
-                throw RolvikError(QStringLiteral("Line %1 ends a card that never began: this is "
-                                                 "not a vCard file.")
-                                      .arg(raw.line));
-            --depth;
-            continue;
+            if (upper == "END:VCARD") {
+                if (depth == 0)
+                    throw RolvikError(QStringLiteral("Line %1 ends a card that never began: "
+                                                     "this is not a vCard file.")
+                                          .arg(raw.line));
+                if (--depth == 0)
+                    take(std::move(card));
+                continue;
+            }
         }
         if (depth == 0) {
             if (!seenCard)
@@ -387,21 +425,33 @@ QList<Card> Parse(const QByteArray& bytes)
             throw RolvikError(QStringLiteral("Line %1 of the card that starts on line %2 is not "
                                              "a vCard property.")
                                   .arg(raw.line)
-                                  .arg(cards.last().line));
-        cards.last().properties.push_back(std::move(*property));
+                                  .arg(card.line));
+        card.properties.push_back(std::move(*property));
     }
     if (depth > 0)
         throw RolvikError(QStringLiteral("The file ends inside the card that starts on line %1: "
                                          "it was cut short.")
-                              .arg(cards.last().line));
+                              .arg(card.line));
     if (!seenCard)
         throw RolvikError(QStringLiteral(
             "This is not a vCard file: it does not start with \"BEGIN:VCARD\"."));
+}
+
+QList<Card> Parse(const QByteArray& bytes)
+{
+    QList<Card> cards;
+    ForEachCard(bytes, [&cards](Card&& card) { cards.push_back(std::move(card)); });
     return cards;
 }
 
 QString Escape(const QString& text)
 {
+    const auto special = [](QChar c) {
+        return c == QLatin1Char('\\') || c == QLatin1Char(',') || c == QLatin1Char(';') ||
+               c == QLatin1Char('\n') || c == QLatin1Char('\r');
+    };
+    if (std::none_of(text.cbegin(), text.cend(), special))
+        return text;
     QString out;
     out.reserve(text.size() + 8);
     for (const QChar c : text) {
@@ -457,6 +507,12 @@ namespace
 // no half characters.
 QString ForRecord(QString text, const QString& lineBreak = QStringLiteral(" "))
 {
+    const auto plain = [](QChar c) {
+        return c != QLatin1Char('\n') && c != QLatin1Char('\r') && c != QChar(0) && !c.isSurrogate();
+    };
+    if (std::all_of(text.cbegin(), text.cend(), plain) &&
+        (text.isEmpty() || (!text.front().isSpace() && !text.back().isSpace())))
+        return text;
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
     QStringList lines = text.split(QLatin1Char('\n'));
     for (QString& l : lines)
@@ -552,6 +608,31 @@ QString PhoneNumber(const Property& p)
     return v;
 }
 
+enum class Kind {
+    Other, Ignored, FN, N, Nickname, Gender, Bday, Tel, Email, Url, Adr, Org, Title, Categories,
+    Social, BloodGroup, Height, Weight, Own
+};
+
+// One lookup a property instead of a comparison with every known name.
+Kind KindOf(const QString& name)
+{
+    static const QHash<QString, Kind> kinds = [] {
+        QHash<QString, Kind> k = {
+            {"BEGIN", Kind::Ignored},   {"END", Kind::Ignored},       {"VERSION", Kind::Ignored},
+            {"PRODID", Kind::Ignored},  {"REV", Kind::Ignored},       {"FN", Kind::FN},
+            {"N", Kind::N},             {"NICKNAME", Kind::Nickname}, {"GENDER", Kind::Gender},
+            {"X-GENDER", Kind::Gender}, {"BDAY", Kind::Bday},         {"TEL", Kind::Tel},
+            {"EMAIL", Kind::Email},     {"URL", Kind::Url},           {"ADR", Kind::Adr},
+            {"ORG", Kind::Org},         {"TITLE", Kind::Title},       {"CATEGORIES", Kind::Categories},
+            {"X-SOCIALPROFILE", Kind::Social}, {"X-ROLVIK-BLOODGROUP", Kind::BloodGroup},
+            {"X-ROLVIK-HEIGHT", Kind::Height}, {"X-ROLVIK-WEIGHT", Kind::Weight}};
+        for (const Own& own : kOwn)
+            k.insert(QLatin1String(own.property), Kind::Own);
+        return k;
+    }();
+    return kinds.value(name, Kind::Other);
+}
+
 // The standard properties of a card as a record, marking what found a place.
 ContactRecord Standard(const QList<Property>& props, QList<bool>& placed, QString& formatted)
 {
@@ -562,89 +643,128 @@ ContactRecord Standard(const QList<Property>& props, QList<bool>& placed, QStrin
     QStringList tags;
     for (int i = 0; i < props.size(); ++i) {
         const Property& p = props[i];
-        const QString& n = p.name;
         bool took = false;
-        if (n == QLatin1String("BEGIN") || n == QLatin1String("END") ||
-            n == QLatin1String("VERSION") || n == QLatin1String("PRODID") ||
-            n == QLatin1String("REV")) {
+        switch (KindOf(p.name)) {
+        case Kind::Other:
+            break;
+        case Kind::Ignored:
+        case Kind::N: // the name is taken from FN when there is one
             took = true;
-        } else if (n == QLatin1String("FN") && formatted.isEmpty()) {
-            formatted = ForRecord(p.Text());
-            took = true;
-        } else if (n == QLatin1String("N")) {
-            took = true; // the name is taken from FN when there is one
-        } else if (n == QLatin1String("NICKNAME") && !nick) {
-            r.SetText(Field::NName, ForRecord(p.Text()));
-            took = nick = true;
-        } else if ((n == QLatin1String("GENDER") || n == QLatin1String("X-GENDER")) && !gender) {
-            const QString g = p.Components().value(0).trimmed().toUpper();
-            r.SetNumber(Field::Gen, g.startsWith(QLatin1Char('F'))   ? 0
-                                    : g.startsWith(QLatin1Char('M')) ? 1
-                                                                     : kGenUnknown);
-            took = gender = true;
-        } else if (n == QLatin1String("BDAY") && !bday) {
-            ReadBirthday(p.Text(), r);
-            took = bday = true;
-        } else if (n == QLatin1String("TEL")) {
+            break;
+        case Kind::FN:
+            if (formatted.isEmpty()) {
+                formatted = ForRecord(p.Text());
+                took = true;
+            }
+            break;
+        case Kind::Nickname:
+            if (!nick) {
+                r.SetText(Field::NName, ForRecord(p.Text()));
+                took = nick = true;
+            }
+            break;
+        case Kind::Gender:
+            if (!gender) {
+                const QString g = p.Components().value(0).trimmed().toUpper();
+                r.SetNumber(Field::Gen, g.startsWith(QLatin1Char('F'))   ? 0
+                                        : g.startsWith(QLatin1Char('M')) ? 1
+                                                                         : kGenUnknown);
+                took = gender = true;
+            }
+            break;
+        case Kind::Bday:
+            if (!bday) {
+                ReadBirthday(p.Text(), r);
+                took = bday = true;
+            }
+            break;
+        case Kind::Tel: {
             const Phone kind = PhoneKind(p);
             const Field fields[] = {Field::PN, Field::HPN, Field::Fax};
             if (kind != Phone::None && !phone[int(kind)]) {
                 r.SetText(fields[int(kind)], ForRecord(PhoneNumber(p)));
                 took = phone[int(kind)] = true;
             }
-        } else if (n == QLatin1String("EMAIL") && !email) {
-            r.SetText(Field::Mail, ForRecord(p.Text()));
-            took = email = true;
-        } else if (n == QLatin1String("URL") && !url) {
-            r.SetText(Field::Web, ForRecord(p.Text()));
-            took = url = true;
-        } else if (n == QLatin1String("ADR") && !adr) {
-            QString label = p.Param(QStringLiteral("LABEL"));
-            if (label.isEmpty()) {
-                QStringList parts = p.Components();
-                for (QString& part : parts)
-                    part = ForRecord(part, QStringLiteral(", "));
-                parts.removeAll(QString());
-                label = parts.join(QStringLiteral(", "));
+            break;
+        }
+        case Kind::Email:
+            if (!email) {
+                r.SetText(Field::Mail, ForRecord(p.Text()));
+                took = email = true;
             }
-            r.SetText(Field::Address, ForRecord(label, QStringLiteral(", ")));
-            took = adr = true;
-        } else if (n == QLatin1String("ORG") && !org) {
-            r.SetText(Field::Company, ForRecord(p.Components().value(0)));
-            took = org = true;
-        } else if (n == QLatin1String("TITLE") && !title) {
-            r.SetText(Field::Occupation, ForRecord(p.Text()));
-            took = title = true;
-        } else if (n == QLatin1String("CATEGORIES")) {
+            break;
+        case Kind::Url:
+            if (!url) {
+                r.SetText(Field::Web, ForRecord(p.Text()));
+                took = url = true;
+            }
+            break;
+        case Kind::Adr:
+            if (!adr) {
+                QString label = p.Param(QStringLiteral("LABEL"));
+                if (label.isEmpty()) {
+                    QStringList parts = p.Components();
+                    for (QString& part : parts)
+                        part = ForRecord(part, QStringLiteral(", "));
+                    parts.removeAll(QString());
+                    label = parts.join(QStringLiteral(", "));
+                }
+                r.SetText(Field::Address, ForRecord(label, QStringLiteral(", ")));
+                took = adr = true;
+            }
+            break;
+        case Kind::Org:
+            if (!org) {
+                r.SetText(Field::Company, ForRecord(p.Components().value(0)));
+                took = org = true;
+            }
+            break;
+        case Kind::Title:
+            if (!title) {
+                r.SetText(Field::Occupation, ForRecord(p.Text()));
+                took = title = true;
+            }
+            break;
+        case Kind::Categories:
             for (const QString& t : p.Components(QLatin1Char(',')))
-                if (!ForRecord(t).isEmpty())
-                    tags << ForRecord(t);
+                if (const QString tag = ForRecord(t); !tag.isEmpty())
+                    tags << tag;
             took = true;
-        } else if (n == QLatin1String("X-SOCIALPROFILE")) {
+            break;
+        case Kind::Social: {
+            const QStringList types = p.Types();
             for (int s = 0; s < 3; ++s)
-                if (p.HasType(kSocial[s].type) && !social[s]) {
+                if (types.contains(QLatin1String(kSocial[s].type)) && !social[s]) {
                     r.SetText(kSocial[s].field, ForRecord(p.Text()));
                     took = social[s] = true;
                 }
-        } else if (n == QLatin1String("X-ROLVIK-BLOODGROUP")) {
+            break;
+        }
+        case Kind::BloodGroup: {
             const int index = int(BloodGroupNames().indexOf(p.Text().trimmed().toUpper()));
             if (index >= 0) {
                 r.SetNumber(Field::BG, index);
                 took = true;
             }
-        } else if (n == QLatin1String("X-ROLVIK-HEIGHT") || n == QLatin1String("X-ROLVIK-WEIGHT")) {
+            break;
+        }
+        case Kind::Height:
+        case Kind::Weight: {
             bool ok = false;
             const int value = p.Text().trimmed().toInt(&ok);
             if (ok) {
-                r.SetNumber(n.endsWith(QLatin1String("HEIGHT")) ? Field::Height : Field::Weight, value);
+                r.SetNumber(KindOf(p.name) == Kind::Height ? Field::Height : Field::Weight, value);
                 took = true;
             }
-        } else {
+            break;
+        }
+        case Kind::Own:
             for (const Own& own : kOwn)
-                if (n == QLatin1String(own.property)) {
+                if (p.name == QLatin1String(own.property)) {
                     r.SetText(own.field, ForRecord(p.Text()));
                     took = true;
                 }
+            break;
         }
         if (took)
             placed[i] = true;
@@ -772,7 +892,9 @@ QByteArray Write(const Entry& entry)
     }
     lines << QStringLiteral("X-ROLVIK-RECORD:") + Escape(entry.recordName);
 
-    QByteArray out = "BEGIN:VCARD\r\nVERSION:4.0\r\n";
+    QByteArray out;
+    out.reserve(1024 + entry.photo.size() * 4 / 3 + entry.photo.size() / 50);
+    out += "BEGIN:VCARD\r\nVERSION:4.0\r\n";
     for (const QString& l : lines)
         out += Line(l);
     if (!entry.photo.isEmpty())
@@ -808,9 +930,14 @@ Imported FromCard(const Card& card)
             placed[i] = true;
             continue;
         }
-        for (const FieldInfo& f : RecordFields()) {
-            if (p.name != ExactProperty(f.field))
-                continue;
+        static const QHash<QString, Field> exact = [] {
+            QHash<QString, Field> out;
+            for (const FieldInfo& f : RecordFields())
+                out.insert(ExactProperty(f.field), f.field);
+            return out;
+        }();
+        if (const auto it = exact.constFind(p.name); it != exact.cend()) {
+            const FieldInfo& f = Info(*it);
             if (f.isNumber) {
                 bool ok = false;
                 const int v = p.Text().toInt(&ok);

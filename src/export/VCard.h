@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <utility>
 
 // vCard files: reading the versions other programs write (2.1, 3.0, 4.0) and writing 4.0
@@ -15,7 +16,7 @@ namespace VCard
 {
 
 // Files larger than this are refused before anything is read.
-inline constexpr qint64 kMaxFileSize = 64LL * 1024 * 1024;
+inline constexpr qint64 kMaxFileSize = 512LL * 1024 * 1024;
 
 struct Property {
     QString group; // "item1" of "item1.EMAIL"
@@ -46,6 +47,9 @@ struct Card {
 // Every card of a file. Throws RolvikError with a message a user understands when the bytes are
 // not a vCard file or end inside a card.
 QList<Card> Parse(const QByteArray& bytes);
+// The same, handing over each card as soon as it is read, so that a large file is never held
+// as cards all at once. Throws as Parse does, possibly after some cards were handed over.
+void ForEachCard(const QByteArray& bytes, const std::function<void(Card&&)>& take);
 
 // One record ready to be written as a card.
 struct Entry {

@@ -50,12 +50,23 @@ ContactRecord ReadRecord(const IniSnapshot& file, const QString& section)
     const int index = file.IndexOf(section);
     if (index < 0)
         return record;
-    for (const FieldInfo& f : RecordFields()) {
-        const IniKey key{QString(f.key)};
+    // Every key in one pass over the section's lines: exports read 100,000 records this way.
+    static const std::vector<IniKey> keys = [] {
+        std::vector<IniKey> out;
+        for (const FieldInfo& f : RecordFields())
+            out.emplace_back(QString(f.key));
+        return out;
+    }();
+    std::vector<QString> values;
+    file.ReadStrings(index, keys, values);
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const FieldInfo& f = RecordFields()[i];
+        int number = 0;
         if (f.isNumber)
-            record.SetNumber(f.field, file.ReadInteger(index, key, f.numberDefault));
+            record.SetNumber(f.field, IniFile::ParseInteger(values[i], number) ? number
+                                                                               : f.numberDefault);
         else
-            record.SetText(f.field, file.ReadString(index, key, QString()));
+            record.SetText(f.field, values[i]);
     }
     return record;
 }

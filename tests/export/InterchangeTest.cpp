@@ -132,10 +132,11 @@ TEST_F(Book, ExportedAndImportedEveryKeyAndPhotoComesBack)
     for (const QString& section : before.ReadSections()) {
         const ContactRecord a = ReadRecord(before, section), b = ReadRecord(after, section);
         for (const FieldInfo& f : RecordFields()) {
-            if (f.isNumber)
+            if (f.isNumber) {
                 EXPECT_EQ(b.Number(f.field), a.Number(f.field)) << section.toStdString() << " " << f.key.data();
-            else
+            } else {
                 EXPECT_EQ(b.Text(f.field), a.Text(f.field)) << section.toStdString() << " " << f.key.data();
+            }
         }
         const auto photo = paths.ExistingPhotoFile(QStringLiteral("Friends"), section);
         const auto copied = paths.ExistingPhotoFile(QStringLiteral("Copy"), section);
