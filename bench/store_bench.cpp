@@ -18,11 +18,11 @@
 #include "viewer/ViewerPage.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QRadioButton>
-#include <QElapsedTimer>
 #include <QProcess>
+#include <QRadioButton>
 #include <QSaveFile>
 #include <QStandardPaths>
 
@@ -514,7 +514,8 @@ void BM_VCardExport(benchmark::State& state)
         IniFile::DropCache();
         QElapsedTimer timer;
         timer.start();
-        const QByteArray cards = Interchange::VCardOfGroups(BenchPaths(), {QStringLiteral("g100000")});
+        const QByteArray cards =
+            Interchange::VCardOfGroups(BenchPaths(), {QStringLiteral("g100000")});
         building += double(timer.nsecsElapsed()) / 1e6;
         timer.restart();
         SaveWholeFile(out, cards);
@@ -562,7 +563,7 @@ void BM_AbookToVCard(benchmark::State& state)
             text += "\n[" + QByteArray::number(i++) + "]\nname=" + r.Text(Field::Name).toUtf8();
             const std::pair<const char*, Field> keys[] = {
                 {"email", Field::Mail}, {"address", Field::Address}, {"phone", Field::PN},
-                {"mobile", Field::HPN}, {"fax", Field::Fax}, {"nick", Field::NName},
+                {"mobile", Field::HPN}, {"fax", Field::Fax},         {"nick", Field::NName},
                 {"url", Field::Web}};
             for (const auto& [key, field] : keys)
                 if (!r.Text(field).isEmpty())

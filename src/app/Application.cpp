@@ -19,8 +19,8 @@ void ConfigureApplication()
 QString DataFolderFor(const QString& programDir)
 {
     const QFileInfo dir(programDir);
-    const QString path = dir.canonicalFilePath().isEmpty() ? dir.absoluteFilePath()
-                                                           : dir.canonicalFilePath();
+    const QString path =
+        dir.canonicalFilePath().isEmpty() ? dir.absoluteFilePath() : dir.canonicalFilePath();
     const bool systemFolder = path.startsWith(QLatin1String("/usr/")) ||
                               path == QLatin1String("/bin") || path == QLatin1String("/sbin") ||
                               path.startsWith(QLatin1String("/opt/"));

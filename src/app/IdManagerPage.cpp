@@ -376,8 +376,8 @@ void IdManagerPage::ExportGroupsVCard()
         return;
     const auto choice = platform_.dialogs->SaveFile(
         {QStringLiteral("Export to vCard"), QStringLiteral("vCard File (*.vcf)|*.vcf"),
-         QStringLiteral("vcf"), groups.size() == 1 ? groups[0] + QStringLiteral(".vcf")
-                                                  : QStringLiteral("contacts.vcf")});
+         QStringLiteral("vcf"),
+         groups.size() == 1 ? groups[0] + QStringLiteral(".vcf") : QStringLiteral("contacts.vcf")});
     if (choice)
         SaveWholeFile(choice->fileName, Interchange::VCardOfGroups(paths_, groups));
 }
@@ -387,7 +387,8 @@ void IdManagerPage::ImportVCard()
     const auto picked = platform_.dialogs->OpenFile(
         {QStringLiteral("Import vCard"),
          QStringLiteral("vCard File (*.vcf;*.vcard)|*.[vV][cC][fF];*.[vV][cC][aA][rR][dD]"),
-         QStringLiteral("vcf"), {}});
+         QStringLiteral("vcf"),
+         {}});
     if (!picked)
         return;
     // Into the group shown; with none, into the default group, as a first save does.
@@ -409,10 +410,10 @@ void IdManagerPage::ExportBirthdaysCalendar()
                                             GroupNames(), CurrentGroup());
     if (groups.isEmpty())
         return;
-    const auto choice = platform_.dialogs->SaveFile(
-        {QStringLiteral("Export Birthdays to iCalendar"),
-         QStringLiteral("iCalendar File (*.ics)|*.ics"), QStringLiteral("ics"),
-         QStringLiteral("birthdays.ics")});
+    const auto choice =
+        platform_.dialogs->SaveFile({QStringLiteral("Export Birthdays to iCalendar"),
+                                     QStringLiteral("iCalendar File (*.ics)|*.ics"),
+                                     QStringLiteral("ics"), QStringLiteral("birthdays.ics")});
     if (choice)
         SaveWholeFile(choice->fileName, Interchange::BirthdaysOfGroups(
                                             paths_, groups, QDateTime::currentDateTimeUtc()));

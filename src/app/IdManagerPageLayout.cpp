@@ -7,11 +7,11 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
-#include <QMenu>
-#include <QToolButton>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
+#include <QToolButton>
 
 // The page's controls and their connections to the handlers, apart from what the handlers do.
 
@@ -110,7 +110,8 @@ void IdManagerPage::BuildControls()
     } actions[] = {
         {"actExportVCard", "Export Groups to vCard...", &IdManagerPage::ExportGroupsVCard},
         {"actImportVCard", "Import vCard into This Group...", &IdManagerPage::ImportVCard},
-        {"actExportICal", "Export Birthdays to iCalendar...", &IdManagerPage::ExportBirthdaysCalendar},
+        {"actExportICal", "Export Birthdays to iCalendar...",
+         &IdManagerPage::ExportBirthdaysCalendar},
     };
     for (const auto& a : actions) {
         QAction* action = menu->addAction(QLatin1String(a.text));

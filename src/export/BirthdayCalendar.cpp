@@ -27,8 +27,8 @@ QByteArray BirthdayCalendar(const QList<BirthdayEvent>& events, const QDateTime&
     icalcomponent_add_property(calendar.get(), icalproperty_new_prodid("-//Tandrel//Rolvik//EN"));
     icalcomponent_add_property(calendar.get(), icalproperty_new_calscale("GREGORIAN"));
 
-    icaltimetype now = icaltime_from_timet_with_zone(stamp.toSecsSinceEpoch(), 0,
-                                                     icaltimezone_get_utc_timezone());
+    icaltimetype now =
+        icaltime_from_timet_with_zone(stamp.toSecsSinceEpoch(), 0, icaltimezone_get_utc_timezone());
     for (const BirthdayEvent& e : events) {
         const bool leapDay = e.month == 2 && e.day == 29;
         // The year of the first event: the birth year when known, else a leap year, so that

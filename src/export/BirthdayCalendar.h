@@ -10,7 +10,7 @@
 struct BirthdayEvent {
     QString group;
     QString record;
-    QString name; // who, as the calendar shows it
+    QString name;  // who, as the calendar shows it
     int month = 0; // 1 to 12
     int day = 0;   // 1 to 31
     int year = 0;  // 0: not known

@@ -47,10 +47,9 @@ QString ImportReportDialog::Text() const
 
 void ImportReportDialog::btnSaveClick()
 {
-    const auto choice = platform_.dialogs->SaveFile({QStringLiteral("Save Report"),
-                                                     QStringLiteral("Text File (*.txt)|*.txt"),
-                                                     QStringLiteral("txt"),
-                                                     QStringLiteral("import-report.txt")});
+    const auto choice = platform_.dialogs->SaveFile(
+        {QStringLiteral("Save Report"), QStringLiteral("Text File (*.txt)|*.txt"),
+         QStringLiteral("txt"), QStringLiteral("import-report.txt")});
     if (!choice)
         return;
     SaveWholeFile(choice->fileName, Text().toUtf8());

@@ -55,12 +55,14 @@ QByteArray PhotoForRecord(const QByteArray& bytes, const QString& type, const QS
     }
     const QImage image = QImage::fromData(bytes);
     if (image.isNull())
-        throw RolvikError(QStringLiteral("The photo of %1 is not a picture Rolvik can read.").arg(card));
+        throw RolvikError(
+            QStringLiteral("The photo of %1 is not a picture Rolvik can read.").arg(card));
     QByteArray jpeg;
     QBuffer buffer(&jpeg);
     buffer.open(QIODevice::WriteOnly);
     if (!image.convertToFormat(QImage::Format_RGB32).save(&buffer, "JPG", 92))
-        throw RolvikError(QStringLiteral("The photo of %1 could not be turned into a JPEG.").arg(card));
+        throw RolvikError(
+            QStringLiteral("The photo of %1 could not be turned into a JPEG.").arg(card));
     return jpeg;
 }
 
@@ -144,7 +146,8 @@ ImportReport ImportVCard(const DataPaths& paths, const QString& file, const QStr
     try {
         VCard::ForEachCard(bytes, [&](VCard::Card&& parsed) {
             VCard::Imported card = VCard::FromCard(parsed);
-            const QString where = QStringLiteral("card %1 (line %2)").arg(report.cards + 1).arg(parsed.line);
+            const QString where =
+                QStringLiteral("card %1 (line %2)").arg(report.cards + 1).arg(parsed.line);
             if (card.recordName.isEmpty())
                 throw RolvikError(QStringLiteral("%1 has no name (no FN, N or EMAIL), so it cannot "
                                                  "become a record. Nothing was imported.")
@@ -184,8 +187,8 @@ QByteArray BirthdaysOfGroups(const DataPaths& paths, const QStringList& groups,
                 continue;
             const QString y = r.Text(Field::Year).trimmed();
             const QString name = r.Text(Field::Name).isEmpty() ? section : r.Text(Field::Name);
-            events.push_back({group, section, name, month + 1, day,
-                              year.match(y).hasMatch() ? y.toInt() : 0});
+            events.push_back(
+                {group, section, name, month + 1, day, year.match(y).hasMatch() ? y.toInt() : 0});
         }
     }
     return BirthdayCalendar(events, stamp);

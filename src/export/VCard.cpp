@@ -258,8 +258,9 @@ std::optional<Property> ParseProperty(const RawLine& raw)
     if (encoding == QLatin1String("QUOTED-PRINTABLE")) {
         value = QuotedPrintableDecoded(value);
     } else if (encoding == QLatin1String("B") || encoding == QLatin1String("BASE64")) {
-        const auto decoded = QByteArray::fromBase64Encoding(
-            QByteArray(value).replace(' ', "").replace('\t', ""), QByteArray::AbortOnBase64DecodingErrors);
+        const auto decoded =
+            QByteArray::fromBase64Encoding(QByteArray(value).replace(' ', "").replace('\t', ""),
+                                           QByteArray::AbortOnBase64DecodingErrors);
         p.hasBinary = true;
         p.binary = decoded ? *decoded : QByteArray();
         if (!decoded)
@@ -283,7 +284,8 @@ std::optional<Property> ParseProperty(const RawLine& raw)
             }
             const QByteArray type = meta.split(';').value(0).toLower();
             if (type.startsWith("image/"))
-                p.params.push_back({QStringLiteral("X-MEDIATYPE"), QString::fromLatin1(type.mid(6))});
+                p.params.push_back(
+                    {QStringLiteral("X-MEDIATYPE"), QString::fromLatin1(type.mid(6))});
             return p;
         }
     }
@@ -433,8 +435,8 @@ void ForEachCard(const QByteArray& bytes, const std::function<void(Card&&)>& tak
                                          "it was cut short.")
                               .arg(card.line));
     if (!seenCard)
-        throw RolvikError(QStringLiteral(
-            "This is not a vCard file: it does not start with \"BEGIN:VCARD\"."));
+        throw RolvikError(
+            QStringLiteral("This is not a vCard file: it does not start with \"BEGIN:VCARD\"."));
 }
 
 QList<Card> Parse(const QByteArray& bytes)
@@ -508,12 +510,14 @@ namespace
 QString ForRecord(QString text, const QString& lineBreak = QStringLiteral(" "))
 {
     const auto plain = [](QChar c) {
-        return c != QLatin1Char('\n') && c != QLatin1Char('\r') && c != QChar(0) && !c.isSurrogate();
+        return c != QLatin1Char('\n') && c != QLatin1Char('\r') && c != QChar(0) &&
+               !c.isSurrogate();
     };
     if (std::all_of(text.cbegin(), text.cend(), plain) &&
         (text.isEmpty() || (!text.front().isSpace() && !text.back().isSpace())))
         return text;
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+        .replace(QLatin1Char('\r'), QLatin1Char('\n'));
     QStringList lines = text.split(QLatin1Char('\n'));
     for (QString& l : lines)
         l = l.trimmed();
@@ -546,10 +550,10 @@ struct Own {
     Field field;
     const char* property;
 };
-const Own kOwn[] = {{Field::BP, "X-ROLVIK-BIRTHPLACE"}, {Field::BBPIN, "X-ROLVIK-BBPIN"},
-                    {Field::Hobby, "X-ROLVIK-HOBBY"},   {Field::Ambition, "X-ROLVIK-AMBITION"},
-                    {Field::FFood, "X-ROLVIK-FAVOURITE-FOOD"},
-                    {Field::FDrink, "X-ROLVIK-FAVOURITE-DRINK"}};
+const Own kOwn[] = {
+    {Field::BP, "X-ROLVIK-BIRTHPLACE"},        {Field::BBPIN, "X-ROLVIK-BBPIN"},
+    {Field::Hobby, "X-ROLVIK-HOBBY"},          {Field::Ambition, "X-ROLVIK-AMBITION"},
+    {Field::FFood, "X-ROLVIK-FAVOURITE-FOOD"}, {Field::FDrink, "X-ROLVIK-FAVOURITE-DRINK"}};
 
 QString ExactProperty(Field f)
 {
@@ -559,8 +563,7 @@ QString ExactProperty(Field f)
 // BDAY as "YYYYMMDD", "YYYY-MM-DD", "--MMDD", "--MM-DD", a date-time, or a year alone.
 void ReadBirthday(const QString& text, ContactRecord& r)
 {
-    static const QRegularExpression full(
-        QStringLiteral("^(\\d{4})-?(\\d{2})-?(\\d{2})(?:T.*)?$"));
+    static const QRegularExpression full(QStringLiteral("^(\\d{4})-?(\\d{2})-?(\\d{2})(?:T.*)?$"));
     static const QRegularExpression noYear(QStringLiteral("^--(\\d{2})-?(\\d{2})$"));
     static const QRegularExpression yearOnly(QStringLiteral("^(\\d{4})$"));
     const QString t = text.trimmed();
@@ -609,23 +612,53 @@ QString PhoneNumber(const Property& p)
 }
 
 enum class Kind {
-    Other, Ignored, FN, N, Nickname, Gender, Bday, Tel, Email, Url, Adr, Org, Title, Categories,
-    Social, BloodGroup, Height, Weight, Own
+    Other,
+    Ignored,
+    FN,
+    N,
+    Nickname,
+    Gender,
+    Bday,
+    Tel,
+    Email,
+    Url,
+    Adr,
+    Org,
+    Title,
+    Categories,
+    Social,
+    BloodGroup,
+    Height,
+    Weight,
+    Own
 };
 
 // One lookup a property instead of a comparison with every known name.
 Kind KindOf(const QString& name)
 {
     static const QHash<QString, Kind> kinds = [] {
-        QHash<QString, Kind> k = {
-            {"BEGIN", Kind::Ignored},   {"END", Kind::Ignored},       {"VERSION", Kind::Ignored},
-            {"PRODID", Kind::Ignored},  {"REV", Kind::Ignored},       {"FN", Kind::FN},
-            {"N", Kind::N},             {"NICKNAME", Kind::Nickname}, {"GENDER", Kind::Gender},
-            {"X-GENDER", Kind::Gender}, {"BDAY", Kind::Bday},         {"TEL", Kind::Tel},
-            {"EMAIL", Kind::Email},     {"URL", Kind::Url},           {"ADR", Kind::Adr},
-            {"ORG", Kind::Org},         {"TITLE", Kind::Title},       {"CATEGORIES", Kind::Categories},
-            {"X-SOCIALPROFILE", Kind::Social}, {"X-ROLVIK-BLOODGROUP", Kind::BloodGroup},
-            {"X-ROLVIK-HEIGHT", Kind::Height}, {"X-ROLVIK-WEIGHT", Kind::Weight}};
+        QHash<QString, Kind> k = {{"BEGIN", Kind::Ignored},
+                                  {"END", Kind::Ignored},
+                                  {"VERSION", Kind::Ignored},
+                                  {"PRODID", Kind::Ignored},
+                                  {"REV", Kind::Ignored},
+                                  {"FN", Kind::FN},
+                                  {"N", Kind::N},
+                                  {"NICKNAME", Kind::Nickname},
+                                  {"GENDER", Kind::Gender},
+                                  {"X-GENDER", Kind::Gender},
+                                  {"BDAY", Kind::Bday},
+                                  {"TEL", Kind::Tel},
+                                  {"EMAIL", Kind::Email},
+                                  {"URL", Kind::Url},
+                                  {"ADR", Kind::Adr},
+                                  {"ORG", Kind::Org},
+                                  {"TITLE", Kind::Title},
+                                  {"CATEGORIES", Kind::Categories},
+                                  {"X-SOCIALPROFILE", Kind::Social},
+                                  {"X-ROLVIK-BLOODGROUP", Kind::BloodGroup},
+                                  {"X-ROLVIK-HEIGHT", Kind::Height},
+                                  {"X-ROLVIK-WEIGHT", Kind::Weight}};
         for (const Own& own : kOwn)
             k.insert(QLatin1String(own.property), Kind::Own);
         return k;
@@ -824,17 +857,21 @@ QByteArray Write(const Entry& entry)
         const qsizetype space = trimmed.lastIndexOf(QLatin1Char(' '));
         const QString family = space < 0 ? trimmed : trimmed.mid(space + 1);
         const QString given = space < 0 ? QString() : trimmed.left(space);
-        add(QStringLiteral("N"), {}, Escape(family) + QLatin1Char(';') + Escape(given) +
-                                         QStringLiteral(";;;"));
+        add(QStringLiteral("N"), {},
+            Escape(family) + QLatin1Char(';') + Escape(given) + QStringLiteral(";;;"));
     }
     if (!r.Text(Field::NName).isEmpty())
         add(QStringLiteral("NICKNAME"), {}, Escape(r.Text(Field::NName)));
     const int gen = r.Number(Field::Gen);
     add(QStringLiteral("GENDER"), {},
-        gen == 0 ? QStringLiteral("F") : gen == 1 ? QStringLiteral("M") : QStringLiteral("U"));
+        gen == 0   ? QStringLiteral("F")
+        : gen == 1 ? QStringLiteral("M")
+                   : QStringLiteral("U"));
     const int month = r.Number(Field::Month), day = r.Number(Field::Date);
     if (month >= 0 && month < 12 && day >= 1 && day <= 31) {
-        const QString mmdd = QStringLiteral("%1%2").arg(month + 1, 2, 10, QLatin1Char('0')).arg(day, 2, 10, QLatin1Char('0'));
+        const QString mmdd = QStringLiteral("%1%2")
+                                 .arg(month + 1, 2, 10, QLatin1Char('0'))
+                                 .arg(day, 2, 10, QLatin1Char('0'));
         const QString year = r.Text(Field::Year).trimmed();
         add(QStringLiteral("BDAY"), {},
             kYear.match(year).hasMatch() ? year + mmdd : QStringLiteral("--") + mmdd);
@@ -888,7 +925,8 @@ QByteArray Write(const Entry& entry)
         if (f.isNumber ? seen.Number(f.field) != r.Number(f.field)
                        : seen.Text(f.field) != r.Text(f.field))
             lines << ExactProperty(f.field) + QLatin1Char(':') +
-                         (f.isNumber ? QString::number(r.Number(f.field)) : Escape(r.Text(f.field)));
+                         (f.isNumber ? QString::number(r.Number(f.field))
+                                     : Escape(r.Text(f.field)));
     }
     lines << QStringLiteral("X-ROLVIK-RECORD:") + Escape(entry.recordName);
 

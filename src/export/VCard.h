@@ -19,8 +19,8 @@ namespace VCard
 inline constexpr qint64 kMaxFileSize = 512LL * 1024 * 1024;
 
 struct Property {
-    QString group; // "item1" of "item1.EMAIL"
-    QString name;  // upper case
+    QString group;                             // "item1" of "item1.EMAIL"
+    QString name;                              // upper case
     QList<std::pair<QString, QString>> params; // name upper case; value as written, unquoted
     QString value;     // unfolded, quoted-printable and charset decoded, still escaped
     QByteArray binary; // inline data (ENCODING=b / BASE64, or a data: address), decoded
@@ -65,8 +65,8 @@ QByteArray Write(const Entry& entry);
 struct Imported {
     QString recordName; // before it is made unique in its group; empty: the card has no name
     ContactRecord record;
-    QByteArray photo; // as the card holds it; empty: none
-    QString photoType; // lower-case media subtype when the card says one ("jpeg", "png")
+    QByteArray photo;     // as the card holds it; empty: none
+    QString photoType;    // lower-case media subtype when the card says one ("jpeg", "png")
     QStringList unplaced; // properties with no place in a record, as Describe() gives them
 };
 Imported FromCard(const Card& card);

@@ -157,18 +157,18 @@ void QtDialogs::Error(const QString& text)
 
 bool QtDialogs::ConfirmYesNo(const QString& text)
 {
-    return QMessageBox::question(Owner(), QStringLiteral("Confirm"), BoxText(StripAccelerators(text)),
-                                 QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::No) == QMessageBox::Yes;
+    return QMessageBox::question(
+               Owner(), QStringLiteral("Confirm"), BoxText(StripAccelerators(text)),
+               QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }
 
 QString QtDialogs::InputBox(const QString& caption, const QString& prompt,
                             const QString& defaultText)
 {
     bool ok = false;
-    const QString answer =
-        QInputDialog::getText(Owner(), StripAccelerators(caption), BoxText(StripAccelerators(prompt)),
-                              QLineEdit::Normal, defaultText, &ok);
+    const QString answer = QInputDialog::getText(Owner(), StripAccelerators(caption),
+                                                 BoxText(StripAccelerators(prompt)),
+                                                 QLineEdit::Normal, defaultText, &ok);
     return ok ? answer : defaultText;
 }
 

@@ -63,8 +63,8 @@ ContactRecord ReadRecord(const IniSnapshot& file, const QString& section)
         const FieldInfo& f = RecordFields()[i];
         int number = 0;
         if (f.isNumber)
-            record.SetNumber(f.field, IniFile::ParseInteger(values[i], number) ? number
-                                                                               : f.numberDefault);
+            record.SetNumber(f.field,
+                             IniFile::ParseInteger(values[i], number) ? number : f.numberDefault);
         else
             record.SetText(f.field, values[i]);
     }

@@ -7,8 +7,8 @@
 #include "viewer/ListWriters.h"
 #include "viewer/ViewerModel.h"
 
-#include <QCheckBox>
 #include <QAbstractItemView>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>

@@ -54,8 +54,8 @@ TEST_F(Editor, AltShortcutsScrollTheirInputIntoView)
     const struct {
         Qt::Key key;
         const char* input;
-    } cases[] = {{Qt::Key_Y, "Hobby"}, {Qt::Key_G, "Gen"},       {Qt::Key_V, "FDrink"},
-                 {Qt::Key_N, "Name"},  {Qt::Key_F, "FFood"},     {Qt::Key_I, "Ambition"},
+    } cases[] = {{Qt::Key_Y, "Hobby"}, {Qt::Key_G, "Gen"},   {Qt::Key_V, "FDrink"},
+                 {Qt::Key_N, "Name"},  {Qt::Key_F, "FFood"}, {Qt::Key_I, "Ambition"},
                  {Qt::Key_L, "Mail"},  {Qt::Key_B, "BP"}};
     for (const auto& c : cases) {
         QTest::keyClick(w.frm.get(), c.key, Qt::AltModifier);
@@ -72,8 +72,8 @@ TEST_F(Editor, TabFollowsTheRowsOnScreen)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         order << QApplication::focusWidget()->objectName();
     }
-    EXPECT_EQ(order, QStringList({"Name", "NName", "BP", "Year", "Month", "Date", "Zod", "spnHeight",
-                                  "spnWeight", "BG"}))
+    EXPECT_EQ(order, QStringList({"Name", "NName", "BP", "Year", "Month", "Date", "Zod",
+                                  "spnHeight", "spnWeight", "BG"}))
         << order.join(QLatin1Char(' ')).toStdString();
     // Far down the list, the focused input is in view too.
     w.Edit("FDrink")->setFocus();
@@ -128,7 +128,8 @@ TEST(DataFolder, BesideThePortableProgramInTheUsersDataFolderWhenInstalled)
     QTemporaryDir portable;
     const QString appData =
         QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QLatin1Char('/');
-    EXPECT_EQ(DataFolderFor(portable.path()), QDir(portable.path()).canonicalPath() + QLatin1Char('/'));
+    EXPECT_EQ(DataFolderFor(portable.path()),
+              QDir(portable.path()).canonicalPath() + QLatin1Char('/'));
     EXPECT_EQ(DataFolderFor(QStringLiteral("/usr/bin")), appData);
     EXPECT_EQ(DataFolderFor(QStringLiteral("/usr/local/bin")), appData);
     EXPECT_EQ(DataFolderFor(QStringLiteral("/opt/rolvik")), appData);

@@ -38,13 +38,22 @@ std::vector<Records::SaveRequest> Generated(int count)
     auto pick = [&](const QStringList& from) {
         return from[std::uniform_int_distribution<int>(0, int(from.size()) - 1)(random)];
     };
-    auto number = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
-    const QStringList given = {"Ann", "Bjørn", "Zoë", "José María", "Łukasz", "Chidi", "美咲", "O'Neil"};
-    const QStringList family = {"Lee", "Ødegård", "van der Berg", "Smith, Jr.", "Müller;Schmidt", "李"};
+    auto number = [&](int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(random);
+    };
+    const QStringList given = {"Ann",    "Bjørn", "Zoë",  "José María",
+                               "Łukasz", "Chidi", "美咲", "O'Neil"};
+    const QStringList family = {"Lee",        "Ødegård",        "van der Berg",
+                                "Smith, Jr.", "Müller;Schmidt", "李"};
     const QStringList texts = {
-        "", "plain", "a, b; c \\ d", "Sailing \"far\" ^ away", "emoji 😀 here",
+        "",
+        "plain",
+        "a, b; c \\ d",
+        "Sailing \"far\" ^ away",
+        "emoji 😀 here",
         "a long text that is longer than seventy-five octets, with æøå and 😀 to fold across lines",
-        " blanks around ", "x:y=z"};
+        " blanks around ",
+        "x:y=z"};
     std::vector<Records::SaveRequest> out;
     for (int i = 0; i < count; ++i) {
         ContactRecord r;
@@ -52,8 +61,9 @@ std::vector<Records::SaveRequest> Generated(int count)
         r.SetText(Field::Name, i % 17 == 3 ? QString() : name);
         r.SetText(Field::NName, pick(texts));
         r.SetText(Field::BP, pick(texts));
-        r.SetText(Field::Year, i % 5 == 0 ? QString() : i % 11 == 0 ? QStringLiteral("19x0")
-                                                            : QString::number(number(1900, 2020)));
+        r.SetText(Field::Year, i % 5 == 0    ? QString()
+                               : i % 11 == 0 ? QStringLiteral("19x0")
+                                             : QString::number(number(1900, 2020)));
         r.SetNumber(Field::Month, i % 7 == 0 ? 12 : number(0, 11));
         r.SetNumber(Field::Date, i % 9 == 0 ? 0 : number(1, 31));
         r.SetNumber(Field::Gen, i % 13 == 0 ? 7 : number(0, 2));
@@ -72,16 +82,23 @@ std::vector<Records::SaveRequest> Generated(int count)
         QByteArray photo;
         if (i % 3 == 0)
             photo = MakeJpeg(8 + i % 5, 6 + i % 4, {std::uint8_t(i * 7), 90, 200});
-        out.push_back({QStringLiteral("Friends"), RecordNameFrom(recordName), recordName, r, photo, {}});
+        out.push_back(
+            {QStringLiteral("Friends"), RecordNameFrom(recordName), recordName, r, photo, {}});
     }
     // 29 February, in a year without it and with the year unknown.
     for (const char* year : {"1991", ""}) {
         ContactRecord r;
-        r.SetText(Field::Name, QStringLiteral("Leap %1").arg(*year ? QLatin1String(year) : QLatin1String("unknown")));
+        r.SetText(Field::Name, QStringLiteral("Leap %1").arg(*year ? QLatin1String(year)
+                                                                   : QLatin1String("unknown")));
         r.SetText(Field::Year, QLatin1String(year));
         r.SetNumber(Field::Month, 1);
         r.SetNumber(Field::Date, 29);
-        out.push_back({QStringLiteral("Friends"), r.Text(Field::Name).trimmed(), r.Text(Field::Name), r, {}, {}});
+        out.push_back({QStringLiteral("Friends"),
+                       r.Text(Field::Name).trimmed(),
+                       r.Text(Field::Name),
+                       r,
+                       {},
+                       {}});
     }
     return out;
 }
@@ -133,16 +150,19 @@ TEST_F(Book, ExportedAndImportedEveryKeyAndPhotoComesBack)
         const ContactRecord a = ReadRecord(before, section), b = ReadRecord(after, section);
         for (const FieldInfo& f : RecordFields()) {
             if (f.isNumber) {
-                EXPECT_EQ(b.Number(f.field), a.Number(f.field)) << section.toStdString() << " " << f.key.data();
+                EXPECT_EQ(b.Number(f.field), a.Number(f.field))
+                    << section.toStdString() << " " << f.key.data();
             } else {
-                EXPECT_EQ(b.Text(f.field), a.Text(f.field)) << section.toStdString() << " " << f.key.data();
+                EXPECT_EQ(b.Text(f.field), a.Text(f.field))
+                    << section.toStdString() << " " << f.key.data();
             }
         }
         const auto photo = paths.ExistingPhotoFile(QStringLiteral("Friends"), section);
         const auto copied = paths.ExistingPhotoFile(QStringLiteral("Copy"), section);
         ASSERT_EQ(bool(photo), bool(copied)) << section.toStdString();
-        if (photo)
+        if (photo) {
             EXPECT_EQ(Photos::ReadFile(*copied), Photos::ReadFile(*photo));
+        }
     }
 }
 
@@ -154,8 +174,9 @@ QString BirthdayUidFor(const Records::SaveRequest& s)
 // The Debian interpreter, whose packages (python3-vobject, python3-icalendar) the set-up installs.
 QString DebianPython()
 {
-    return QFileInfo::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
-                                                                  : QStringLiteral("python3");
+    return QFileInfo::exists(QStringLiteral("/usr/bin/python3"))
+               ? QStringLiteral("/usr/bin/python3")
+               : QStringLiteral("python3");
 }
 
 QJsonArray RunPython(const char* script, const QString& file)
@@ -171,7 +192,8 @@ QJsonArray RunPython(const char* script, const QString& file)
 
 TEST_F(Book, PythonsVobjectReadsNamesTelephonesBirthdaysAndPhotos)
 {
-    const QString file = WriteFile("out.vcf", Interchange::VCardOfGroups(paths, {QStringLiteral("Friends")}));
+    const QString file =
+        WriteFile("out.vcf", Interchange::VCardOfGroups(paths, {QStringLiteral("Friends")}));
     // vobject reads vCard as 3.0 text, which splits a data: address at its comma, so the photo
     // is taken from vobject's own line parser.
     const char* script = R"PY(
@@ -202,7 +224,8 @@ print(json.dumps(out))
         auto s = saved[i];
         s.record = ReadRecord(stored, s.recordName); // as stored: values are read trimmed
         const QJsonObject c = cards[qsizetype(i)].toObject();
-        const QString name = s.record.Text(Field::Name).isEmpty() ? s.recordName : s.record.Text(Field::Name);
+        const QString name =
+            s.record.Text(Field::Name).isEmpty() ? s.recordName : s.record.Text(Field::Name);
         EXPECT_EQ(c[QStringLiteral("fn")].toString(), name);
         QStringList tels;
         if (!s.record.Text(Field::PN).isEmpty())
@@ -219,15 +242,19 @@ print(json.dumps(out))
         const int month = s.record.Number(Field::Month), day = s.record.Number(Field::Date);
         QString bday;
         if (month < 12 && day > 0) {
-            const QString mmdd = QStringLiteral("%1%2").arg(month + 1, 2, 10, QLatin1Char('0')).arg(day, 2, 10, QLatin1Char('0'));
+            const QString mmdd = QStringLiteral("%1%2")
+                                     .arg(month + 1, 2, 10, QLatin1Char('0'))
+                                     .arg(day, 2, 10, QLatin1Char('0'));
             const QString year = s.record.Text(Field::Year);
             bday = year.size() == 4 && year.toInt() > 0 ? year + mmdd : QStringLiteral("--") + mmdd;
         }
         EXPECT_EQ(c[QStringLiteral("bday")].toString(), bday) << name.toStdString();
-        const QString photo = s.photo.isEmpty()
-                                  ? QString()
-                                  : QStringLiteral("data:image/jpeg;base64:") +
-                                        QString::fromLatin1(QCryptographicHash::hash(s.photo, QCryptographicHash::Sha1).toHex());
+        const QString photo =
+            s.photo.isEmpty()
+                ? QString()
+                : QStringLiteral("data:image/jpeg;base64:") +
+                      QString::fromLatin1(
+                          QCryptographicHash::hash(s.photo, QCryptographicHash::Sha1).toHex());
         EXPECT_EQ(c[QStringLiteral("photo")].toString(), photo) << name.toStdString();
     }
 }
@@ -235,7 +262,8 @@ print(json.dumps(out))
 TEST_F(Book, PythonsIcalendarReadsTheBirthdaysWithStableUids)
 {
     const QDateTime stamp(QDate(2026, 12, 16), QTime(8, 0), Qt::UTC);
-    const QByteArray ics = Interchange::BirthdaysOfGroups(paths, {QStringLiteral("Friends")}, stamp);
+    const QByteArray ics =
+        Interchange::BirthdaysOfGroups(paths, {QStringLiteral("Friends")}, stamp);
     EXPECT_EQ(Interchange::BirthdaysOfGroups(paths, {QStringLiteral("Friends")}, stamp), ics);
     const char* script = R"PY(
 import sys, json, icalendar
@@ -258,7 +286,8 @@ print(json.dumps(out))
         if (month >= 12 || day < 1 || !QDate::isValid(2000, month + 1, day))
             continue;
         const QJsonObject e = events[expected++].toObject();
-        const QString name = s.record.Text(Field::Name).isEmpty() ? s.recordName : s.record.Text(Field::Name);
+        const QString name =
+            s.record.Text(Field::Name).isEmpty() ? s.recordName : s.record.Text(Field::Name);
         EXPECT_EQ(e[QStringLiteral("summary")].toString(), QStringLiteral("Birthday: ") + name);
         EXPECT_EQ(e[QStringLiteral("freq")].toString(), QStringLiteral("YEARLY"));
         const QString year = s.record.Text(Field::Year);
@@ -269,7 +298,8 @@ print(json.dumps(out))
             if (!QDate::isLeapYear(y))
                 start = QDate(y, 2, 28);
         }
-        EXPECT_EQ(e[QStringLiteral("start")].toString(), start.toString(Qt::ISODate)) << name.toStdString();
+        EXPECT_EQ(e[QStringLiteral("start")].toString(), start.toString(Qt::ISODate))
+            << name.toStdString();
         EXPECT_EQ(e[QStringLiteral("uid")].toString(), BirthdayUidFor(s)) << name.toStdString();
         uids.insert(e[QStringLiteral("uid")].toString());
     }
@@ -288,7 +318,8 @@ struct Import : ::testing::Test {
         dir.Write(QLatin1String(name), bytes);
         return dir.Path(QLatin1String(name));
     }
-    ContactRecord Record(const QString& section, const QString& group = QStringLiteral("Friends")) const
+    ContactRecord Record(const QString& section,
+                         const QString& group = QStringLiteral("Friends")) const
     {
         return ReadRecord(IniFile(paths.GroupFile(group)).Snapshot(), section);
     }
@@ -341,12 +372,14 @@ email=bo@example.com
         env.insert(QStringLiteral("HOME"), dir.AppDir());
         return env;
     }());
-    abook.start(QStringLiteral("abook"), {"--convert", "--informat", "abook", "--infile", book,
-                                          "--outformat", "vcard", "--outfile", dir.Path(QStringLiteral("abook.vcf"))});
+    abook.start(QStringLiteral("abook"),
+                {"--convert", "--informat", "abook", "--infile", book, "--outformat", "vcard",
+                 "--outfile", dir.Path(QStringLiteral("abook.vcf"))});
     ASSERT_TRUE(abook.waitForFinished(30000)) << "abook is installed by the set-up script";
     ASSERT_EQ(abook.exitCode(), 0) << abook.readAllStandardError().toStdString();
 
-    const auto report = Interchange::ImportVCard(paths, dir.Path(QStringLiteral("abook.vcf")), QStringLiteral("Friends"));
+    const auto report = Interchange::ImportVCard(paths, dir.Path(QStringLiteral("abook.vcf")),
+                                                 QStringLiteral("Friends"));
     EXPECT_EQ(report.records, QStringList({"Ann Lee", "Bo Ek"}));
     const ContactRecord ann = Record(QStringLiteral("Ann Lee"));
     EXPECT_EQ(ann.Text(Field::Name), QStringLiteral("Ann Lee"));
@@ -359,10 +392,10 @@ email=bo@example.com
     EXPECT_EQ(Record(QStringLiteral("Bo Ek")).Text(Field::Mail), QStringLiteral("bo@example.com"));
     ASSERT_EQ(report.unplaced.size(), 1);
     EXPECT_EQ(report.unplaced[0].number, 1);
-    EXPECT_EQ(report.unplaced[0].unplaced,
-              QStringList({"TEL;TYPE=work: +47 22 00 00 00",
-                           "EMAIL;TYPE=1,internet: ann.lee@example.net",
-                           "NOTE: Met at the fish market"}));
+    EXPECT_EQ(
+        report.unplaced[0].unplaced,
+        QStringList({"TEL;TYPE=work: +47 22 00 00 00", "EMAIL;TYPE=1,internet: ann.lee@example.net",
+                     "NOTE: Met at the fish market"}));
     const QString text = report.Text();
     EXPECT_TRUE(text.contains(QStringLiteral("Card 1, saved as \"Ann Lee\"")));
     EXPECT_TRUE(text.contains(QStringLiteral("NOTE: Met at the fish market")));
@@ -371,21 +404,23 @@ email=bo@example.com
 TEST_F(Import, VCard3GroupedPropertiesAndAPngPhoto)
 {
     const QByteArray png = Png(30, 20);
-    QByteArray card = "BEGIN:VCARD\r\nVERSION:3.0\r\nPRODID:-//Example//Mail Service//EN\r\n"
-                      "N:Lee;Ann;;;\r\nFN:Ann Lee\r\nORG:Fjord & Co;Design\r\nTITLE:Architect\r\n"
-                      "item1.EMAIL;type=INTERNET;type=pref:ann@example.org\r\nitem1.X-ABLabel:_$!<Other>!$_\r\n"
-                      "item2.EMAIL;type=INTERNET:second@example.org\r\n"
-                      "TEL;type=CELL;type=VOICE;type=pref:+47 900\r\nTEL;type=HOME;type=VOICE:55 00\r\n"
-                      "TEL;type=WORK;type=FAX:22 11\r\nTEL;type=CELL:+47 911\r\n"
-                      "item3.ADR;type=HOME:;;Strandgaten 4;Bergen;;5013;Norway\r\n"
-                      "BDAY;value=date:1990-01-31\r\nCATEGORIES:friend,sailing\r\n"
-                      "ANNIVERSARY:2015-06-20\r\nNOTE:Line one\\nline two\r\n"
-                      "PHOTO;ENCODING=b;TYPE=PNG:";
+    QByteArray card =
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nPRODID:-//Example//Mail Service//EN\r\n"
+        "N:Lee;Ann;;;\r\nFN:Ann Lee\r\nORG:Fjord & Co;Design\r\nTITLE:Architect\r\n"
+        "item1.EMAIL;type=INTERNET;type=pref:ann@example.org\r\nitem1.X-ABLabel:_$!<Other>!$_\r\n"
+        "item2.EMAIL;type=INTERNET:second@example.org\r\n"
+        "TEL;type=CELL;type=VOICE;type=pref:+47 900\r\nTEL;type=HOME;type=VOICE:55 00\r\n"
+        "TEL;type=WORK;type=FAX:22 11\r\nTEL;type=CELL:+47 911\r\n"
+        "item3.ADR;type=HOME:;;Strandgaten 4;Bergen;;5013;Norway\r\n"
+        "BDAY;value=date:1990-01-31\r\nCATEGORIES:friend,sailing\r\n"
+        "ANNIVERSARY:2015-06-20\r\nNOTE:Line one\\nline two\r\n"
+        "PHOTO;ENCODING=b;TYPE=PNG:";
     const QByteArray base64 = png.toBase64();
     for (qsizetype i = 0; i < base64.size(); i += 60)
         card += (i ? " " : "") + base64.mid(i, 60) + "\r\n";
     card += "END:VCARD\r\n";
-    const auto report = Interchange::ImportVCard(paths, Write("g.vcf", card), QStringLiteral("Friends"));
+    const auto report =
+        Interchange::ImportVCard(paths, Write("g.vcf", card), QStringLiteral("Friends"));
     const ContactRecord ann = Record(QStringLiteral("Ann Lee"));
     EXPECT_EQ(ann.Text(Field::Company), QStringLiteral("Fjord & Co"));
     EXPECT_EQ(ann.Text(Field::Occupation), QStringLiteral("Architect"));
@@ -404,7 +439,8 @@ TEST_F(Import, VCard3GroupedPropertiesAndAPngPhoto)
                            "TEL;TYPE=cell: +47 911", "ANNIVERSARY: 2015-06-20",
                            "NOTE: Line one line two"}));
     // The PNG became a JPEG of the same size.
-    const QByteArray photo = Photos::ReadFile(*paths.ExistingPhotoFile(QStringLiteral("Friends"), QStringLiteral("Ann Lee")));
+    const QByteArray photo = Photos::ReadFile(
+        *paths.ExistingPhotoFile(QStringLiteral("Friends"), QStringLiteral("Ann Lee")));
     EXPECT_TRUE(photo.startsWith("\xFF\xD8"));
     EXPECT_EQ(QImage::fromData(photo).size(), QSize(30, 20));
 }
@@ -421,8 +457,10 @@ TEST_F(Import, VCard21QuotedPrintableAndCharsets)
         "EMAIL;INTERNET:bjorn@example.no\r\n"
         "END:VCARD\r\n"
         "BEGIN:VCARD\r\nVERSION:2.1\r\nN:;;;;\r\nEMAIL:only@example.com\r\nEND:VCARD\r\n";
-    const auto report = Interchange::ImportVCard(paths, Write("old.vcf", card), QStringLiteral("Friends"));
-    EXPECT_EQ(report.records, QStringList({QStringLiteral("Bjørn Ødegård"), QStringLiteral("only@example.com")}));
+    const auto report =
+        Interchange::ImportVCard(paths, Write("old.vcf", card), QStringLiteral("Friends"));
+    EXPECT_EQ(report.records,
+              QStringList({QStringLiteral("Bjørn Ødegård"), QStringLiteral("only@example.com")}));
     const ContactRecord b = Record(QStringLiteral("Bjørn Ødegård"));
     EXPECT_EQ(b.Text(Field::Address), QStringLiteral("Storgata 1, Leil. 2, Oslo, 0155, Norge"));
     EXPECT_EQ(b.Text(Field::HPN), QStringLiteral("+47 400"));
@@ -433,13 +471,22 @@ TEST_F(Import, VCard21QuotedPrintableAndCharsets)
 
 TEST_F(Import, NamesAlreadyThereGetANumberAndNothingIsOverwritten)
 {
-    Records::Save(paths, {QStringLiteral("Friends"), QStringLiteral("Ann Lee"), QStringLiteral("Ann Lee"),
-                          [] { ContactRecord r; r.SetText(Field::Name, QStringLiteral("Ann Lee")); r.SetText(Field::PN, QStringLiteral("1")); return r; }(),
-                          {}, {}});
+    Records::Save(paths, {QStringLiteral("Friends"),
+                          QStringLiteral("Ann Lee"),
+                          QStringLiteral("Ann Lee"),
+                          [] {
+                              ContactRecord r;
+                              r.SetText(Field::Name, QStringLiteral("Ann Lee"));
+                              r.SetText(Field::PN, QStringLiteral("1"));
+                              return r;
+                          }(),
+                          {},
+                          {}});
     const QByteArray cards = "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Ann Lee\r\nTEL:2\r\nEND:VCARD\r\n"
                              "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:ann lee\r\nTEL:3\r\nEND:VCARD\r\n"
                              "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:[Boss]\r\nEND:VCARD\r\n";
-    const auto report = Interchange::ImportVCard(paths, Write("d.vcf", cards), QStringLiteral("Friends"));
+    const auto report =
+        Interchange::ImportVCard(paths, Write("d.vcf", cards), QStringLiteral("Friends"));
     EXPECT_EQ(report.records, QStringList({"Ann Lee (2)", "ann lee (3)", "(Boss)"}));
     EXPECT_EQ(Sections(), QStringList({"Ann Lee", "Ann Lee (2)", "ann lee (3)", "(Boss)"}));
     EXPECT_EQ(Record(QStringLiteral("Ann Lee")).Text(Field::PN), QStringLiteral("1"));
@@ -449,8 +496,16 @@ TEST_F(Import, NamesAlreadyThereGetANumberAndNothingIsOverwritten)
 
 TEST_F(Import, BadFilesAreRefusedWithAClearMessageAndChangeNothing)
 {
-    Records::Save(paths, {QStringLiteral("Friends"), QStringLiteral("Old"), QStringLiteral("Old"),
-                          [] { ContactRecord r; r.SetText(Field::Name, QStringLiteral("Old")); return r; }(), {}, {}});
+    Records::Save(paths, {QStringLiteral("Friends"),
+                          QStringLiteral("Old"),
+                          QStringLiteral("Old"),
+                          [] {
+                              ContactRecord r;
+                              r.SetText(Field::Name, QStringLiteral("Old"));
+                              return r;
+                          }(),
+                          {},
+                          {}});
     const QByteArray before = dir.Read(QStringLiteral("MyID/Friends.dat"));
     const QStringList tree = dir.Tree();
     const QString big = dir.Path(QStringLiteral("big.vcf"));
@@ -467,15 +522,24 @@ TEST_F(Import, BadFilesAreRefusedWithAClearMessageAndChangeNothing)
     } cases[] = {
         {"notes.vcf", "Just some notes\r\nabout people\r\n", "not a vCard file"},
         {"empty.vcf", "", "not a vCard file"},
-        {"noname.vcf", good + "BEGIN:VCARD\r\nVERSION:4.0\r\nTEL:1\r\nEND:VCARD\r\n", "card 2 (line 5) has no name"},
+        {"noname.vcf", good + "BEGIN:VCARD\r\nVERSION:4.0\r\nTEL:1\r\nEND:VCARD\r\n",
+         "card 2 (line 5) has no name"},
         {"cut.vcf", good + "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Cut", "cut short"},
-        {"badphoto.vcf", "BEGIN:VCARD\r\nFN:P\r\nPHOTO:data:image/png;base64," + QByteArray("not a picture").toBase64() + "\r\nEND:VCARD\r\n", "not a picture"},
-        {"badjpeg.vcf", "BEGIN:VCARD\r\nFN:J\r\nPHOTO:data:image/jpeg;base64," + MakeJpeg(20, 20).left(300).toBase64() + "\r\nEND:VCARD\r\n", "photo of card 1"},
-        {"badbase64.vcf", "BEGIN:VCARD\r\nFN:B\r\nPHOTO;ENCODING=b;TYPE=JPEG:@@@@\r\nEND:VCARD\r\n", "not valid base64"},
+        {"badphoto.vcf",
+         "BEGIN:VCARD\r\nFN:P\r\nPHOTO:data:image/png;base64," +
+             QByteArray("not a picture").toBase64() + "\r\nEND:VCARD\r\n",
+         "not a picture"},
+        {"badjpeg.vcf",
+         "BEGIN:VCARD\r\nFN:J\r\nPHOTO:data:image/jpeg;base64," +
+             MakeJpeg(20, 20).left(300).toBase64() + "\r\nEND:VCARD\r\n",
+         "photo of card 1"},
+        {"badbase64.vcf", "BEGIN:VCARD\r\nFN:B\r\nPHOTO;ENCODING=b;TYPE=JPEG:@@@@\r\nEND:VCARD\r\n",
+         "not valid base64"},
         {"big.vcf", {}, "too large"},
     };
     for (const auto& c : cases) {
-        const QString path = QLatin1String(c.name) == QLatin1String("big.vcf") ? big : Write(c.name, c.bytes);
+        const QString path =
+            QLatin1String(c.name) == QLatin1String("big.vcf") ? big : Write(c.name, c.bytes);
         try {
             Interchange::ImportVCard(paths, path, QStringLiteral("Friends"));
             ADD_FAILURE() << c.name << " was imported";
@@ -500,10 +564,12 @@ TEST(InterchangeWindow, ImportFromTheMenuShowsTheReportAndSavesIt)
 {
     WindowFixture w;
     w.dir.Write(QStringLiteral("MyID/Friends.dat"), Crlf("[Zed]\nName=Zed\n"));
-    w.dir.Write(QStringLiteral("in.vcf"), "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann Lee\r\nNOTE:hi\r\nEND:VCARD\r\n");
+    w.dir.Write(QStringLiteral("in.vcf"),
+                "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann Lee\r\nNOTE:hi\r\nEND:VCARD\r\n");
     w.Start();
     w.fake.dialogs.opens.push_back(w.dir.Path(QStringLiteral("in.vcf")));
-    w.fake.dialogs.saves.push_back(Dialogs::SaveChoice{w.dir.Path(QStringLiteral("report.txt")), 1});
+    w.fake.dialogs.saves.push_back(
+        Dialogs::SaveChoice{w.dir.Path(QStringLiteral("report.txt")), 1});
     QString shown;
     ModalAnswer<ImportReportDialog> answer([&](ImportReportDialog& d) {
         shown = d.Text();
@@ -513,7 +579,8 @@ TEST(InterchangeWindow, ImportFromTheMenuShowsTheReportAndSavesIt)
     w.Find<QAction>("actImportVCard")->trigger();
     EXPECT_EQ(answer.Answered(), 1);
     EXPECT_EQ(w.Records(), QStringList({"Ann Lee", "Zed"}));
-    EXPECT_TRUE(shown.startsWith(QStringLiteral("1 cards read into the group \"Friends\": 1 records.")));
+    EXPECT_TRUE(
+        shown.startsWith(QStringLiteral("1 cards read into the group \"Friends\": 1 records.")));
     EXPECT_TRUE(shown.contains(QStringLiteral("NOTE: hi")));
     EXPECT_EQ(QString::fromUtf8(w.dir.Read(QStringLiteral("report.txt"))), shown);
 }
@@ -521,20 +588,24 @@ TEST(InterchangeWindow, ImportFromTheMenuShowsTheReportAndSavesIt)
 TEST(InterchangeWindow, GroupsAndViewerRowsExportAsVCardAndBirthdaysAsICalendar)
 {
     WindowFixture w;
-    w.dir.Write(QStringLiteral("MyID/Friends.dat"), Crlf("[Ann]\nName=Ann Lee\nMonth=0\nDate=31\nTag=x\n[Bo]\nName=Bo\n"));
+    w.dir.Write(QStringLiteral("MyID/Friends.dat"),
+                Crlf("[Ann]\nName=Ann Lee\nMonth=0\nDate=31\nTag=x\n[Bo]\nName=Bo\n"));
     w.dir.Write(QStringLiteral("MyID/Work.dat"), Crlf("[Cy]\nName=Cy\nTag=x\n"));
     w.Start();
     auto tick = [](QStringList groups) {
         return [groups](TfrmACM& d) {
             auto* list = d.findChild<QListWidget*>(QStringLiteral("List"));
             for (int i = 0; i < list->count(); ++i)
-                list->item(i)->setCheckState(groups.contains(list->item(i)->text()) ? Qt::Checked : Qt::Unchecked);
-            QTest::mouseClick(d.findChild<QAbstractButton*>(QStringLiteral("Button1")), Qt::LeftButton);
+                list->item(i)->setCheckState(
+                    groups.contains(list->item(i)->text()) ? Qt::Checked : Qt::Unchecked);
+            QTest::mouseClick(d.findChild<QAbstractButton*>(QStringLiteral("Button1")),
+                              Qt::LeftButton);
         };
     };
     {
         ModalAnswer<TfrmACM> groups(tick({"Friends", "Work"}));
-        w.fake.dialogs.saves.push_back(Dialogs::SaveChoice{w.dir.Path(QStringLiteral("all.vcf")), 1});
+        w.fake.dialogs.saves.push_back(
+            Dialogs::SaveChoice{w.dir.Path(QStringLiteral("all.vcf")), 1});
         w.Find<QAction>("actExportVCard")->trigger();
         EXPECT_EQ(groups.Answered(), 1);
     }

@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
         try {
             again = VCard::Parse(written);
         } catch (const RolvikError& e) {
-            std::fprintf(stderr, "own card refused: %s\n%s\n", qPrintable(e.message()), written.constData());
+            std::fprintf(stderr, "own card refused: %s\n%s\n", qPrintable(e.message()),
+                         written.constData());
             std::abort();
         }
         if (again.size() != 1)

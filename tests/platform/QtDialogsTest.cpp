@@ -49,9 +49,11 @@ TEST(QtDialogs, LongNamesWrapInsteadOfStretchingTheBoxPastTheScreen)
     const QString text = name + QLatin1Char(' ') + pair.repeated(30) + QStringLiteral(" end");
     const QString wrappable = WrappableText(text);
     EXPECT_EQ(QString(wrappable).remove(QChar(0x200B)), text);
-    for (const QString& run : QString(wrappable).split(QRegularExpression(QStringLiteral("[ \\x{200B}]"))))
+    for (const QString& run :
+         QString(wrappable).split(QRegularExpression(QStringLiteral("[ \\x{200B}]"))))
         EXPECT_LE(run.size(), 41) << run.size();
-    EXPECT_FALSE(wrappable.contains(QRegularExpression(QStringLiteral("[\\x{D800}-\\x{DBFF}]\\x{200B}"))))
+    EXPECT_FALSE(
+        wrappable.contains(QRegularExpression(QStringLiteral("[\\x{D800}-\\x{DBFF}]\\x{200B}"))))
         << "never between the halves of one character";
     EXPECT_EQ(WrappableText(QStringLiteral("short words stay as they are")),
               QStringLiteral("short words stay as they are"));
