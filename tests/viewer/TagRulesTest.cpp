@@ -7,7 +7,7 @@
 namespace
 {
 
-// One record per case, matched against the case's tag text: the Part's edge cases as a table.
+// One record per case, matched against the case's tag text: the edge cases as a table.
 struct TagCase {
     const char* name;
     const char* keys; // the record's lines, "\n" between them
