@@ -88,7 +88,8 @@ QByteArray GroupFile(int contacts, quint32 seed)
         std::sort(optional, optional + extra);
         auto has = [&](int key) { return std::binary_search(optional, optional + extra, key); };
         if (has(0))
-            line("NName", first.left(3) + "y");
+            // Three letters, not three bytes: a cut inside a letter is not valid UTF-8.
+            line("NName", QString::fromUtf8(first).left(3).toUtf8() + "y");
         if (has(1))
             line("BP", QByteArray(Pick(rng, kCities)) + " University Hospital");
         if (has(2))
@@ -138,6 +139,10 @@ QByteArray GroupFile(int contacts, quint32 seed)
             line("FFood", Pick(rng, kFoods));
         if (has(18))
             line("FDrink", Pick(rng, kDrinks));
+        // A few lines of Windows-1252 text, as files of old versions hold, under a key that says
+        // so; every other line is valid UTF-8.
+        if (i % 50 == 7)
+            line("Note-cp1252", "Cr\xE8" "me br\xFB" "l\xE9" "e");
         if (has(19))
             line("Tag",
                  QByteArray(Pick(rng, kTags)) + ',' + Pick(rng, kTags) + ',' + Pick(rng, kTags));
