@@ -66,18 +66,6 @@ QByteArray PhotoForRecord(const QByteArray& bytes, const QString& type, const QS
     return jpeg;
 }
 
-std::vector<std::pair<QString, QString>> Entries(const ContactRecord& r)
-{
-    std::vector<std::pair<QString, QString>> out;
-    for (const FieldInfo& f : RecordFields()) {
-        if (f.isNumber)
-            out.emplace_back(QString(f.key), QString::number(r.Number(f.field)));
-        else if (!r.Text(f.field).isEmpty() || f.field == Field::Name)
-            out.emplace_back(QString(f.key), r.Text(f.field));
-    }
-    return out;
-}
-
 } // namespace
 
 QByteArray VCardOfGroups(const DataPaths& paths, const QStringList& groups)
@@ -158,7 +146,7 @@ ImportReport ImportVCard(const DataPaths& paths, const QString& file, const QStr
             taken.insert(name.toCaseFolded());
             if (!card.photo.isEmpty() || card.photoType == QLatin1String("bad"))
                 photos.emplace_back(name, PhotoForRecord(card.photo, card.photoType, where));
-            batch.WriteSection(name, Entries(card.record));
+            batch.WriteSection(name, RecordEntries(card.record));
             ++report.cards;
             report.records << name;
             if (!card.unplaced.isEmpty())

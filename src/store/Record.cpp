@@ -71,15 +71,36 @@ ContactRecord ReadRecord(const IniSnapshot& file, const QString& section)
     return record;
 }
 
+namespace
+{
+
+bool Stored(const FieldInfo& f, const ContactRecord& record)
+{
+    return f.isNumber || !record.Text(f.field).isEmpty() || f.field == Field::Name;
+}
+
+} // namespace
+
+std::vector<std::pair<QString, QString>> RecordEntries(const ContactRecord& record)
+{
+    std::vector<std::pair<QString, QString>> out;
+    out.reserve(RecordFields().size());
+    for (const FieldInfo& f : RecordFields())
+        if (Stored(f, record))
+            out.emplace_back(QString(f.key), f.isNumber ? QString::number(record.Number(f.field))
+                                                        : record.Text(f.field));
+    return out;
+}
+
 void WriteRecord(IniFile::Batch& batch, const QString& section, const ContactRecord& record)
 {
     for (const FieldInfo& f : RecordFields()) {
-        if (f.isNumber)
-            batch.WriteInteger(section, f.key, record.Number(f.field));
-        else if (!record.Text(f.field).isEmpty() || f.field == Field::Name)
-            batch.WriteString(section, f.key, record.Text(f.field));
-        else
+        if (!Stored(f, record))
             batch.DeleteKey(section, f.key);
+        else if (f.isNumber)
+            batch.WriteInteger(section, f.key, record.Number(f.field));
+        else
+            batch.WriteString(section, f.key, record.Text(f.field));
     }
 }
 

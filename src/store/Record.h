@@ -6,6 +6,8 @@
 #include <QString>
 
 #include <array>
+#include <utility>
+#include <vector>
 
 // The keys of a contact record, in the order a new section lists them.
 enum class Field {
@@ -76,6 +78,10 @@ class ContactRecord
 
 // Every key read with its default.
 ContactRecord ReadRecord(const IniSnapshot& file, const QString& section);
+
+// The keys a record stores, in order: every number, and every text that is not empty (Name
+// always). A new section holds exactly these.
+std::vector<std::pair<QString, QString>> RecordEntries(const ContactRecord& record);
 
 // Every key of the table written or deleted, in order; keys not in the table stay.
 void WriteRecord(IniFile::Batch& batch, const QString& section, const ContactRecord& record);

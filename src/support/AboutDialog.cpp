@@ -39,23 +39,13 @@ TfrmAbout::TfrmAbout(const Platform& platform, const SupportAddresses& addresses
     int row = 0;
     for (const auto& r : rows) {
         grid->addWidget(new QLabel(QLatin1String(r.caption)), row, 0);
-        auto* link = Named(new ClickLabel(r.address), r.name);
+        // These labels open what they show: their address is their caption.
+        ClickLabel* link = TextLink(nullptr, r.name, r.address, r.address, Qt::blue, platform_);
         link->setTextFormat(Qt::PlainText);
-        QFont underlined = link->font();
-        underlined.setUnderline(true);
-        link->setFont(underlined);
-        QPalette blue = link->palette();
-        blue.setColor(QPalette::WindowText, Qt::blue);
-        link->setPalette(blue);
-        link->setCursor(Qt::PointingHandCursor);
-        // These labels open what they show.
-        connect(link, &ClickLabel::clicked, this,
-                [this, link] { OpenAddress(platform_, link->text()); });
         grid->addWidget(link, row++, 1);
     }
-    auto* bitcoin = Named(new QToolButton, "Image2");
-    bitcoin->setIcon(QIcon(Badge(QStringLiteral("B"), QColor(0xf7, 0x93, 0x1a), 32)));
-    bitcoin->setIconSize(QSize(32, 32));
+    auto* bitcoin =
+        PictureButton(nullptr, "Image2", Badge(QStringLiteral("B"), kBitcoinOrange, 32));
     bitcoin->setAutoRaise(true);
     bitcoin->setToolTip(QStringLiteral("Bitcoin"));
     connect(bitcoin, &QToolButton::clicked, this, &TfrmAbout::Image2Click2);
@@ -73,15 +63,11 @@ TfrmAbout::TfrmAbout(const Platform& platform, const SupportAddresses& addresses
     colour.setColor(QPalette::Window, QColor(140, 167, 205));
     strip->setPalette(colour);
     strip->setGeometry(0, 276, 400, 54);
-    LinkPicture(strip, "Image3", addresses_.socialPage,
-                Badge(QStringLiteral("Like"), QColor(0x3b, 0x59, 0x98), 32), platform_)
-        ->setGeometry(12, 8, 40, 40);
-    LinkPicture(strip, "Image4", ShareAddress(addresses_),
-                Badge(QStringLiteral("f"), QColor(0x3b, 0x59, 0x98), 32), platform_)
-        ->setGeometry(56, 8, 40, 40);
-    LinkPicture(strip, "Image5", StatusAddress(addresses_),
-                Badge(QStringLiteral("t"), QColor(0x1d, 0xa1, 0xf2), 32), platform_)
-        ->setGeometry(100, 8, 40, 40);
+    const SharePictures pictures =
+        AddSharePictures(strip, {"Image4", "Image5", "Image3"}, 32, addresses_, platform_);
+    pictures.social->setGeometry(12, 8, 40, 40);
+    pictures.share->setGeometry(56, 8, 40, 40);
+    pictures.status->setGeometry(100, 8, 40, 40);
 
     FormCreate();
 }

@@ -51,20 +51,13 @@ TfrmDonate::TfrmDonate(const Platform& platform, const SupportAddresses& address
     label1_->setGeometry(16, 38, 408, 48);
     label1_->setWordWrap(true);
 
-    LinkPicture(this, "Image2", ShareAddress(addresses_),
-                Badge(QStringLiteral("f"), QColor(0x3b, 0x59, 0x98), 40), platform_)
-        ->setGeometry(16, 96, 48, 48);
-    LinkPicture(this, "Image3", StatusAddress(addresses_),
-                Badge(QStringLiteral("t"), QColor(0x1d, 0xa1, 0xf2), 40), platform_)
-        ->setGeometry(72, 96, 48, 48);
-    LinkPicture(this, "FB28", addresses_.socialPage,
-                Badge(QStringLiteral("Like"), QColor(0x3b, 0x59, 0x98), 40), platform_)
-        ->setGeometry(128, 96, 48, 48);
-    auto* bitcoin = Named(new QToolButton(this), "Image4");
-    bitcoin->setIcon(QIcon(Badge(QStringLiteral("B"), QColor(0xf7, 0x93, 0x1a), 40)));
-    bitcoin->setIconSize(QSize(40, 40));
+    const SharePictures pictures =
+        AddSharePictures(this, {"Image2", "Image3", "FB28"}, 40, addresses_, platform_);
+    pictures.share->setGeometry(16, 96, 48, 48);
+    pictures.status->setGeometry(72, 96, 48, 48);
+    pictures.social->setGeometry(128, 96, 48, 48);
+    auto* bitcoin = PictureButton(this, "Image4", Badge(QStringLiteral("B"), kBitcoinOrange, 40));
     bitcoin->setAutoRaise(true);
-    bitcoin->setCursor(Qt::PointingHandCursor);
     bitcoin->setToolTip(QStringLiteral("Bitcoin"));
     bitcoin->setGeometry(376, 96, 48, 48);
     connect(bitcoin, &QToolButton::clicked, this, &TfrmDonate::Image4Click);

@@ -157,10 +157,9 @@ MoreSoftwarePage::MoreSoftwarePage(const Platform& platform, const QString& prod
     chkShare_ = Named(new QCheckBox(QStringLiteral("Share :)"), panel), "chkShare");
     chkShare_->setChecked(true);
     chkShare_->setGeometry(650, 56, 120, 22);
-    for (QWidget* w : {static_cast<QWidget*>(imgPIcon_), static_cast<QWidget*>(lblPName_),
-                       static_cast<QWidget*>(lblPDetails_), static_cast<QWidget*>(msDownload_),
-                       static_cast<QWidget*>(chkShare_)})
+    for (QWidget* w : Details())
         w->hide();
+    chkShare_->hide();
 
     nxMore_ = new ListGrid("nxMore",
                            {{"Program Name", 170, ListGrid::Sort::NoCase},
@@ -178,6 +177,11 @@ MoreSoftwarePage::MoreSoftwarePage(const Platform& platform, const QString& prod
     connect(nxMore_, &QTableWidget::currentCellChanged, this, &MoreSoftwarePage::nxMoreSelectCell);
     connect(msDownload_, &QPushButton::clicked, this, &MoreSoftwarePage::msDownloadClick);
     connect(chkShare_, &QCheckBox::clicked, this, &MoreSoftwarePage::chkShareClick);
+}
+
+std::array<QWidget*, 4> MoreSoftwarePage::Details() const
+{
+    return {imgPIcon_, lblPName_, lblPDetails_, msDownload_};
 }
 
 QTableWidget* MoreSoftwarePage::Grid() const
@@ -202,8 +206,7 @@ void MoreSoftwarePage::nxMoreSelectCell()
 {
     imgPIcon_->clear();
     const bool selected = nxMore_->HasSelection();
-    for (QWidget* w : {static_cast<QWidget*>(imgPIcon_), static_cast<QWidget*>(lblPName_),
-                       static_cast<QWidget*>(lblPDetails_), static_cast<QWidget*>(msDownload_)})
+    for (QWidget* w : Details())
         w->setVisible(selected);
     if (!selected)
         return;

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <array>
+
 class ClickLabel;
 class QCheckBox;
 class QLabel;
@@ -39,6 +41,9 @@ class MoreSoftwarePage : public QWidget
     QTableWidget* Grid() const;
 
   private:
+    // What the details panel shows only while a row is selected.
+    std::array<QWidget*, 4> Details() const;
+
     Platform platform_;
     QString productName_;
     QList<QPixmap> icons_;

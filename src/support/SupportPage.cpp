@@ -14,8 +14,8 @@ namespace
 
 const QColor kGreen(0x2e, 0x7d, 0x32);
 const QColor kLinkBlue(0x15, 0x65, 0xc0);
-const QColor kFacebook(0x3b, 0x59, 0x98);
-const QColor kMicroblog(0x1d, 0xa1, 0xf2);
+const QColor kCoinPayments(0x31, 0x6f, 0xa8);
+const QColor kSkrill(0x86, 0x2a, 0x5c);
 
 QLabel* Item(QWidget* parent, const char* name, const QString& text, int y)
 {
@@ -46,12 +46,10 @@ SupportPage::SupportPage(const Platform& platform, const SupportAddresses& addre
 
     Item(this, "Label32", QStringLiteral("1. Promote Our Software on \"Facebook\" or \"Twitter\""),
          56);
-    LinkPicture(this, "Image24", ShareAddress(addresses_),
-                Badge(QStringLiteral("f"), kFacebook, 24), platform_)
-        ->setGeometry(410, 52, 30, 30);
-    LinkPicture(this, "Image27", StatusAddress(addresses_),
-                Badge(QStringLiteral("t"), kMicroblog, 24), platform_)
-        ->setGeometry(444, 52, 30, 30);
+    const SharePictures pictures =
+        AddSharePictures(this, {"Image24", "Image27", "Image25"}, 24, addresses_, platform_);
+    pictures.share->setGeometry(410, 52, 30, 30);
+    pictures.status->setGeometry(444, 52, 30, 30);
     Item(this, "Label33", QStringLiteral("2. Like Our Software on \"AlternativeTo\""), 90);
     LinkPicture(this, "Image26", DirectoryAddress(addresses_),
                 Badge(QStringLiteral("AT"), QColor(0x00, 0x78, 0xd7), 24), platform_)
@@ -81,27 +79,27 @@ SupportPage::SupportPage(const Platform& platform, const SupportAddresses& addre
 
     pageControl2_ = Named(new QTabWidget(this), "PageControl2");
     pageControl2_->setGeometry(40, 186, 600, 186);
-    pageControl2_->addTab(CryptoTab(),
-                          QIcon(Badge(QStringLiteral("B"), QColor(0xf7, 0x93, 0x1a), 16)),
+    pageControl2_->addTab(CryptoTab(), QIcon(Badge(QStringLiteral("B"), kBitcoinOrange, 16)),
                           QStringLiteral("Bitcoin, Litecoin, Dogecoin"));
-    pageControl2_->addTab(CoinPaymentsTab(),
-                          QIcon(Badge(QStringLiteral("C"), QColor(0x31, 0x6f, 0xa8), 16)),
-                          QStringLiteral("CoinPayments"));
+    pageControl2_->addTab(
+        PaymentTab({"TabSheet6", "amCP", &amCP_, "imgCP", QStringLiteral("CoinPayments"),
+                    kCoinPayments, &SupportPage::imgCPClick2, "Label41",
+                    addresses_.coinPaymentsSignUp}),
+        QIcon(Badge(QStringLiteral("C"), kCoinPayments, 16)), QStringLiteral("CoinPayments"));
     pageControl2_->addTab(PayeerTab(),
                           QIcon(Badge(QStringLiteral("P"), QColor(0x1a, 0x9e, 0xd9), 16)),
                           QStringLiteral("Payeer"));
-    pageControl2_->addTab(SkrillTab(),
-                          QIcon(Badge(QStringLiteral("S"), QColor(0x86, 0x2a, 0x5c), 16)),
-                          QStringLiteral("Skrill"));
+    pageControl2_->addTab(
+        PaymentTab({"TabSheet8", "amSkrill", &amSkrill_, "btnSkrill", QStringLiteral("Skrill"),
+                    kSkrill, &SupportPage::btnSkrillClick2, "Label43", addresses_.skrillSignUp}),
+        QIcon(Badge(QStringLiteral("S"), kSkrill, 16)), QStringLiteral("Skrill"));
     pageControl2_->addTab(OtherTab(),
                           QIcon(Badge(QStringLiteral("+"), QColor(0x60, 0x60, 0x60), 16)),
                           QStringLiteral("Other"));
     pageControl2_->setCurrentIndex(2); // Payeer first
 
     Item(this, "Label36", QStringLiteral("5. Subscribe to Our \"Facebook Fanpage\""), 384);
-    LinkPicture(this, "Image25", addresses_.socialPage,
-                Badge(QStringLiteral("Like"), kFacebook, 24), platform_)
-        ->setGeometry(410, 380, 30, 30);
+    pictures.social->setGeometry(410, 380, 30, 30); // beside item 5
     Item(this, "Label37", QStringLiteral("6. Share Our Software to Your Friends"), 418);
     Item(this, "Label38", QStringLiteral("7. Keep using Our Software"), 452);
 
@@ -152,19 +150,17 @@ TIntEdit* SupportPage::AmountField(QWidget* tab, const char* name)
     return amount;
 }
 
-QWidget* SupportPage::CoinPaymentsTab()
+QWidget* SupportPage::PaymentTab(const PaymentService& service)
 {
-    auto* tab = Named(new QWidget, "TabSheet6");
-    amCP_ = AmountField(tab, "amCP");
-    auto* pay = Named(new QToolButton(tab), "imgCP");
-    pay->setText(QStringLiteral("Donate with CoinPayments"));
-    pay->setIcon(QIcon(Badge(QStringLiteral("C"), QColor(0x31, 0x6f, 0xa8), 24)));
-    pay->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    pay->setCursor(Qt::PointingHandCursor);
+    auto* tab = Named(new QWidget, service.tab);
+    *service.field = AmountField(tab, service.amount);
+    auto* pay = PictureButton(tab, service.button, Badge(service.name.left(1), service.colour, 24),
+                              QStringLiteral("Donate with ") + service.name);
     pay->setGeometry(270, 18, 220, 34);
-    connect(pay, &QToolButton::clicked, this, &SupportPage::imgCPClick2);
-    TextLink(tab, "Label41", QStringLiteral("Don't have CoinPayments Account? Click Here!"),
-             addresses_.coinPaymentsSignUp, kLinkBlue, platform_)
+    connect(pay, &QToolButton::clicked, this, service.click);
+    TextLink(tab, service.link,
+             QStringLiteral("Don't have %1 Account? Click Here!").arg(service.name), service.signUp,
+             kLinkBlue, platform_)
         ->setGeometry(14, 70, 400, 20);
     return tab;
 }
@@ -197,32 +193,12 @@ QWidget* SupportPage::PayeerTab()
     return tab;
 }
 
-QWidget* SupportPage::SkrillTab()
-{
-    auto* tab = Named(new QWidget, "TabSheet8");
-    amSkrill_ = AmountField(tab, "amSkrill");
-    auto* pay = Named(new QToolButton(tab), "btnSkrill");
-    pay->setText(QStringLiteral("Donate with Skrill"));
-    pay->setIcon(QIcon(Badge(QStringLiteral("S"), QColor(0x86, 0x2a, 0x5c), 24)));
-    pay->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    pay->setCursor(Qt::PointingHandCursor);
-    pay->setGeometry(270, 18, 220, 34);
-    connect(pay, &QToolButton::clicked, this, &SupportPage::btnSkrillClick2);
-    TextLink(tab, "Label43", QStringLiteral("Don't have Skrill Account? Click Here!"),
-             addresses_.skrillSignUp, kLinkBlue, platform_)
-        ->setGeometry(14, 70, 400, 20);
-    return tab;
-}
-
 QWidget* SupportPage::OtherTab()
 {
     auto* tab = Named(new QWidget, "TabSheet9");
-    auto* credit = Named(new QToolButton(tab), "Image29");
-    credit->setText(QStringLiteral("Mobile credit"));
-    credit->setIcon(QIcon(Badge(QStringLiteral("Tri"), QColor(0x8e, 0x24, 0xaa), 32)));
-    credit->setIconSize(QSize(32, 32));
-    credit->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    credit->setCursor(Qt::PointingHandCursor);
+    auto* credit =
+        PictureButton(tab, "Image29", Badge(QStringLiteral("Tri"), QColor(0x8e, 0x24, 0xaa), 32),
+                      QStringLiteral("Mobile credit"));
     credit->setGeometry(14, 16, 180, 44);
     connect(credit, &QToolButton::clicked, this, &SupportPage::DonateTri2);
     return tab;

@@ -3,6 +3,7 @@
 #include "platform/Platform.h"
 #include "support/SupportLinks.h"
 
+#include <QColor>
 #include <QWidget>
 
 class ClickLabel;
@@ -33,9 +34,20 @@ class SupportPage : public QWidget
 
   private:
     QWidget* CryptoTab();
-    QWidget* CoinPaymentsTab();
+    // The two payment services' tabs: an amount field, a picture that pays, a sign-up link.
+    struct PaymentService {
+        const char* tab;
+        const char* amount;
+        TIntEdit** field;
+        const char* button;
+        QString name;
+        QColor colour;
+        void (SupportPage::*click)();
+        const char* link;
+        QString signUp;
+    };
+    QWidget* PaymentTab(const PaymentService& service);
     QWidget* PayeerTab();
-    QWidget* SkrillTab();
     QWidget* OtherTab();
     TIntEdit* AmountField(QWidget* tab, const char* name);
     void OpenPayment(TIntEdit* amount, QString (*address)(const SupportAddresses&, const QString&));

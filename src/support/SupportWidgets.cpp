@@ -77,18 +77,40 @@ void OpenAddress(const Platform& platform, const QString& address)
     Guarded(*platform.dialogs, [&] { platform.shell->OpenUrl(address); });
 }
 
-QToolButton* LinkPicture(QWidget* parent, const char* name, const QString& address,
-                         const QPixmap& picture, const Platform& platform)
+QToolButton* PictureButton(QWidget* parent, const char* name, const QPixmap& picture,
+                           const QString& text)
 {
     auto* button = Named(new QToolButton(parent), name);
     button->setIcon(QIcon(picture));
     button->setIconSize(picture.size());
-    button->setAutoRaise(true);
     button->setCursor(Qt::PointingHandCursor);
+    if (!text.isEmpty()) {
+        button->setText(text);
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    }
+    return button;
+}
+
+QToolButton* LinkPicture(QWidget* parent, const char* name, const QString& address,
+                         const QPixmap& picture, const Platform& platform)
+{
+    auto* button = PictureButton(parent, name, picture);
+    button->setAutoRaise(true);
     button->setProperty(kHelpKeyword, address);
     QObject::connect(button, &QToolButton::clicked, button,
                      [button, platform] { OpenAddress(platform, HelpKeyword(button)); });
     return button;
+}
+
+SharePictures AddSharePictures(QWidget* parent, const char* const (&names)[3], int size,
+                               const SupportAddresses& addresses, const Platform& platform)
+{
+    return {LinkPicture(parent, names[0], ShareAddress(addresses),
+                        Badge(QStringLiteral("f"), kFacebookBlue, size), platform),
+            LinkPicture(parent, names[1], StatusAddress(addresses),
+                        Badge(QStringLiteral("t"), kMicroblogBlue, size), platform),
+            LinkPicture(parent, names[2], addresses.socialPage,
+                        Badge(QStringLiteral("Like"), kFacebookBlue, size), platform)};
 }
 
 ClickLabel* TextLink(QWidget* parent, const char* name, const QString& text, const QString& address,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Platform.h"
+#include "support/SupportLinks.h"
 
 #include <QLabel>
 #include <QPixmap>
@@ -35,14 +36,33 @@ class ClickLabel : public QLabel
 // a label without a mnemonic.
 void SetAcceleratorText(QLabel* label, const QString& text);
 
+// Colours of the sites and currencies the pictures stand for.
+inline const QColor kFacebookBlue(0x3b, 0x59, 0x98);
+inline const QColor kMicroblogBlue(0x1d, 0xa1, 0xf2);
+inline const QColor kBitcoinOrange(0xf7, 0x93, 0x1a);
+
 // A round badge with a short text, for the link pictures.
 QPixmap Badge(const QString& text, const QColor& colour, int size);
 // The icon of program number index of the More Software list (48 by 48).
 QPixmap ProgramIcon(int index, const QString& name);
 
+// A picture button with a pointing hand; with a text, the text stands beside the picture.
+QToolButton* PictureButton(QWidget* parent, const char* name, const QPixmap& picture,
+                           const QString& text = {});
+
 // A flat picture button that opens its help-keyword address through the shell.
 QToolButton* LinkPicture(QWidget* parent, const char* name, const QString& address,
                          const QPixmap& picture, const Platform& platform);
+// The three pictures that share the program: the social site's share page, the microblog's
+// status page and the maker's social page, size pixels each, named in that order.
+struct SharePictures {
+    QToolButton* share;
+    QToolButton* status;
+    QToolButton* social;
+};
+SharePictures AddSharePictures(QWidget* parent, const char* const (&names)[3], int size,
+                               const SupportAddresses& addresses, const Platform& platform);
+
 // An underlined text link that opens its help-keyword address through the shell.
 ClickLabel* TextLink(QWidget* parent, const char* name, const QString& text, const QString& address,
                      const QColor& colour, const Platform& platform);

@@ -1,0 +1,530 @@
+// The mapping between a card and a record: which property holds which key, in both directions.
+#include "export/VCard.h"
+
+#include "editor/ProfileLink.h"
+#include "store/RecordTexts.h"
+#include "store/TextCodec.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace VCard
+{
+
+namespace
+{
+
+// Text fit for a record: no line breaks (they become blanks or, in addresses, ", "), no NUL,
+// no half characters.
+QString ForRecord(QString text, const QString& lineBreak = QStringLiteral(" "))
+{
+    const auto plain = [](QChar c) {
+        return c != QLatin1Char('\n') && c != QLatin1Char('\r') && c != QChar(0) &&
+               !c.isSurrogate();
+    };
+    if (std::all_of(text.cbegin(), text.cend(), plain) &&
+        (text.isEmpty() || (!text.front().isSpace() && !text.back().isSpace())))
+        return text;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+        .replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString& l : lines)
+        l = l.trimmed();
+    lines.removeAll(QString());
+    text = lines.join(lineBreak);
+    text.remove(QChar(0));
+    return TextCodec::WithoutLoneSurrogates(text);
+}
+
+// A stored value as Rolvik wrote it: kept exactly, only what no record can hold taken out.
+QString Exact(QString text)
+{
+    text.remove(QChar(0)).remove(QLatin1Char('\r')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return TextCodec::WithoutLoneSurrogates(text);
+}
+
+const QRegularExpression kYear(QStringLiteral("^\\d{4}$"));
+
+struct Social {
+    SocialSite site;
+    Field field;
+    const char* type;
+};
+const Social kSocial[] = {{SocialSite::Facebook, Field::FB, "facebook"},
+                          {SocialSite::Twitter, Field::TWT, "twitter"},
+                          {SocialSite::Instagram, Field::Instagram, "instagram"}};
+
+// Properties of Rolvik's own for the keys no standard property holds.
+struct Own {
+    Field field;
+    const char* property;
+};
+const Own kOwn[] = {
+    {Field::BP, "X-ROLVIK-BIRTHPLACE"},        {Field::BBPIN, "X-ROLVIK-BBPIN"},
+    {Field::Hobby, "X-ROLVIK-HOBBY"},          {Field::Ambition, "X-ROLVIK-AMBITION"},
+    {Field::FFood, "X-ROLVIK-FAVOURITE-FOOD"}, {Field::FDrink, "X-ROLVIK-FAVOURITE-DRINK"}};
+
+QString ExactProperty(Field f)
+{
+    return QStringLiteral("X-ROLVIK-") + QString(Info(f).key).toUpper();
+}
+
+// BDAY as "YYYYMMDD", "YYYY-MM-DD", "--MMDD", "--MM-DD", a date-time, or a year alone.
+void ReadBirthday(const QString& text, ContactRecord& r)
+{
+    static const QRegularExpression full(QStringLiteral("^(\\d{4})-?(\\d{2})-?(\\d{2})(?:T.*)?$"));
+    static const QRegularExpression noYear(QStringLiteral("^--(\\d{2})-?(\\d{2})$"));
+    static const QRegularExpression yearOnly(QStringLiteral("^(\\d{4})$"));
+    const QString t = text.trimmed();
+    QRegularExpressionMatch m;
+    int month = 0, day = 0;
+    if ((m = full.match(t)).hasMatch()) {
+        r.SetText(Field::Year, m.captured(1));
+        month = m.captured(2).toInt();
+        day = m.captured(3).toInt();
+    } else if ((m = noYear.match(t)).hasMatch()) {
+        month = m.captured(1).toInt();
+        day = m.captured(2).toInt();
+    } else if ((m = yearOnly.match(t)).hasMatch()) {
+        r.SetText(Field::Year, m.captured(1));
+        return;
+    } else {
+        return;
+    }
+    if (month >= 1 && month <= 12 && day >= 1 && day <= 31) {
+        r.SetNumber(Field::Month, month - 1);
+        r.SetNumber(Field::Date, day);
+    }
+}
+
+enum class Phone { Voice, Cell, Fax, None };
+Phone PhoneKind(const Property& p)
+{
+    const QStringList types = p.Types();
+    if (types.contains(QLatin1String("fax")))
+        return Phone::Fax;
+    if (types.contains(QLatin1String("cell")) || types.contains(QLatin1String("mobile")))
+        return Phone::Cell;
+    static const QStringList voice = {"voice", "home", "work", "pref", "main", "msg", "internet"};
+    for (const QString& t : types)
+        if (!voice.contains(t) && !t.startsWith(QLatin1String("x-")))
+            return Phone::None;
+    return Phone::Voice;
+}
+
+QString PhoneNumber(const Property& p)
+{
+    QString v = p.Text().trimmed();
+    if (v.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive))
+        v = QUrl::fromPercentEncoding(v.mid(4).toUtf8());
+    return v;
+}
+
+enum class Kind {
+    Other,
+    Ignored,
+    FN,
+    N,
+    Nickname,
+    Gender,
+    Bday,
+    Tel,
+    Email,
+    Url,
+    Adr,
+    Org,
+    Title,
+    Categories,
+    Social,
+    BloodGroup,
+    Height,
+    Weight,
+    Own
+};
+
+// One lookup a property instead of a comparison with every known name.
+Kind KindOf(const QString& name)
+{
+    static const QHash<QString, Kind> kinds = [] {
+        QHash<QString, Kind> k = {{"BEGIN", Kind::Ignored},
+                                  {"END", Kind::Ignored},
+                                  {"VERSION", Kind::Ignored},
+                                  {"PRODID", Kind::Ignored},
+                                  {"REV", Kind::Ignored},
+                                  {"FN", Kind::FN},
+                                  {"N", Kind::N},
+                                  {"NICKNAME", Kind::Nickname},
+                                  {"GENDER", Kind::Gender},
+                                  {"X-GENDER", Kind::Gender},
+                                  {"BDAY", Kind::Bday},
+                                  {"TEL", Kind::Tel},
+                                  {"EMAIL", Kind::Email},
+                                  {"URL", Kind::Url},
+                                  {"ADR", Kind::Adr},
+                                  {"ORG", Kind::Org},
+                                  {"TITLE", Kind::Title},
+                                  {"CATEGORIES", Kind::Categories},
+                                  {"X-SOCIALPROFILE", Kind::Social},
+                                  {"X-ROLVIK-BLOODGROUP", Kind::BloodGroup},
+                                  {"X-ROLVIK-HEIGHT", Kind::Height},
+                                  {"X-ROLVIK-WEIGHT", Kind::Weight}};
+        for (const Own& own : kOwn)
+            k.insert(QLatin1String(own.property), Kind::Own);
+        return k;
+    }();
+    return kinds.value(name, Kind::Other);
+}
+
+// The standard properties of a card as a record, marking what found a place.
+ContactRecord Standard(const QList<Property>& props, QList<bool>& placed, QString& formatted)
+{
+    ContactRecord r;
+    bool phone[3] = {}, email = false, url = false, adr = false, org = false, title = false,
+         nick = false, gender = false, bday = false;
+    bool social[3] = {};
+    QStringList tags;
+    for (int i = 0; i < props.size(); ++i) {
+        const Property& p = props[i];
+        bool took = false;
+        switch (KindOf(p.name)) {
+        case Kind::Other:
+            break;
+        case Kind::Ignored:
+        case Kind::N: // the name is taken from FN when there is one
+            took = true;
+            break;
+        case Kind::FN:
+            if (formatted.isEmpty()) {
+                formatted = ForRecord(p.Text());
+                took = true;
+            }
+            break;
+        case Kind::Nickname:
+            if (!nick) {
+                r.SetText(Field::NName, ForRecord(p.Text()));
+                took = nick = true;
+            }
+            break;
+        case Kind::Gender:
+            if (!gender) {
+                const QString g = p.Components().value(0).trimmed().toUpper();
+                r.SetNumber(Field::Gen, g.startsWith(QLatin1Char('F'))   ? 0
+                                        : g.startsWith(QLatin1Char('M')) ? 1
+                                                                         : kGenUnknown);
+                took = gender = true;
+            }
+            break;
+        case Kind::Bday:
+            if (!bday) {
+                ReadBirthday(p.Text(), r);
+                took = bday = true;
+            }
+            break;
+        case Kind::Tel: {
+            const Phone kind = PhoneKind(p);
+            const Field fields[] = {Field::PN, Field::HPN, Field::Fax};
+            if (kind != Phone::None && !phone[int(kind)]) {
+                r.SetText(fields[int(kind)], ForRecord(PhoneNumber(p)));
+                took = phone[int(kind)] = true;
+            }
+            break;
+        }
+        case Kind::Email:
+            if (!email) {
+                r.SetText(Field::Mail, ForRecord(p.Text()));
+                took = email = true;
+            }
+            break;
+        case Kind::Url:
+            if (!url) {
+                r.SetText(Field::Web, ForRecord(p.Text()));
+                took = url = true;
+            }
+            break;
+        case Kind::Adr:
+            if (!adr) {
+                QString label = p.Param(QStringLiteral("LABEL"));
+                if (label.isEmpty()) {
+                    QStringList parts = p.Components();
+                    for (QString& part : parts)
+                        part = ForRecord(part, QStringLiteral(", "));
+                    parts.removeAll(QString());
+                    label = parts.join(QStringLiteral(", "));
+                }
+                r.SetText(Field::Address, ForRecord(label, QStringLiteral(", ")));
+                took = adr = true;
+            }
+            break;
+        case Kind::Org:
+            if (!org) {
+                r.SetText(Field::Company, ForRecord(p.Components().value(0)));
+                took = org = true;
+            }
+            break;
+        case Kind::Title:
+            if (!title) {
+                r.SetText(Field::Occupation, ForRecord(p.Text()));
+                took = title = true;
+            }
+            break;
+        case Kind::Categories:
+            for (const QString& t : p.Components(QLatin1Char(',')))
+                if (const QString tag = ForRecord(t); !tag.isEmpty())
+                    tags << tag;
+            took = true;
+            break;
+        case Kind::Social: {
+            const QStringList types = p.Types();
+            for (int s = 0; s < 3; ++s)
+                if (types.contains(QLatin1String(kSocial[s].type)) && !social[s]) {
+                    r.SetText(kSocial[s].field, ForRecord(p.Text()));
+                    took = social[s] = true;
+                }
+            break;
+        }
+        case Kind::BloodGroup: {
+            const int index = int(BloodGroupNames().indexOf(p.Text().trimmed().toUpper()));
+            if (index >= 0) {
+                r.SetNumber(Field::BG, index);
+                took = true;
+            }
+            break;
+        }
+        case Kind::Height:
+        case Kind::Weight: {
+            bool ok = false;
+            const int value = p.Text().trimmed().toInt(&ok);
+            if (ok) {
+                r.SetNumber(KindOf(p.name) == Kind::Height ? Field::Height : Field::Weight, value);
+                took = true;
+            }
+            break;
+        }
+        case Kind::Own:
+            for (const Own& own : kOwn)
+                if (p.name == QLatin1String(own.property)) {
+                    r.SetText(own.field, ForRecord(p.Text()));
+                    took = true;
+                }
+            break;
+        }
+        if (took)
+            placed[i] = true;
+    }
+    if (!tags.isEmpty())
+        r.SetText(Field::Tag, tags.join(QStringLiteral(", ")));
+    return r;
+}
+
+// What the standard properties say, without the exact values of Rolvik's own.
+ContactRecord StandardOnly(const QList<Property>& props)
+{
+    QList<bool> placed(props.size(), false);
+    QString formatted;
+    ContactRecord r = Standard(props, placed, formatted);
+    r.SetText(Field::Name, formatted);
+    return r;
+}
+
+QByteArray Line(const QString& text)
+{
+    return Fold(text.toUtf8());
+}
+
+QString QuotedParam(const QString& value)
+{
+    QString v = value;
+    v.replace(QLatin1Char('^'), QStringLiteral("^^"))
+        .replace(QLatin1Char('"'), QStringLiteral("^'"))
+        .replace(QLatin1Char('\n'), QStringLiteral("^n"));
+    return QLatin1Char('"') + v + QLatin1Char('"');
+}
+
+} // namespace
+
+QByteArray Write(const Entry& entry)
+{
+    const ContactRecord& r = entry.record;
+    QList<Property> standard; // what a reader of the standard properties will see
+    QList<QString> lines;
+    auto add = [&](const QString& name, const QString& params, const QString& escapedValue) {
+        lines << name + params + QLatin1Char(':') + escapedValue;
+        Property p;
+        p.name = name;
+        if (params.startsWith(QLatin1String(";TYPE=")))
+            p.params.push_back({QStringLiteral("TYPE"), params.mid(6)});
+        if (params.startsWith(QLatin1String(";LABEL=")))
+            p.params.push_back({QStringLiteral("LABEL"), r.Text(Field::Address)});
+        p.value = escapedValue;
+        standard << p;
+    };
+
+    const QString name = r.Text(Field::Name).isEmpty() ? entry.recordName : r.Text(Field::Name);
+    add(QStringLiteral("FN"), {}, Escape(name));
+    {
+        const QString trimmed = name.trimmed();
+        const qsizetype space = trimmed.lastIndexOf(QLatin1Char(' '));
+        const QString family = space < 0 ? trimmed : trimmed.mid(space + 1);
+        const QString given = space < 0 ? QString() : trimmed.left(space);
+        add(QStringLiteral("N"), {},
+            Escape(family) + QLatin1Char(';') + Escape(given) + QStringLiteral(";;;"));
+    }
+    if (!r.Text(Field::NName).isEmpty())
+        add(QStringLiteral("NICKNAME"), {}, Escape(r.Text(Field::NName)));
+    const int gen = r.Number(Field::Gen);
+    add(QStringLiteral("GENDER"), {},
+        gen == 0   ? QStringLiteral("F")
+        : gen == 1 ? QStringLiteral("M")
+                   : QStringLiteral("U"));
+    const int month = r.Number(Field::Month), day = r.Number(Field::Date);
+    if (month >= 0 && month < 12 && day >= 1 && day <= 31) {
+        const QString mmdd = QStringLiteral("%1%2")
+                                 .arg(month + 1, 2, 10, QLatin1Char('0'))
+                                 .arg(day, 2, 10, QLatin1Char('0'));
+        const QString year = r.Text(Field::Year).trimmed();
+        add(QStringLiteral("BDAY"), {},
+            kYear.match(year).hasMatch() ? year + mmdd : QStringLiteral("--") + mmdd);
+    }
+    const struct {
+        Field field;
+        const char* type;
+    } phones[] = {{Field::PN, "voice"}, {Field::HPN, "cell"}, {Field::Fax, "fax"}};
+    for (const auto& ph : phones)
+        if (!r.Text(ph.field).isEmpty())
+            add(QStringLiteral("TEL"), QStringLiteral(";TYPE=") + QLatin1String(ph.type),
+                Escape(r.Text(ph.field)));
+    if (!r.Text(Field::Mail).isEmpty())
+        add(QStringLiteral("EMAIL"), {}, Escape(r.Text(Field::Mail)));
+    if (!r.Text(Field::Web).isEmpty())
+        add(QStringLiteral("URL"), {}, Escape(r.Text(Field::Web)));
+    if (!r.Text(Field::Address).isEmpty())
+        add(QStringLiteral("ADR"), QStringLiteral(";LABEL=") + QuotedParam(r.Text(Field::Address)),
+            QStringLiteral(";;") + Escape(r.Text(Field::Address)) + QStringLiteral(";;;;"));
+    if (!r.Text(Field::Company).isEmpty())
+        add(QStringLiteral("ORG"), {}, Escape(r.Text(Field::Company)));
+    if (!r.Text(Field::Occupation).isEmpty())
+        add(QStringLiteral("TITLE"), {}, Escape(r.Text(Field::Occupation)));
+    {
+        QStringList tags;
+        for (const QString& t : r.Text(Field::Tag).split(QLatin1Char(',')))
+            if (!t.trimmed().isEmpty())
+                tags << Escape(t.trimmed());
+        if (!tags.isEmpty())
+            add(QStringLiteral("CATEGORIES"), {}, tags.join(QLatin1Char(',')));
+    }
+    for (const Social& s : kSocial)
+        if (!r.Text(s.field).isEmpty())
+            add(QStringLiteral("X-SOCIALPROFILE"), QStringLiteral(";TYPE=") + QLatin1String(s.type),
+                Escape(ProfileLink(s.site, r.Text(s.field))));
+    const int bg = r.Number(Field::BG);
+    if (bg >= 0 && bg < BloodGroupNames().size() && bg != kBloodUnknown)
+        add(QStringLiteral("X-ROLVIK-BLOODGROUP"), {}, BloodGroupNames()[bg]);
+    if (r.Number(Field::Height) != 0)
+        add(QStringLiteral("X-ROLVIK-HEIGHT"), {}, QString::number(r.Number(Field::Height)));
+    if (r.Number(Field::Weight) != 0)
+        add(QStringLiteral("X-ROLVIK-WEIGHT"), {}, QString::number(r.Number(Field::Weight)));
+    for (const Own& own : kOwn)
+        if (!r.Text(own.field).isEmpty())
+            add(QLatin1String(own.property), {}, Escape(r.Text(own.field)));
+
+    // Whatever the standard properties cannot say exactly goes in as the stored value, so that
+    // Rolvik reads back every key as it was.
+    const ContactRecord seen = StandardOnly(standard);
+    for (const FieldInfo& f : RecordFields()) {
+        if (f.isNumber ? seen.Number(f.field) != r.Number(f.field)
+                       : seen.Text(f.field) != r.Text(f.field))
+            lines << ExactProperty(f.field) + QLatin1Char(':') +
+                         (f.isNumber ? QString::number(r.Number(f.field))
+                                     : Escape(r.Text(f.field)));
+    }
+    lines << QStringLiteral("X-ROLVIK-RECORD:") + Escape(entry.recordName);
+
+    QByteArray out;
+    out.reserve(1024 + entry.photo.size() * 4 / 3 + entry.photo.size() / 50);
+    out += "BEGIN:VCARD\r\nVERSION:4.0\r\n";
+    for (const QString& l : lines)
+        out += Line(l);
+    if (!entry.photo.isEmpty())
+        out += Fold("PHOTO:data:image/jpeg;base64," + entry.photo.toBase64());
+    out += "END:VCARD\r\n";
+    return out;
+}
+
+Imported FromCard(const Card& card)
+{
+    Imported out;
+    const QList<Property>& props = card.properties;
+    QList<bool> placed(props.size(), false);
+    QString formatted;
+    out.record = Standard(props, placed, formatted);
+    out.record.SetText(Field::Name, formatted);
+    QString exactRecord;
+    for (int i = 0; i < props.size(); ++i) {
+        const Property& p = props[i];
+        if (p.name == QLatin1String("X-ROLVIK-RECORD")) {
+            exactRecord = p.Text();
+            placed[i] = true;
+            continue;
+        }
+        if (p.name == QLatin1String("PHOTO") && out.photo.isEmpty() && p.hasBinary) {
+            out.photo = p.binary;
+            out.photoType = p.Param(QStringLiteral("X-MEDIATYPE"));
+            if (out.photoType.isEmpty())
+                for (const QString& t : p.Types())
+                    out.photoType = t.startsWith(QLatin1String("image/")) ? t.mid(6) : t;
+            if (!p.Param(QStringLiteral("X-ROLVIK-BAD-DATA")).isEmpty())
+                out.photoType = QStringLiteral("bad");
+            placed[i] = true;
+            continue;
+        }
+        static const QHash<QString, Field> exact = [] {
+            QHash<QString, Field> out;
+            for (const FieldInfo& f : RecordFields())
+                out.insert(ExactProperty(f.field), f.field);
+            return out;
+        }();
+        if (const auto it = exact.constFind(p.name); it != exact.cend()) {
+            const FieldInfo& f = Info(*it);
+            if (f.isNumber) {
+                bool ok = false;
+                const int v = p.Text().toInt(&ok);
+                if (ok)
+                    out.record.SetNumber(f.field, v);
+                placed[i] = ok;
+            } else {
+                out.record.SetText(f.field, Exact(p.Text()));
+                placed[i] = true;
+            }
+        }
+    }
+    // The record's name: Rolvik's own, else the formatted name, the structured name or the
+    // e-mail address.
+    QString name = Exact(exactRecord);
+    if (name.isEmpty())
+        name = formatted;
+    if (name.isEmpty())
+        for (const Property& p : props)
+            if (p.name == QLatin1String("N")) {
+                const QStringList c = p.Components();
+                QStringList parts = {c.value(3), c.value(1), c.value(2), c.value(0), c.value(4)};
+                for (QString& part : parts)
+                    part = ForRecord(part);
+                parts.removeAll(QString());
+                name = parts.join(QLatin1Char(' '));
+                if (out.record.Text(Field::Name).isEmpty())
+                    out.record.SetText(Field::Name, name);
+                break;
+            }
+    if (name.isEmpty())
+        name = out.record.Text(Field::Mail);
+    out.recordName = RecordNameFrom(name);
+    for (int i = 0; i < props.size(); ++i)
+        if (!placed[i])
+            out.unplaced << props[i].Describe();
+    return out;
+}
+
+} // namespace VCard
