@@ -10,11 +10,17 @@
 
 #include <utility>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace
@@ -45,17 +51,32 @@ QString SystemMessage(int error)
                           .arg(QDir::toNativeSeparators(path), what, SystemMessage(error)));
 }
 
-bool WriteAll(int fd, const char* data, qsizetype size)
+// Writes every piece in order with as few calls as the system allows, however many bytes each
+// call takes.
+bool WriteAll(int fd, const std::vector<FileSystem::Piece>& pieces)
 {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, static_cast<size_t>(size));
+    std::vector<iovec> parts;
+    parts.reserve(pieces.size());
+    for (const FileSystem::Piece& piece : pieces)
+        if (piece.size > 0)
+            parts.push_back({const_cast<char*>(piece.data), static_cast<size_t>(piece.size)});
+    size_t first = 0;
+    while (first < parts.size()) {
+        const int count = static_cast<int>(std::min<size_t>(parts.size() - first, IOV_MAX));
+        const ssize_t n = ::writev(fd, parts.data() + first, count);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
             return false;
         }
-        data += n;
-        size -= n;
+        // Skip what was written; a part written halfway continues from where it stopped.
+        size_t done = static_cast<size_t>(n);
+        while (first < parts.size() && done >= parts[first].iov_len)
+            done -= parts[first++].iov_len;
+        if (done > 0) {
+            parts[first].iov_base = static_cast<char*>(parts[first].iov_base) + done;
+            parts[first].iov_len -= done;
+        }
     }
     return true;
 }
@@ -88,6 +109,23 @@ QByteArray Encoded(const QString& path)
     if (error != 0)
         message += QStringLiteral(" (%1)").arg(SystemMessage(error));
     throw RolvikError(message + QLatin1Char('.'));
+}
+
+// Reads up to `want` bytes; how many there were. Throws naming the file when a read fails.
+qsizetype ReadUpTo(int fd, char* into, qsizetype want, const QString& path)
+{
+    qsizetype got = 0;
+    while (got < want) {
+        const ssize_t n = ::read(fd, into + got, static_cast<size_t>(want - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            FailRead(path, QStringLiteral("the file cannot be read"), errno);
+        if (n == 0)
+            break;
+        got += n;
+    }
+    return got;
 }
 
 QStringList& Warnings()
@@ -157,25 +195,133 @@ QByteArray ReadHandle::ReadAll() const
     // One byte more than the size, so that a file that grew is noticed without a second buffer.
     QByteArray bytes;
     bytes.resize(static_cast<qsizetype>(id_.size) + 1);
-    qsizetype got = 0;
-    while (got < bytes.size()) {
-        const ssize_t n = ::read(fd_, bytes.data() + got, static_cast<size_t>(bytes.size() - got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            FailRead(path_, QStringLiteral("the file cannot be read"), errno);
-        if (n == 0)
-            break;
-        got += n;
-    }
+    bytes.resize(ReadWhole(bytes.data(), bytes.size()));
+    return bytes;
+}
+
+void ReadHandle::ReadAll(Buffer& into) const
+{
+    into.resize(static_cast<qsizetype>(id_.size) + 1);
+    into.resize(ReadWhole(into.data(), into.size()));
+}
+
+qsizetype ReadHandle::ReadWhole(char* into, qsizetype room) const
+{
+    const qsizetype got = ReadUpTo(fd_, into, room, path_);
     if (got != static_cast<qsizetype>(id_.size))
         FailRead(path_,
                  QStringLiteral("%1 of its %2 bytes were read; the file may be damaged or in use")
                      .arg(got)
                      .arg(id_.size),
                  0);
-    bytes.resize(got);
-    return bytes;
+    return got;
+}
+
+// --- Buffer --------------------------------------------------------------------------------
+
+namespace
+{
+
+constexpr qsizetype kMapAtLeast = qsizetype(1) << 20;
+constexpr qsizetype kHugePage = qsizetype(2) << 20;
+
+qsizetype RoundUp(qsizetype n, qsizetype to)
+{
+    return (n + to - 1) / to * to;
+}
+
+} // namespace
+
+Buffer::Buffer(const QByteArray& bytes)
+{
+    resize(bytes.size());
+    if (!bytes.isEmpty())
+        std::memcpy(data_, bytes.constData(), static_cast<size_t>(bytes.size()));
+}
+
+Buffer::Buffer(Buffer&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)),
+      capacity_(std::exchange(other.capacity_, 0)),
+      mappedLength_(std::exchange(other.mappedLength_, 0))
+{
+}
+
+Buffer& Buffer::operator=(Buffer&& other) noexcept
+{
+    if (this != &other) {
+        Release();
+        data_ = std::exchange(other.data_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+        capacity_ = std::exchange(other.capacity_, 0);
+        mappedLength_ = std::exchange(other.mappedLength_, 0);
+    }
+    return *this;
+}
+
+Buffer::~Buffer()
+{
+    Release();
+}
+
+void Buffer::Release() noexcept
+{
+    if (mappedLength_ > 0)
+        ::munmap(data_, static_cast<size_t>(mappedLength_));
+    else
+        std::free(data_);
+    data_ = nullptr;
+    size_ = capacity_ = mappedLength_ = 0;
+}
+
+bool Buffer::startsWith(const char* prefix) const
+{
+    const size_t n = std::strlen(prefix);
+    return static_cast<size_t>(size_) >= n && std::memcmp(data_, prefix, n) == 0;
+}
+
+void Buffer::resize(qsizetype size)
+{
+    if (size <= capacity_) {
+        size_ = size;
+        return;
+    }
+    // Room to spare: a save that adds a record edits the same block.
+    const qsizetype wanted = size + size / 8 + (qsizetype(64) << 10);
+    if (wanted < kMapAtLeast) {
+        void* grown = std::realloc(data_, static_cast<size_t>(wanted));
+        if (!grown)
+            throw std::bad_alloc();
+        data_ = static_cast<char*>(grown);
+        size_ = size;
+        capacity_ = wanted;
+        return;
+    }
+    // A mapping aligned to the huge page size, so that the system can back it with huge pages.
+    const qsizetype capacity = RoundUp(wanted, kHugePage);
+    const qsizetype length = capacity + kHugePage;
+    void* mapped = ::mmap(nullptr, static_cast<size_t>(length), PROT_READ | PROT_WRITE,
+                          MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        throw std::bad_alloc();
+    auto* start = static_cast<char*>(mapped);
+    auto* aligned = reinterpret_cast<char*>(
+        RoundUp(static_cast<qsizetype>(reinterpret_cast<quintptr>(start)), kHugePage));
+    // Give back the unaligned head and the tail beyond the capacity.
+    if (aligned > start)
+        ::munmap(start, static_cast<size_t>(aligned - start));
+    const qsizetype tail = length - (aligned - start) - capacity;
+    if (tail > 0)
+        ::munmap(aligned + capacity, static_cast<size_t>(tail));
+#ifdef MADV_HUGEPAGE
+    (void)::madvise(aligned, static_cast<size_t>(capacity), MADV_HUGEPAGE);
+#endif
+    if (size_ > 0)
+        std::memcpy(aligned, data_, static_cast<size_t>(size_));
+    Release();
+    data_ = aligned;
+    size_ = size;
+    capacity_ = capacity;
+    mappedLength_ = capacity;
 }
 
 bool IsTemporaryName(const QString& fileName)
@@ -241,6 +387,11 @@ bool RemoveLeftoversOfDeadWriters(const QString& folder)
 
 FileId Write(const QString& path, const QByteArray& bytes)
 {
+    return Write(path, std::vector<Piece>{{bytes.constData(), bytes.size()}});
+}
+
+FileId Write(const QString& path, const std::vector<Piece>& pieces)
+{
     const QFileInfo info(path);
     const QString folder = info.absolutePath();
     const QByteArray target = QFile::encodeName(path);
@@ -278,7 +429,7 @@ FileId Write(const QString& path, const QByteArray& bytes)
 
     if (exists)
         (void)::fchmod(fd, old.st_mode & 07777);
-    if (!WriteAll(fd, bytes.constData(), bytes.size()))
+    if (!WriteAll(fd, pieces))
         abandon(QStringLiteral("the data cannot be written"), errno);
     if (FsyncRetry(fd) != 0)
         abandon(QStringLiteral("the data cannot be flushed to disk"), errno);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 // Every call the store makes to the operating system lives behind this header, in one file, so
 // that another platform replaces that file alone. Failures throw RolvikError naming the path.
@@ -20,6 +21,44 @@ struct FileId {
     std::int64_t mtimeSec = 0;
     std::int64_t mtimeNsec = 0;
     bool operator==(const FileId&) const = default;
+};
+
+// Memory for a whole file's bytes. Blocks of a megabyte or more come straight from the system
+// and ask for huge pages: filling 50 MB then costs a few dozen page faults instead of thirteen
+// thousand, which on some machines is most of the cost of reading a file. A block keeps room to
+// spare, so that a file that grows a little is read or edited again in the same memory.
+class Buffer
+{
+  public:
+    Buffer() = default;
+    explicit Buffer(const QByteArray& bytes);
+    Buffer(const Buffer&) = delete;
+    Buffer& operator=(const Buffer&) = delete;
+    Buffer(Buffer&& other) noexcept;
+    Buffer& operator=(Buffer&& other) noexcept;
+    ~Buffer();
+
+    const char* constData() const { return data_ ? data_ : ""; }
+    char* data() { return data_; }
+    qsizetype size() const { return size_; }
+    qsizetype capacity() const { return capacity_; }
+    // Keeps the first bytes up to the smaller size; throws std::bad_alloc when memory runs out.
+    void resize(qsizetype size);
+    bool startsWith(const char* prefix) const;
+
+  private:
+    void Release() noexcept;
+    char* data_ = nullptr;
+    qsizetype size_ = 0;
+    qsizetype capacity_ = 0;
+    qsizetype mappedLength_ = 0; // the whole mapping when the block is mapped, else 0
+};
+
+// A part of a file to be written: the file is written from its parts in order, so that a
+// rewrite can send the unchanged stretches of the old file without copying them first.
+struct Piece {
+    const char* data;
+    qsizetype size;
 };
 
 // A file opened for reading; closed when it goes.
@@ -37,9 +76,13 @@ class ReadHandle
     // All of the file, which must hold exactly Id().size bytes: a read that fails or stops short
     // throws, since a write built on part of a file would drop the rest.
     QByteArray ReadAll() const;
+    // The same into a buffer that may be reused from an earlier read, which avoids touching
+    // fresh memory.
+    void ReadAll(Buffer& into) const;
 
   private:
     ReadHandle(QString path, int fd, FileId id);
+    qsizetype ReadWhole(char* into, qsizetype room) const;
     QString path_;
     int fd_;
     FileId id_;
@@ -53,6 +96,7 @@ class ReadHandle
 // A failure after the new file is in place (the folder flush) does not throw: the operation
 // goes on, and the failure waits in TakeWarnings for the user to be told.
 FileId Write(const QString& path, const QByteArray& bytes);
+FileId Write(const QString& path, const std::vector<Piece>& pieces);
 
 // What went wrong after a change was already made, since the last call; the handler guard shows
 // these once the handler has finished its work.

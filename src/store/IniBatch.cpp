@@ -7,6 +7,9 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <cstring>
+
 namespace
 {
 
@@ -54,7 +57,7 @@ void CheckValue(const QString& path, const QString& key, const QString& value)
 
 IniFile::Batch::Batch(const IniFile& file)
     : path_(file.FileName()), lock_(QFileInfo(file.FileName()).absolutePath()),
-      base_(Ini::Load(file.FileName()))
+      base_(Ini::Load(file.FileName())), baseGeneration_(base_->generation)
 {
 }
 
@@ -193,49 +196,180 @@ void IniFile::Batch::WriteSection(const QString& sectionName,
     dirty_ = true;
 }
 
+namespace
+{
+
+// One stretch of the new file: bytes kept from the old one, or text the batch wrote.
+struct Segment {
+    qsizetype from = 0, to = 0; // kept: [from, to) of the old bytes
+    QByteArray text;            // written, when `kept` is false
+    bool kept = true;
+    int firstSection = 0, endSection = 0; // kept: the old sections it holds
+};
+
+QByteArray Joined(const std::vector<QByteArray>& lines)
+{
+    qsizetype size = 0;
+    for (const QByteArray& line : lines)
+        size += line.size() + 2;
+    QByteArray text;
+    text.reserve(size);
+    for (const QByteArray& line : lines) {
+        text += line;
+        text += "\r\n";
+    }
+    return text;
+}
+
+qsizetype SizeOf(const Segment& segment)
+{
+    return segment.kept ? segment.to - segment.from : segment.text.size();
+}
+
+// Lays the segments out in `bytes`, which holds the old file: kept stretches move to their new
+// places without a second copy of the file (those moving left in file order, those moving right
+// in reverse order, so that none overwrites another before it has moved), then the written text
+// goes between them.
+void ApplyInPlace(FileSystem::Buffer& bytes, const std::vector<Segment>& plan, qsizetype total)
+{
+    bytes.resize(std::max(bytes.size(), total));
+    std::vector<qsizetype> at(plan.size());
+    qsizetype pos = 0;
+    for (size_t i = 0; i < plan.size(); ++i) {
+        at[i] = pos;
+        pos += SizeOf(plan[i]);
+    }
+    auto move = [&](size_t i) {
+        if (at[i] != plan[i].from)
+            std::memmove(bytes.data() + at[i], bytes.constData() + plan[i].from,
+                         static_cast<size_t>(plan[i].to - plan[i].from));
+    };
+    for (size_t i = 0; i < plan.size(); ++i)
+        if (plan[i].kept && at[i] < plan[i].from)
+            move(i);
+    for (size_t i = plan.size(); i-- > 0;)
+        if (plan[i].kept && at[i] > plan[i].from)
+            move(i);
+    for (size_t i = 0; i < plan.size(); ++i)
+        if (!plan[i].kept && !plan[i].text.isEmpty())
+            std::memcpy(bytes.data() + at[i], plan[i].text.constData(),
+                        static_cast<size_t>(plan[i].text.size()));
+    bytes.resize(total);
+}
+
+} // namespace
+
 void IniFile::Batch::Commit()
 {
     if (!dirty_)
         return;
-    const QByteArray& in = base_->bytes;
-    QByteArray out;
-    out.reserve(in.size() + 4096);
+    const FileSystem::Buffer& in = base_->bytes;
+    // The new file as stretches of the old one and the sections this batch wrote.
+    std::vector<Segment> plan;
     qsizetype pos = 0;
-    auto appendLines = [&out](const std::vector<QByteArray>& lines) {
-        for (const QByteArray& line : lines) {
-            out += line;
-            out += "\r\n";
-        }
+    int nextSection = 0;
+    auto keep = [&](qsizetype to, int endSection) {
+        if (to > pos)
+            plan.push_back({pos, to, {}, true, nextSection, endSection});
     };
     for (const auto& [idx, lines] : edited_) {
         const auto& s = base_->sections[static_cast<size_t>(idx)];
-        out.append(in.constData() + pos, s.headerBegin - pos);
+        keep(s.headerBegin, idx);
         if (!lines.erased)
-            appendLines(lines.lines);
+            plan.push_back({0, 0, Joined(lines.lines), false});
         pos = s.end;
+        nextSection = idx + 1;
     }
-    out.append(in.constData() + pos, in.size() - pos);
-    for (const Lines& lines : added_) {
+    keep(in.size(), static_cast<int>(base_->sections.size()));
+    if (!added_.empty()) {
         // End the last line first; a lone CR there becomes its CR LF.
-        if (out.endsWith('\r'))
-            out += '\n';
-        else if (!out.isEmpty() && !out.endsWith('\n'))
-            out += "\r\n";
-        appendLines(lines.lines);
+        char last = 0;
+        for (auto it = plan.rbegin(); it != plan.rend() && last == 0; ++it)
+            if (SizeOf(*it) > 0)
+                last = it->kept ? in.constData()[it->to - 1] : it->text.back();
+        QByteArray tail = last == '\r'                ? QByteArray("\n")
+                          : last != 0 && last != '\n' ? QByteArray("\r\n")
+                                                      : QByteArray();
+        for (const Lines& lines : added_)
+            tail += Joined(lines.lines);
+        plan.push_back({0, 0, std::move(tail), false});
     }
+    std::vector<FileSystem::Piece> pieces;
+    pieces.reserve(plan.size());
+    qsizetype total = 0;
+    for (const Segment& segment : plan) {
+        pieces.push_back(
+            segment.kept
+                ? FileSystem::Piece{in.constData() + segment.from, segment.to - segment.from}
+                : FileSystem::Piece{segment.text.constData(), segment.text.size()});
+        total += pieces.back().size;
+    }
+
     Ini::Forget(path_);
-    // A UTF-16 file is written back as UTF-16; everything else is written as it reads.
-    const FileSystem::FileId written =
-        FileSystem::Write(path_, base_->utf16 ? TextCodec::EncodeUtf16File(out) : out);
+    FileSystem::FileId written;
+    if (base_->utf16) {
+        // A UTF-16 file is written back as UTF-16.
+        QByteArray out;
+        out.reserve(total);
+        for (const FileSystem::Piece& piece : pieces)
+            out.append(piece.data, piece.size);
+        written = FileSystem::Write(path_, TextCodec::EncodeUtf16File(out));
+    } else {
+        written = FileSystem::Write(path_, pieces);
+    }
     // The next write of a group also clears what a killed write of it left behind.
     FileSystem::RemoveLeftovers(QFileInfo(path_).absolutePath(), QFileInfo(path_).fileName());
-    // The next operation (reloading the list, loading the record) reads this parse.
-    const bool utf16 = base_->utf16;
-    auto parsed = Ini::Parse(std::move(out));
-    parsed->utf16 = utf16;
-    base_ = std::move(parsed);
+
+    // The next operation (loading the record, the next save) reads the new file from memory.
+    // When nobody else holds the old parse, its memory becomes the new one: the kept stretches
+    // move in place, so a save never holds two copies of a large file.
+    auto next = std::make_shared<IniData>();
+    next->generation = Ini::NextGeneration();
+    next->utf16 = base_->utf16;
+    if (base_.use_count() == 1 && base_ != Ini::EmptyData()) {
+        next->bytes = std::move(const_cast<IniData&>(*base_).bytes);
+        ApplyInPlace(next->bytes, plan, total);
+    } else {
+        next->bytes.resize(total);
+        qsizetype at = 0;
+        for (const FileSystem::Piece& piece : pieces) {
+            if (piece.size > 0)
+                std::memcpy(next->bytes.data() + at, piece.data, static_cast<size_t>(piece.size));
+            at += piece.size;
+        }
+    }
+    // Sections: those of kept stretches move with them, those of written text are found in it.
+    next->sections.reserve(base_->sections.size() + added_.size());
+    qsizetype at = 0;
+    for (const Segment& segment : plan) {
+        if (segment.kept) {
+            const qsizetype delta = at - segment.from;
+            for (int i = segment.firstSection; i < segment.endSection; ++i) {
+                IniData::Section s = base_->sections[static_cast<size_t>(i)];
+                s.headerBegin += delta;
+                s.bodyBegin += delta;
+                s.nameOff += delta;
+                next->sections.push_back(s);
+            }
+        } else {
+            Ini::IndexSections(*next, at, at + segment.text.size());
+        }
+        at += SizeOf(segment);
+    }
+    for (size_t i = 0; i + 1 < next->sections.size(); ++i)
+        next->sections[i].end = next->sections[i + 1].headerBegin;
+    if (!next->sections.empty())
+        next->sections.back().end = total;
+    baseGeneration_ = base_->generation;
+    base_ = std::move(next);
     Ini::Remember(path_, written, base_);
     edited_.clear();
     added_.clear();
+    addedAt_.clear();
     dirty_ = false;
+}
+
+quint64 IniFile::Batch::Generation() const
+{
+    return base_->generation;
 }

@@ -37,16 +37,25 @@ std::shared_ptr<const IniData> Load(const QString& path)
     if (!file)
         return EmptyData();
     Cache& cache = Cache::Instance();
+    FileSystem::Buffer buffer;
     {
         std::lock_guard lock(cache.mutex);
         auto it = cache.entries.find(path);
-        if (it != cache.entries.end() && it->id == file->Id()) {
-            it->lastUse = ++cache.clock;
-            return it->data;
+        if (it != cache.entries.end()) {
+            if (it->id == file->Id()) {
+                it->lastUse = ++cache.clock;
+                return it->data;
+            }
+            // The file changed. When nobody else holds the old parse, its memory takes the new
+            // bytes: memory already in use costs no page faults.
+            if (it->data.use_count() == 1)
+                buffer = std::move(const_cast<IniData&>(*it->data).bytes);
+            cache.entries.erase(it);
         }
     }
     // A read that fails throws here, before anything is remembered.
-    std::shared_ptr<const IniData> data = Parse(file->ReadAll());
+    file->ReadAll(buffer);
+    std::shared_ptr<const IniData> data = Parse(std::move(buffer));
     Remember(path, file->Id(), data);
     return data;
 }

@@ -28,9 +28,11 @@ struct IniData {
         qsizetype nameLen;
     };
 
-    QByteArray bytes; // UTF-8 or 8-bit text; a UTF-16 file is held converted to UTF-8
+    FileSystem::Buffer bytes; // UTF-8 or 8-bit text; a UTF-16 file is held converted to UTF-8
     std::vector<Section> sections;
     bool utf16 = false; // the file on disk is UTF-16 LE with its byte-order mark
+    // Tells parses apart: each parse, and each rewrite's result, gets a number of its own.
+    quint64 generation = 0;
 
     // The first section of that folded name, or -1.
     int Find(const QByteArray& folded) const;
@@ -107,10 +109,15 @@ template <typename Fn> void ForEachLine(const char* base, qsizetype begin, qsize
 // A name as callers pass it, without the blanks around it (Windows trims them).
 QString TrimBlanks(const QString& name);
 
-std::shared_ptr<IniData> Parse(QByteArray bytes);
+std::shared_ptr<IniData> Parse(FileSystem::Buffer bytes);
+// Finds the sections of data.bytes in [from, to) (from a line start), after the sections
+// already listed, which must all lie before it.
+void IndexSections(IniData& data, qsizetype from, qsizetype to);
+// A number for a new parse.
+quint64 NextGeneration();
 // How many parses this process made, for tests that check an operation parses nothing.
 std::atomic<quint64>& ParseCounter();
-std::vector<QByteArray> SplitLines(const QByteArray& bytes, qsizetype begin, qsizetype end);
+std::vector<QByteArray> SplitLines(const FileSystem::Buffer& bytes, qsizetype begin, qsizetype end);
 
 // The parse of a missing file.
 const std::shared_ptr<const IniData>& EmptyData();

@@ -29,6 +29,11 @@ bool IniSnapshot::SectionExists(const QString& section) const
     return IndexOf(section) >= 0;
 }
 
+quint64 IniSnapshot::Generation() const
+{
+    return data_->generation;
+}
+
 int IniSnapshot::SectionCount() const
 {
     return static_cast<int>(data_->sections.size());

@@ -45,6 +45,8 @@ class IniSnapshot
     // Every key of a section with its value, in file order; a key that stands twice is given
     // once, with its first value.
     std::vector<std::pair<QString, QString>> ReadEntries(int section) const;
+    // Which parse this is (see IniFile::Batch::Generation); 0 for a missing file.
+    quint64 Generation() const;
     // Many keys of one section in one pass over its lines; a missing key gives a null string.
     void ReadStrings(int section, const std::vector<IniKey>& keys,
                      std::vector<QString>& values) const;
@@ -105,6 +107,11 @@ class IniFile
         // Writes when anything changed; throws RolvikError naming the file on failure, and the
         // file is then as it was.
         void Commit();
+        // The parse the batch stands on: after a commit, the file it wrote. With the parse a
+        // commit was built on, a caller that showed that parse can update what it shows instead
+        // of reading the file again.
+        quint64 Generation() const;
+        quint64 BaseGeneration() const { return baseGeneration_; }
 
       private:
         struct Lines {
@@ -124,6 +131,7 @@ class IniFile
         // (an import) finds and replaces them without a pass over all the others.
         QHash<QByteArray, size_t> addedAt_;
         bool dirty_ = false;
+        quint64 baseGeneration_ = 0; // of the parse the last commit was built on
     };
 
     // Parses are shared between IniFile objects of the same path; tests and benchmarks clear

@@ -235,42 +235,54 @@ std::atomic<quint64>& ParseCounter()
     return count;
 }
 
-std::shared_ptr<IniData> Parse(QByteArray bytes)
+quint64 NextGeneration()
+{
+    static std::atomic<quint64> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+std::shared_ptr<IniData> Parse(FileSystem::Buffer bytes)
 {
     ParseCounter().fetch_add(1, std::memory_order_relaxed);
     auto data = std::make_shared<IniData>();
+    data->generation = NextGeneration();
     // A file that starts with the UTF-16 LE byte-order mark is UTF-16, as Windows reads it.
-    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
-        static_cast<unsigned char>(bytes[1]) == 0xFE) {
+    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes.constData()[0]) == 0xFF &&
+        static_cast<unsigned char>(bytes.constData()[1]) == 0xFE) {
         data->utf16 = true;
         QStringDecoder decoder(QStringDecoder::Utf16LE, QStringConverter::Flag::ConvertInitialBom);
-        bytes = QString(decoder.decode(QByteArrayView(bytes.constData() + 2, bytes.size() - 2)))
-                    .toUtf8();
+        bytes = FileSystem::Buffer(
+            QString(decoder.decode(QByteArrayView(bytes.constData() + 2, bytes.size() - 2)))
+                .toUtf8());
     }
     data->bytes = std::move(bytes);
-    const char* base = data->bytes.constData();
-    const qsizetype size = data->bytes.size();
     // A UTF-8 byte-order mark (editors' "UTF-8 with BOM") is not part of the first line.
-    const qsizetype start = size >= 3 && data->bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    IndexSections(*data, data->bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0, data->bytes.size());
+    return data;
+}
+
+void IndexSections(IniData& data, qsizetype from, qsizetype size)
+{
+    const char* base = data.bytes.constData();
     // Headers are rare among the lines: jump from "[" to "[" and keep those that stand first
     // on their line, after blanks only.
-    qsizetype pos = start;
+    qsizetype pos = from;
     while (pos < size) {
         const void* found = std::memchr(base + pos, '[', static_cast<size_t>(size - pos));
         if (!found)
             break;
         const qsizetype open = static_cast<const char*>(found) - base;
         qsizetype lineStart = open;
-        while (lineStart > start && IsBlank(base[lineStart - 1]))
+        while (lineStart > from && IsBlank(base[lineStart - 1]))
             --lineStart;
         qsizetype next;
         const qsizetype lineEnd = LineEnd(base, open, size, next);
-        if (lineStart == start || base[lineStart - 1] == '\n' || base[lineStart - 1] == '\r') {
+        if (lineStart == from || base[lineStart - 1] == '\n' || base[lineStart - 1] == '\r') {
             const void* close =
                 std::memchr(base + open + 1, ']', static_cast<size_t>(lineEnd - open - 1));
             if (close) {
-                if (!data->sections.empty())
-                    data->sections.back().end = lineStart;
+                if (!data.sections.empty())
+                    data.sections.back().end = lineStart;
                 // The name: up to a NUL, without the blanks inside the brackets.
                 qsizetype nameOff = open + 1;
                 qsizetype nameEnd = CutAtNul(base, nameOff, static_cast<const char*>(close) - base);
@@ -278,15 +290,16 @@ std::shared_ptr<IniData> Parse(QByteArray bytes)
                     ++nameOff;
                 while (nameEnd > nameOff && IsBlank(base[nameEnd - 1]))
                     --nameEnd;
-                data->sections.push_back({lineStart, next, size, nameOff, nameEnd - nameOff});
+                data.sections.push_back({lineStart, next, size, nameOff, nameEnd - nameOff});
             }
         }
         pos = next;
     }
-    return data;
+    if (!data.sections.empty())
+        data.sections.back().end = size;
 }
 
-std::vector<QByteArray> SplitLines(const QByteArray& bytes, qsizetype begin, qsizetype end)
+std::vector<QByteArray> SplitLines(const FileSystem::Buffer& bytes, qsizetype begin, qsizetype end)
 {
     std::vector<QByteArray> lines;
     ForEachLine(bytes.constData(), begin, end, [&](qsizetype pos, qsizetype len, qsizetype) {

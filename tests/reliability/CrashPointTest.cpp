@@ -1,4 +1,4 @@
-// A record save and a photo save, killed at every write, fsync and rename in turn: each
+// A record save and a photo save, killed at every write, writev, fsync and rename in turn: each
 // file must be byte-identical to its state before or after the save, and the next start
 // must clear what the killed write left behind.
 #include "Harness.h"
@@ -57,7 +57,7 @@ TEST_P(CrashPoints, EveryFileIsBeforeOrAfterAndLeftoversGo)
         << "the operation changed nothing";
 
     int killPoints = 0;
-    for (const char* call : {"write", "fsync", "rename"}) {
+    for (const char* call : {"write", "writev", "fsync", "rename"}) {
         for (int n = 1; n <= 400; ++n) {
             ContactBook book;
             const Outcome outcome = RunCommand(

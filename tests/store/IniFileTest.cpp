@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -424,3 +425,70 @@ TEST(IniFile, WriteIntoMissingFolderFailsNamingTheFile)
 }
 
 } // namespace
+
+namespace
+{
+
+// Everything a reader can see of a file, section by section in file order.
+QStringList Dump(const IniSnapshot& file)
+{
+    QStringList out = file.ReadSections();
+    for (int i = 0; i < file.SectionCount(); ++i) {
+        out << QStringLiteral("#%1 [%2] %3").arg(i).arg(file.SectionName(i)).arg(file.IsListed(i));
+        for (const auto& [key, value] : file.ReadEntries(i))
+            out << key + QLatin1Char('=') + value;
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(IniFile, WhatASaveLeavesInMemoryReadsLikeTheFileOnDisk)
+{
+    // A save keeps its result for the next read, built from the old parse without reading the
+    // file again (in place when nobody else holds the old parse, else as a copy). Random batches
+    // on an awkward file: after each, the kept parse must read exactly like a fresh parse of
+    // the file written.
+    AppFolder dir;
+    const QString path = dir.Path(QStringLiteral("g.dat"));
+    dir.Write(QStringLiteral("g.dat"),
+              "; preamble\r\nloose=1\r\n  [A]\r\nName=a\r\n\r\n[b]\nName=b\n[B]\r\nName=hidden\r"
+              "[ C ]\r\nName=c\r\nx = \"q\"\r\n[Zo\xEB]\r\nName=legacy\r\n[A]\r\nName=dup");
+    QRandomGenerator random(20261216);
+    const QStringList names = {QStringLiteral("A"),      QStringLiteral("a"),
+                               QStringLiteral("B"),      QStringLiteral("C"),
+                               QStringLiteral("New"),    QStringLiteral("new"),
+                               QString::fromUtf8("Zoë"), QStringLiteral("Last")};
+    const QStringList keys = {QStringLiteral("Name"), QStringLiteral("PN"), QStringLiteral("x"),
+                              QStringLiteral("Hobby")};
+    auto pick = [&](const QStringList& from) { return from[int(random.bounded(from.size()))]; };
+    IniFile ini(path);
+    for (int round = 0; round < 200; ++round) {
+        // Now and then a reader holds the parse the batch is built on.
+        const IniSnapshot held = round % 3 == 0 ? ini.Snapshot() : IniSnapshot();
+        IniFile::Batch batch(ini);
+        for (int op = int(random.bounded(1, 6)); op > 0; --op) {
+            const QString value(int(random.bounded(round % 7 == 0 ? 20000 : 30)),
+                                QLatin1Char(char('a' + random.bounded(26))));
+            switch (random.bounded(5)) {
+            case 0:
+            case 1:
+                batch.WriteString(pick(names), pick(keys), value);
+                break;
+            case 2:
+                batch.DeleteKey(pick(names), pick(keys));
+                break;
+            case 3:
+                batch.EraseSection(pick(names));
+                break;
+            default:
+                batch.WriteSection(pick(names), {{QStringLiteral("Name"), value},
+                                                 {QStringLiteral("PN"), QStringLiteral("1")}});
+            }
+        }
+        batch.Commit();
+        const QStringList kept = Dump(ini.Snapshot());
+        IniFile::DropCache();
+        ASSERT_EQ(kept, Dump(ini.Snapshot())) << "round " << round;
+    }
+}
