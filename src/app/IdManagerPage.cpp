@@ -125,7 +125,25 @@ void IdManagerPage::ReadCategory()
 void IdManagerPage::ReadMyID()
 {
     const QString file = GroupFile();
-    idList_->SetNames(file.isEmpty() ? QStringList() : IniFile(file).ReadSections());
+    const IniSnapshot snapshot = file.isEmpty() ? IniSnapshot() : IniFile(file).Snapshot();
+    idList_->SetSortedNames(snapshot.ReadSectionsSorted());
+    listedGeneration_ = file.isEmpty() ? 0 : snapshot.Generation();
+}
+
+void IdManagerPage::TakeChange(const Records::GroupChange& change, const QString& removed,
+                               const QString& added)
+{
+    // The list is read again only when it did not show the file the change was built on
+    // (filtered, or the file changed on disk in between).
+    if (listedGeneration_ == 0 || change.before != listedGeneration_) {
+        ReadMyID();
+        return;
+    }
+    if (!removed.isEmpty())
+        idList_->RemoveName(removed);
+    if (!added.isEmpty())
+        idList_->InsertName(added);
+    listedGeneration_ = change.after;
 }
 
 void IdManagerPage::cmbCategoryChange()
@@ -243,9 +261,10 @@ void IdManagerPage::SaveRecord(const QString& replacing)
         ReadCategory();
         SelectGroup(Records::kDefaultGroup);
     }
-    Records::Save(paths_, {CurrentGroup(), recordName, typed, record, editor_->CurrentPhoto().bytes,
-                           replacing});
-    ReadMyID();
+    const Records::GroupChange change =
+        Records::Save(paths_, {CurrentGroup(), recordName, typed, record,
+                               editor_->CurrentPhoto().bytes, replacing});
+    TakeChange(change, replacing, recordName);
     emit autoFilterRequested();
     if (idList_->SelectName(recordName))
         IDListClick();
@@ -255,8 +274,8 @@ void IdManagerPage::RemoveClick()
 {
     if (!idList_->HasSelection() || GroupFile().isEmpty())
         return;
-    Records::Remove(paths_, CurrentGroup(), idList_->SelectedName());
-    ReadMyID();
+    const QString name = idList_->SelectedName();
+    TakeChange(Records::Remove(paths_, CurrentGroup(), name), name, QString());
     emit autoFilterRequested();
 }
 
@@ -302,6 +321,7 @@ void IdManagerPage::SFClick()
     const QString file = GroupFile();
     const IniSnapshot snapshot = file.isEmpty() ? IniSnapshot() : IniFile(file).Snapshot();
     idList_->SetNames(FilterRecords(snapshot, filterBox_->Choice()));
+    listedGeneration_ = 0;
 }
 
 void IdManagerPage::Button2Click()

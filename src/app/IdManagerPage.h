@@ -2,6 +2,7 @@
 
 #include "platform/Platform.h"
 #include "store/DataPaths.h"
+#include "store/Records.h"
 
 #include <QWidget>
 
@@ -83,6 +84,10 @@ class IdManagerPage : public QWidget
     void ConnectControls();
     void Run(void (IdManagerPage::*handler)());
     QString GroupFile() const; // the current group's file; empty with no usable group
+    // Shows a save or removal in the list: in place when the list showed the file it was built
+    // on, else by reading the group again.
+    void TakeChange(const Records::GroupChange& change, const QString& removed,
+                    const QString& added);
     void SaveRecord(const QString& replacing);
 
     DataPaths paths_;
@@ -98,6 +103,9 @@ class IdManagerPage : public QWidget
     QPushButton* remove_;
     QPushButton* replace_;
     RecordList* idList_;
+    // The parse of the group file the record list shows whole (0: a filtered list, or none), so
+    // that a save or removal built on it updates the list in place.
+    quint64 listedGeneration_ = 0;
     QPushButton* btnExport_;
     FilterBox* filterBox_;
     RecordEditor* editor_;

@@ -1,6 +1,7 @@
 #include "app/RecordList.h"
 
 #include "store/DataPaths.h"
+#include "store/TextCodec.h"
 
 #include <algorithm>
 #include <numeric>
@@ -83,6 +84,11 @@ int RecordList::LongestNameWidth(const QStringList& names) const
 void RecordList::SetNames(QStringList names)
 {
     SortNames(names);
+    SetSortedNames(names);
+}
+
+void RecordList::SetSortedNames(const QStringList& names)
+{
     programmatic_ = true;
     longestName_ = LongestNameWidth(names);
     model_->setStringList(names);
@@ -93,6 +99,69 @@ void RecordList::SetNames(QStringList names)
     horizontalScrollBar()->setValue(0);
     verticalScrollBar()->setValue(0);
     programmatic_ = false;
+}
+
+int RecordList::RowOf(const QString& name, bool& found) const
+{
+    // The list is in SortNames order: by folded name, then by the name itself.
+    const QByteArray key = TextCodec::FoldCase(name);
+    int low = 0, high = model_->rowCount();
+    while (low < high) {
+        const int mid = low + (high - low) / 2;
+        const QString other = model_->index(mid).data().toString();
+        const int c = TextCodec::FoldCase(other).compare(key);
+        if (c < 0 || (c == 0 && other < name))
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    // Names equal without regard to case fold alike, though they need not sort next to the
+    // searched spelling; look at the neighbours that fold alike.
+    found = false;
+    for (int row : {low, low - 1})
+        if (row >= 0 && row < model_->rowCount() &&
+            TextCodec::FoldCase(model_->index(row).data().toString()) == key) {
+            found = true;
+            return row;
+        }
+    return low;
+}
+
+void RecordList::InsertName(const QString& name)
+{
+    bool found = false;
+    const int row = RowOf(name, found);
+    if (found)
+        return;
+    programmatic_ = true;
+    model_->insertRows(row, 1);
+    model_->setData(model_->index(row), name);
+    programmatic_ = false;
+    const int width = fontMetrics().horizontalAdvance(name);
+    if (width > longestName_) {
+        longestName_ = width;
+        UpdateColumnWidth();
+    }
+}
+
+void RecordList::RemoveName(const QString& name)
+{
+    bool found = false;
+    const int row = RowOf(name, found);
+    if (!found)
+        return;
+    const bool widest =
+        fontMetrics().horizontalAdvance(model_->index(row).data().toString()) >= longestName_;
+    // Nothing stays selected, as after reading the list again.
+    programmatic_ = true;
+    clearSelection();
+    setCurrentIndex(QModelIndex());
+    model_->removeRows(row, 1);
+    programmatic_ = false;
+    if (widest) {
+        longestName_ = LongestNameWidth(model_->stringList());
+        UpdateColumnWidth();
+    }
 }
 
 QStringList RecordList::Names() const
@@ -118,19 +187,17 @@ bool RecordList::HasSelection() const
 
 bool RecordList::SelectName(const QString& name)
 {
-    const QStringList names = model_->stringList();
-    for (qsizetype i = 0; i < names.size(); ++i) {
-        if (names[i].compare(name, Qt::CaseInsensitive) == 0) {
-            programmatic_ = true;
-            const QModelIndex index = model_->index(int(i));
-            setCurrentIndex(index);
-            selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
-            scrollTo(index);
-            programmatic_ = false;
-            return true;
-        }
-    }
-    return false;
+    bool found = false;
+    const int row = RowOf(name, found);
+    if (!found)
+        return false;
+    programmatic_ = true;
+    const QModelIndex index = model_->index(row);
+    setCurrentIndex(index);
+    selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
+    scrollTo(index);
+    programmatic_ = false;
+    return true;
 }
 
 void RecordList::ClearSelection()

@@ -5,6 +5,7 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <climits>
 
 IniSnapshot::IniSnapshot() : data_(Ini::EmptyData()) {}
@@ -21,6 +22,68 @@ QStringList IniSnapshot::ReadSections() const
         if (s.nameLen > 0 && data_->FirstOfName(static_cast<int>(i)) == static_cast<int>(i))
             names.append(data_->Name(s));
     }
+    return names;
+}
+
+QStringList IniSnapshot::ReadSectionsSorted() const
+{
+    // Each name's sort key is its folded bytes: ASCII names are folded while comparing, straight
+    // from the file's bytes; only others are folded beforehand. The first eight folded bytes,
+    // packed into a number, settle most comparisons.
+    struct Key {
+        quint64 prefix;
+        const char* p;
+        qsizetype n;
+        bool folded; // p holds folded bytes; otherwise ASCII to be folded while comparing
+        int section;
+    };
+    const auto lower = [](unsigned char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
+    };
+    const auto byteAt = [&lower](const Key& k, qsizetype i) {
+        const auto c = static_cast<unsigned char>(k.p[i]);
+        return k.folded ? c : lower(c);
+    };
+    const char* base = data_->bytes.constData();
+    std::vector<Key> keys;
+    keys.reserve(data_->sections.size());
+    std::vector<QByteArray> foldedNames; // the keys of names beyond ASCII
+    for (size_t i = 0; i < data_->sections.size(); ++i) {
+        const auto& s = data_->sections[i];
+        if (s.nameLen == 0)
+            continue;
+        Key key{0, base + s.nameOff, s.nameLen, false, static_cast<int>(i)};
+        for (qsizetype k = 0; k < s.nameLen; ++k) {
+            if (static_cast<unsigned char>(key.p[k]) >= 0x80) {
+                foldedNames.push_back(TextCodec::FoldCase(key.p, key.n));
+                key = {0, foldedNames.back().constData(), foldedNames.back().size(), true,
+                       key.section};
+                break;
+            }
+        }
+        for (qsizetype k = 0; k < 8; ++k)
+            key.prefix = key.prefix << 8 | (k < key.n ? byteAt(key, k) : 0);
+        keys.push_back(key);
+    }
+    const auto compare = [&byteAt](const Key& a, const Key& b) {
+        if (a.prefix != b.prefix)
+            return a.prefix < b.prefix ? -1 : 1;
+        const qsizetype n = std::min(a.n, b.n);
+        for (qsizetype i = 8; i < n; ++i)
+            if (const int d = int(byteAt(a, i)) - int(byteAt(b, i)); d != 0)
+                return d;
+        return a.n == b.n ? 0 : a.n < b.n ? -1 : 1;
+    };
+    // Equal names stand together, first in file order: that one is kept, as reads see it.
+    std::sort(keys.begin(), keys.end(), [&compare](const Key& a, const Key& b) {
+        const int c = compare(a, b);
+        return c != 0 ? c < 0 : a.section < b.section;
+    });
+    QStringList names;
+    names.reserve(static_cast<qsizetype>(keys.size()));
+    for (size_t i = 0; i < keys.size(); ++i)
+        if (i == 0 || compare(keys[i - 1], keys[i]) != 0)
+            names.append(SectionName(keys[i].section));
     return names;
 }
 

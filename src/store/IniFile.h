@@ -30,6 +30,9 @@ class IniSnapshot
     // Every section name in file order, spelled as in its header. A name that stands twice is
     // listed once: reads see only its first section.
     QStringList ReadSections() const;
+    // The same names sorted as SortNames sorts them, without decoding any name twice: the sort
+    // compares the names' bytes in the file, and only the names kept are decoded.
+    QStringList ReadSectionsSorted() const;
     bool SectionExists(const QString& section) const;
     QString ReadString(const QString& section, const QString& key, const QString& def) const;
     int ReadInteger(const QString& section, const QString& key, int def) const;

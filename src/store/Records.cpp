@@ -11,14 +11,16 @@
 namespace Records
 {
 
-void Save(const DataPaths& paths, const SaveRequest& request)
+GroupChange Save(const DataPaths& paths, const SaveRequest& request)
 {
+    GroupChange change;
     {
         IniFile::Batch batch(IniFile(paths.GroupFile(request.group)));
         if (!request.replacing.isEmpty())
             batch.EraseSection(request.replacing);
         WriteRecord(batch, request.recordName, request.record);
         batch.Commit();
+        change = {batch.BaseGeneration(), batch.Generation()};
     }
 
     Groups::MakePhotoFolder(paths, request.group);
@@ -28,7 +30,7 @@ void Save(const DataPaths& paths, const SaveRequest& request)
         Photos::Write(written, request.photo);
     }
     if (request.replacing.isEmpty())
-        return;
+        return change;
     // The replaced record's photo, and one named after the text as typed, unless that is the
     // photo just written.
     for (const QString& old : {request.replacing, request.typedName}) {
@@ -36,6 +38,7 @@ void Save(const DataPaths& paths, const SaveRequest& request)
         if (path && (written.isEmpty() || QFileInfo(*path) != QFileInfo(written)))
             Photos::Delete(*path);
     }
+    return change;
 }
 
 void CopyToGroups(const DataPaths& paths, const QStringList& groups, const QString& recordName,
@@ -53,10 +56,17 @@ void CopyToGroups(const DataPaths& paths, const QStringList& groups, const QStri
     }
 }
 
-void Remove(const DataPaths& paths, const QString& group, const QString& record)
+GroupChange Remove(const DataPaths& paths, const QString& group, const QString& record)
 {
-    IniFile(paths.GroupFile(group)).EraseSection(record);
+    GroupChange change;
+    {
+        IniFile::Batch batch(IniFile(paths.GroupFile(group)));
+        batch.EraseSection(record);
+        batch.Commit();
+        change = {batch.BaseGeneration(), batch.Generation()};
+    }
     RemovePhoto(paths, group, record);
+    return change;
 }
 
 void WritePhoto(const DataPaths& paths, const QString& group, const QString& record,

@@ -14,6 +14,13 @@ namespace Records
 
 inline const QString kDefaultGroup = QStringLiteral("Rolvik");
 
+// The parse of the group file an operation was built on and the one it left: a list that
+// shows the first can take the change in place instead of reading the group again.
+struct GroupChange {
+    quint64 before = 0;
+    quint64 after = 0;
+};
+
 struct SaveRequest {
     QString group;
     QString recordName; // as it will be stored ("[" and "]" already replaced)
@@ -27,7 +34,7 @@ struct SaveRequest {
 // group file; with `replacing`, that record is erased in the same rewrite, so a failed save
 // loses nothing. Then makes the photo folder, writes the photo, and removes the replaced
 // record's photos, only after the new record and photo are on disk.
-void Save(const DataPaths& paths, const SaveRequest& request);
+GroupChange Save(const DataPaths& paths, const SaveRequest& request);
 
 // Writes the record into each group in order (one atomic rewrite per group, the same keys and
 // rules as a save) with its photo when there is one. A failure stops the copy with the error:
@@ -36,7 +43,7 @@ void CopyToGroups(const DataPaths& paths, const QStringList& groups, const QStri
                   const ContactRecord& record, const QByteArray& photo);
 
 // Erases every section of the record, then its photo.
-void Remove(const DataPaths& paths, const QString& group, const QString& record);
+GroupChange Remove(const DataPaths& paths, const QString& group, const QString& record);
 
 // Writes the photo's bytes as the record's photo file, making the photo folder first.
 void WritePhoto(const DataPaths& paths, const QString& group, const QString& record,

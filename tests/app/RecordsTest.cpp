@@ -1,12 +1,17 @@
 #include "support/Window.h"
 
+#include "store/DataPaths.h"
 #include "store/IniFile.h"
 #include "store/Record.h"
 
 #include <QLabel>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace
 {
@@ -389,3 +394,69 @@ TEST_F(Records, ClearKeepsTheRecordNameAndTheSelection)
 }
 
 } // namespace
+
+namespace
+{
+
+// What a fresh reading of the file lists, through a copy so that the window's parse stays.
+QStringList ListingOf(const QString& path)
+{
+    const QString copy = path + QStringLiteral(".copy");
+    QFile::remove(copy);
+    QFile::copy(path, copy);
+    QStringList names = IniFile(copy).ReadSections();
+    QFile::remove(copy);
+    SortNames(names);
+    return names;
+}
+
+} // namespace
+
+TEST_F(Records, SavesAndRemovalsUpdateTheListInPlaceAsAReadingWouldShowIt)
+{
+    // Duplicates in other cases, names beyond ASCII, a name that is the start of another. After
+    // each step the list is what reading the file gives, and the file was not read again.
+    StartWith(Crlf("[ann]\nName=a\n[Bob]\nName=b\n[ANN]\nName=hidden\n[\xC3\x89mile]\nName=e\n"
+                   "[Bo]\nName=bo\n"));
+    const QString path = w.dir.Path(QStringLiteral("MyID/Friends.dat"));
+    struct Step {
+        const char* select; // the record clicked first, or nullptr
+        const char* name;   // the record name typed
+        const char* button;
+    };
+    const Step steps[] = {{nullptr, "Carl", "Add"},          {nullptr, "ANN", "Add"},
+                          {"Carl", "carl", "Replace"},       {"Bob", "Zed", "Replace"},
+                          {"Bo", "\xC3\xA9MILE", "Replace"}, {"Zed", nullptr, "Remove"},
+                          {"ann", nullptr, "Remove"},        {nullptr, "Ann", "Add"}};
+    for (const Step& step : steps) {
+        if (step.select)
+            w.ClickRecord(QString::fromUtf8(step.select));
+        if (step.name) {
+            Type("Name", QStringLiteral("x"));
+            w.M().RN()->setText(QString::fromUtf8(step.name));
+        }
+        const quint64 parses = IniFile::ParseCount();
+        QSignalSpy resets(w.M().IDList()->model(), &QAbstractItemModel::modelReset);
+        w.Click(step.button);
+        EXPECT_EQ(IniFile::ParseCount(), parses) << step.button << " " << step.name;
+        EXPECT_EQ(resets.count(), 0) << step.button << " " << step.name;
+        EXPECT_EQ(w.Records(), ListingOf(path)) << step.button << " " << step.name;
+    }
+}
+
+TEST_F(Records, AGroupChangedOnDiskIsReadAgainAfterASave)
+{
+    StartWith(Crlf("[Ann]\nName=a\n"));
+    // Another instance adds a record; its clock has moved on.
+    w.dir.Write(QStringLiteral("MyID/Friends.dat"), Crlf("[Ann]\nName=a\n[Other]\nName=o\n"));
+    const QString path = w.dir.Path(QStringLiteral("MyID/Friends.dat"));
+    struct stat st {
+    };
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    const timespec times[2] = {st.st_atim, {st.st_mtim.tv_sec + 5, st.st_mtim.tv_nsec}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+    Type("Name", QStringLiteral("Bea"));
+    Save(QStringLiteral("Bea"));
+    EXPECT_EQ(w.Records(),
+              QStringList({QStringLiteral("Ann"), QStringLiteral("Bea"), QStringLiteral("Other")}));
+}

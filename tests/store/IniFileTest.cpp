@@ -1,5 +1,6 @@
 #include "store/IniFile.h"
 
+#include "store/DataPaths.h"
 #include "store/Error.h"
 #include "support/Fixtures.h"
 
@@ -491,4 +492,23 @@ TEST(IniFile, WhatASaveLeavesInMemoryReadsLikeTheFileOnDisk)
         IniFile::DropCache();
         ASSERT_EQ(kept, Dump(ini.Snapshot())) << "round " << round;
     }
+}
+
+TEST(IniFile, SortedListingIsTheListingSorted)
+{
+    // Duplicates in other cases, names beyond ASCII (UTF-8 and Windows-1252), names that share
+    // their first eight letters or are the start of another, an empty name.
+    AppFolder dir;
+    dir.Write(
+        QStringLiteral("g.dat"),
+        "[Bernadette Zed]\r\n[bernadette]\r\n[BERNADETTE ZED]\r\n[Bernadette Ze]\r\n[]\r\n"
+        "[\xC3\x89mile]\r\n[\xC3\xA9MILE]\r\n[\xC9mile]\r\n[emile]\r\n[Zo\xC3\xAB]\r\n[ann]\r\n"
+        "[Ann]\r\n[anna]\r\n[\xC3\x84rger]\r\n[arger]\r\n[Stra\xC3\x9F"
+        "e]\r\n[STRASSE]\r\n"
+        "[ 12 ]\r\n[1]\r\n[~]\r\n[a_b]\r\n[a[b]\r\n");
+    const IniSnapshot file = IniFile(dir.Path(QStringLiteral("g.dat"))).Snapshot();
+    QStringList expected = file.ReadSections();
+    SortNames(expected);
+    EXPECT_EQ(file.ReadSectionsSorted(), expected);
+    EXPECT_EQ(expected.size(), 17);
 }
