@@ -385,6 +385,58 @@ bool RemoveLeftoversOfDeadWriters(const QString& folder)
     return true;
 }
 
+WriteNote::WriteNote(const QString& folder)
+{
+    const QFileInfo info(folder);
+    const QByteArray name = QFile::encodeName(info.fileName());
+    const QString parent = info.absolutePath();
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const QByteArray path = QFile::encodeName(
+            parent + QLatin1Char('/') + kTempPrefix + TargetTag(QStringLiteral("note")) +
+            QLatin1Char('-') + QString::number(QRandomGenerator::global()->generate(), 36) +
+            kTempSuffix);
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return;
+        }
+        const bool written = WriteAll(fd, {{name.constData(), name.size()}});
+        ::close(fd);
+        if (!written) {
+            ::unlink(path.constData());
+            return;
+        }
+        path_ = path;
+        return;
+    }
+}
+
+WriteNote::~WriteNote()
+{
+    if (!path_.isEmpty())
+        ::unlink(path_.constData());
+}
+
+void RemoveNotedLeftovers(const QString& parent)
+{
+    QDir dir(parent);
+    for (const QString& note : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!IsTemporaryName(note))
+            continue;
+        QFile file(dir.filePath(note));
+        // A folder's name is short; anything longer is not a note of ours.
+        const QByteArray named = file.open(QIODevice::ReadOnly) ? file.read(4096) : QByteArray();
+        file.close();
+        const QString folder = QFile::decodeName(named);
+        // An empty note: its writer died before it wrote anything else.
+        if (folder.isEmpty() || folder.contains(QLatin1Char('/')) || folder == QLatin1String(".") ||
+            folder == QLatin1String("..") || !QFileInfo(dir.filePath(folder)).isDir() ||
+            RemoveLeftoversOfDeadWriters(dir.filePath(folder)))
+            dir.remove(note);
+    }
+}
+
 FileId Write(const QString& path, const QByteArray& bytes)
 {
     return Write(path, std::vector<Piece>{{bytes.constData(), bytes.size()}});

@@ -133,6 +133,28 @@ void RemoveLeftovers(const QString& folder, const QString& target = QString());
 // a writer holds the lock (its own write clears them).
 bool RemoveLeftoversOfDeadWriters(const QString& folder);
 
+// While a file is written into a folder that many files share (a photo folder), a note in the
+// folder above names it, so that the next start looks for leftovers only where a write was cut
+// short instead of listing every photo folder. The note is best effort: Written() says whether
+// it is there. Made and removed while the caller holds the folder's lock.
+class WriteNote
+{
+  public:
+    explicit WriteNote(const QString& folder);
+    WriteNote(const WriteNote&) = delete;
+    WriteNote& operator=(const WriteNote&) = delete;
+    ~WriteNote();
+    bool Written() const { return !path_.isEmpty(); }
+
+  private:
+    QByteArray path_;
+};
+
+// Clears the leftovers of the folders that notes in `parent` name, where no writer holds the
+// lock any more, and removes those notes: one listing of `parent`, none of the folders without
+// a note.
+void RemoveNotedLeftovers(const QString& parent);
+
 // Makes one folder (its parent exists); an existing folder is fine.
 void MakeFolder(const QString& path);
 // Flushes a folder's entries to disk; best effort.

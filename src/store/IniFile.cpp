@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
+#include <string>
 
 IniSnapshot::IniSnapshot() : data_(Ini::EmptyData()) {}
 
@@ -27,51 +29,46 @@ QStringList IniSnapshot::ReadSections() const
 
 QStringList IniSnapshot::ReadSectionsSorted() const
 {
-    // Each name's sort key is its folded bytes: ASCII names are folded while comparing, straight
-    // from the file's bytes; only others are folded beforehand. The first eight folded bytes,
+    // Each name's sort key is its folded bytes, laid end to end in one block (ASCII names are
+    // folded by lowering their letters, others by the full folding); the first eight bytes,
     // packed into a number, settle most comparisons.
     struct Key {
         quint64 prefix;
-        const char* p;
-        qsizetype n;
-        bool folded; // p holds folded bytes; otherwise ASCII to be folded while comparing
+        qsizetype at, n; // the folded bytes in `folded`
         int section;
-    };
-    const auto lower = [](unsigned char c) {
-        return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
-    };
-    const auto byteAt = [&lower](const Key& k, qsizetype i) {
-        const auto c = static_cast<unsigned char>(k.p[i]);
-        return k.folded ? c : lower(c);
     };
     const char* base = data_->bytes.constData();
     std::vector<Key> keys;
     keys.reserve(data_->sections.size());
-    std::vector<QByteArray> foldedNames; // the keys of names beyond ASCII
+    std::string folded;
     for (size_t i = 0; i < data_->sections.size(); ++i) {
         const auto& s = data_->sections[i];
         if (s.nameLen == 0)
             continue;
-        Key key{0, base + s.nameOff, s.nameLen, false, static_cast<int>(i)};
-        for (qsizetype k = 0; k < s.nameLen; ++k) {
-            if (static_cast<unsigned char>(key.p[k]) >= 0x80) {
-                foldedNames.push_back(TextCodec::FoldCase(key.p, key.n));
-                key = {0, foldedNames.back().constData(), foldedNames.back().size(), true,
-                       key.section};
-                break;
-            }
+        const char* p = base + s.nameOff;
+        const qsizetype at = static_cast<qsizetype>(folded.size());
+        qsizetype k = 0;
+        for (; k < s.nameLen && static_cast<unsigned char>(p[k]) < 0x80; ++k)
+            folded += p[k] >= 'A' && p[k] <= 'Z' ? static_cast<char>(p[k] + ('a' - 'A')) : p[k];
+        if (k < s.nameLen) {
+            const QByteArray full = TextCodec::FoldCase(p, s.nameLen);
+            folded.resize(static_cast<size_t>(at));
+            folded.append(full.constData(), static_cast<size_t>(full.size()));
         }
-        for (qsizetype k = 0; k < 8; ++k)
-            key.prefix = key.prefix << 8 | (k < key.n ? byteAt(key, k) : 0);
-        keys.push_back(key);
+        const qsizetype n = static_cast<qsizetype>(folded.size()) - at;
+        quint64 prefix = 0;
+        for (qsizetype b = 0; b < 8; ++b)
+            prefix = prefix << 8 | (b < n ? static_cast<unsigned char>(folded[size_t(at + b)]) : 0);
+        keys.push_back({prefix, at, n, static_cast<int>(i)});
     }
-    const auto compare = [&byteAt](const Key& a, const Key& b) {
+    const char* bytes = folded.data();
+    const auto compare = [bytes](const Key& a, const Key& b) {
         if (a.prefix != b.prefix)
             return a.prefix < b.prefix ? -1 : 1;
         const qsizetype n = std::min(a.n, b.n);
-        for (qsizetype i = 8; i < n; ++i)
-            if (const int d = int(byteAt(a, i)) - int(byteAt(b, i)); d != 0)
-                return d;
+        if (n > 8)
+            if (const int c = std::memcmp(bytes + a.at + 8, bytes + b.at + 8, size_t(n - 8)))
+                return c;
         return a.n == b.n ? 0 : a.n < b.n ? -1 : 1;
     };
     // Equal names stand together, first in file order: that one is kept, as reads see it.

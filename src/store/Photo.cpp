@@ -40,8 +40,12 @@ void Write(const QString& path, const QByteArray& bytes)
 {
     const QFileInfo info(path);
     const FileSystem::FolderLock lock(info.absolutePath());
+    // The note lets the next start find what a killed write leaves, without listing the photo
+    // folder on every write; without it, this write clears its own target's leftovers.
+    const FileSystem::WriteNote note(info.absolutePath());
     FileSystem::Write(path, bytes);
-    FileSystem::RemoveLeftovers(info.absolutePath(), info.fileName());
+    if (!note.Written())
+        FileSystem::RemoveLeftovers(info.absolutePath(), info.fileName());
 }
 
 void Delete(const QString& path) noexcept

@@ -91,11 +91,9 @@ void RemoveLeftovers(const DataPaths& paths)
 {
     if (QFileInfo(paths.MyIdFolder()).isDir())
         FileSystem::RemoveLeftoversOfDeadWriters(paths.MyIdFolder());
-    const QDir photos(paths.PhotosFolder());
-    if (!photos.exists())
-        return;
-    for (const QString& folder : photos.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
-        FileSystem::RemoveLeftoversOfDeadWriters(photos.filePath(folder));
+    // Photo writes leave a note in Photos/ while they run: only the folders noted are looked at.
+    if (QFileInfo(paths.PhotosFolder()).isDir())
+        FileSystem::RemoveNotedLeftovers(paths.PhotosFolder());
 }
 
 void MoveLegacyData(const DataPaths& paths)

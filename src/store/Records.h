@@ -58,8 +58,8 @@ void RemovePhoto(const DataPaths& paths, const QString& group, const QString& re
 namespace DataFolder
 {
 
-// Removes the temporary files of writes that a crash or a kill cut short, in MyID/ and in
-// every photo folder.
+// Removes the temporary files of writes that a crash or a kill cut short, in MyID/ and in the
+// photo folders whose writes were cut short (their notes in Photos/ say which).
 void RemoveLeftovers(const DataPaths& paths);
 
 // Moves the data of earlier versions: AppDir/Rolvik.dat into MyID/ (a plain rename that leaves

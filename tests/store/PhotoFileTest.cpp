@@ -1,6 +1,9 @@
 #include "store/Photo.h"
 
+#include "store/DataPaths.h"
 #include "store/Error.h"
+#include "store/FileSystem.h"
+#include "store/Records.h"
 #include "support/Fixtures.h"
 
 #include <QDir>
@@ -48,6 +51,52 @@ TEST(PhotoFile, OnlyRegularFilesOfAPhotosSizeAreRead)
             EXPECT_TRUE(e.message().contains(path)) << e.what();
         }
     }
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(PhotoFile, StartClearsPhotoLeftoversOnlyWhereANoteSaysAWriteWasCutShort)
+{
+    // Temporary files as writers name them; notes in Photos/ name the folder being written.
+    AppFolder dir;
+    const QByteArray partial("partial");
+    for (const char* file :
+         {"MyID/.rolvik-0123456789abcdef-x1.tmp", "Photos/Friends/.rolvik-0123456789abcdef-a1.tmp",
+          "Photos/Other/.rolvik-0123456789abcdef-b1.tmp",
+          "Photos/Busy/.rolvik-0123456789abcdef-c1.tmp"})
+        dir.Write(QLatin1String(file), partial);
+    dir.Write(QStringLiteral("MyID/Friends.dat"), "[Ann]\r\n");
+    dir.Write(QStringLiteral("Photos/Friends/Ann.jpg"), MakeJpeg(8, 8));
+    dir.Write(QStringLiteral("Photos/.rolvik-0123456789abcdef-n1.tmp"), "Friends");
+    dir.Write(QStringLiteral("Photos/.rolvik-0123456789abcdef-n2.tmp"), ""); // died at once
+    dir.Write(QStringLiteral("Photos/.rolvik-0123456789abcdef-n3.tmp"), "Busy");
+    dir.Write(QStringLiteral("Photos/.rolvik-0123456789abcdef-n4.tmp"), "../MyID");
+    // Another instance is still writing into Busy.
+    const FileSystem::FolderLock writer(dir.Path(QStringLiteral("Photos/Busy")));
+    DataFolder::RemoveLeftovers(DataPaths(dir.AppDir()));
+    EXPECT_EQ(
+        dir.Tree(),
+        QStringList({QStringLiteral("MyID/"), QStringLiteral("MyID/Friends.dat"),
+                     QStringLiteral("Photos/"),
+                     QStringLiteral("Photos/.rolvik-0123456789abcdef-n3.tmp"),
+                     QStringLiteral("Photos/Busy/"),
+                     QStringLiteral("Photos/Busy/.rolvik-0123456789abcdef-c1.tmp"),
+                     QStringLiteral("Photos/Friends/"), QStringLiteral("Photos/Friends/Ann.jpg"),
+                     QStringLiteral("Photos/Other/"),
+                     QStringLiteral("Photos/Other/.rolvik-0123456789abcdef-b1.tmp")}))
+        << "Other has no note: its folder is not listed at start";
+}
+
+TEST(PhotoFile, AFinishedPhotoWriteLeavesNoNote)
+{
+    AppFolder dir;
+    QDir().mkpath(dir.Path(QStringLiteral("Photos/Friends")));
+    Photos::Write(dir.Path(QStringLiteral("Photos/Friends/Ann.jpg")), MakeJpeg(8, 8));
+    EXPECT_EQ(dir.Tree(), QStringList({QStringLiteral("Photos/"), QStringLiteral("Photos/Friends/"),
+                                       QStringLiteral("Photos/Friends/Ann.jpg")}));
 }
 
 } // namespace
