@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <new>
 #include <string>
 
 IniSnapshot::IniSnapshot() : data_(Ini::EmptyData()) {}
@@ -29,58 +30,101 @@ QStringList IniSnapshot::ReadSections() const
 
 QStringList IniSnapshot::ReadSectionsSorted() const
 {
-    // Each name's sort key is its folded bytes, laid end to end in one block (ASCII names are
-    // folded by lowering their letters, others by the full folding); the first eight bytes,
-    // packed into a number, settle most comparisons.
+    // One pass over the headers copies each name, and its sort key (the folded bytes: letters
+    // lowered for ASCII names, the full folding for others), into one block, so that the sort
+    // and the decoding of the names kept never go back to the file's bytes. The first sixteen
+    // folded bytes, packed into two numbers, settle most comparisons.
     struct Key {
-        quint64 prefix;
-        qsizetype at, n; // the folded bytes in `folded`
+        quint64 high, low;
+        quint32 folded, name; // offsets in the block
+        quint32 foldedLength, nameLength;
         int section;
+        bool ascii;
     };
     const char* base = data_->bytes.constData();
-    std::vector<Key> keys;
-    keys.reserve(data_->sections.size());
-    std::string folded;
+    qsizetype total = 0;
+    for (const auto& s : data_->sections)
+        total += s.nameLen;
+    // Both blocks are file-sized scratch memory: a Buffer takes it in huge pages, which on some
+    // machines halves the cost of a listing.
+    FileSystem::Buffer block;
+    block.resize(2 * total + 16);
+    qsizetype used = 0;
+    auto append = [&block, &used](const char* p, qsizetype n) {
+        if (used + n > block.size())
+            block.resize(2 * (used + n));
+        std::memcpy(block.data() + used, p, static_cast<size_t>(n));
+        used += n;
+    };
+    FileSystem::Buffer keyMemory;
+    keyMemory.resize(static_cast<qsizetype>(data_->sections.size() * sizeof(Key)));
+    Key* const keys = reinterpret_cast<Key*>(keyMemory.data());
+    size_t count = 0;
     for (size_t i = 0; i < data_->sections.size(); ++i) {
         const auto& s = data_->sections[i];
         if (s.nameLen == 0)
             continue;
         const char* p = base + s.nameOff;
-        const qsizetype at = static_cast<qsizetype>(folded.size());
-        qsizetype k = 0;
-        for (; k < s.nameLen && static_cast<unsigned char>(p[k]) < 0x80; ++k)
-            folded += p[k] >= 'A' && p[k] <= 'Z' ? static_cast<char>(p[k] + ('a' - 'A')) : p[k];
-        if (k < s.nameLen) {
-            const QByteArray full = TextCodec::FoldCase(p, s.nameLen);
-            folded.resize(static_cast<size_t>(at));
-            folded.append(full.constData(), static_cast<size_t>(full.size()));
+        Key key{0,
+                0,
+                0,
+                static_cast<quint32>(used),
+                0,
+                static_cast<quint32>(s.nameLen),
+                static_cast<int>(i),
+                true};
+        append(p, s.nameLen);
+        key.folded = static_cast<quint32>(used);
+        for (qsizetype k = 0; k < s.nameLen; ++k) {
+            if (static_cast<unsigned char>(p[k]) >= 0x80) {
+                key.ascii = false;
+                break;
+            }
         }
-        const qsizetype n = static_cast<qsizetype>(folded.size()) - at;
-        quint64 prefix = 0;
-        for (qsizetype b = 0; b < 8; ++b)
-            prefix = prefix << 8 | (b < n ? static_cast<unsigned char>(folded[size_t(at + b)]) : 0);
-        keys.push_back({prefix, at, n, static_cast<int>(i)});
+        if (key.ascii) {
+            append(p, s.nameLen);
+            char* f = block.data() + key.folded;
+            for (qsizetype k = 0; k < s.nameLen; ++k)
+                if (f[k] >= 'A' && f[k] <= 'Z')
+                    f[k] = static_cast<char>(f[k] + ('a' - 'A'));
+        } else {
+            const QByteArray full = TextCodec::FoldCase(p, s.nameLen);
+            append(full.constData(), full.size());
+        }
+        key.foldedLength = static_cast<quint32>(used - key.folded);
+        const auto* f = reinterpret_cast<const unsigned char*>(block.constData() + key.folded);
+        for (quint32 b = 0; b < 16; ++b) {
+            const quint64 c = b < key.foldedLength ? f[b] : 0;
+            (b < 8 ? key.high : key.low) = (b < 8 ? key.high : key.low) << 8 | c;
+        }
+        new (keys + count++) Key(key);
     }
-    const char* bytes = folded.data();
-    const auto compare = [bytes](const Key& a, const Key& b) {
-        if (a.prefix != b.prefix)
-            return a.prefix < b.prefix ? -1 : 1;
-        const qsizetype n = std::min(a.n, b.n);
-        if (n > 8)
-            if (const int c = std::memcmp(bytes + a.at + 8, bytes + b.at + 8, size_t(n - 8)))
+    const char* text = block.constData();
+    const auto compare = [text](const Key& a, const Key& b) {
+        if (a.high != b.high)
+            return a.high < b.high ? -1 : 1;
+        if (a.low != b.low)
+            return a.low < b.low ? -1 : 1;
+        const quint32 n = std::min(a.foldedLength, b.foldedLength);
+        if (n > 16)
+            if (const int c = std::memcmp(text + a.folded + 16, text + b.folded + 16, n - 16))
                 return c;
-        return a.n == b.n ? 0 : a.n < b.n ? -1 : 1;
+        return a.foldedLength == b.foldedLength ? 0 : a.foldedLength < b.foldedLength ? -1 : 1;
     };
     // Equal names stand together, first in file order: that one is kept, as reads see it.
-    std::sort(keys.begin(), keys.end(), [&compare](const Key& a, const Key& b) {
+    std::sort(keys, keys + count, [&compare](const Key& a, const Key& b) {
         const int c = compare(a, b);
         return c != 0 ? c < 0 : a.section < b.section;
     });
     QStringList names;
-    names.reserve(static_cast<qsizetype>(keys.size()));
-    for (size_t i = 0; i < keys.size(); ++i)
-        if (i == 0 || compare(keys[i - 1], keys[i]) != 0)
-            names.append(SectionName(keys[i].section));
+    names.reserve(static_cast<qsizetype>(count));
+    for (size_t i = 0; i < count; ++i) {
+        if (i > 0 && compare(keys[i - 1], keys[i]) == 0)
+            continue;
+        const Key& k = keys[i];
+        names.append(k.ascii ? QString::fromLatin1(text + k.name, k.nameLength)
+                             : TextCodec::Decode(text + k.name, k.nameLength));
+    }
     return names;
 }
 
