@@ -187,20 +187,83 @@ QString IniSnapshot::ReadString(int section, const IniKey& key, const QString& d
 std::vector<std::pair<QString, QString>> IniSnapshot::ReadEntries(int section) const
 {
     std::vector<std::pair<QString, QString>> entries;
-    QSet<QByteArray> seen;
-    const auto& s = data_->sections[static_cast<size_t>(section)];
-    const char* base = data_->bytes.constData();
-    Ini::ForEachLine(base, s.bodyBegin, s.end, [&](qsizetype pos, qsizetype len, qsizetype) {
-        Ini::Entry e;
-        if (Ini::ParseEntry(base + pos, len, e) && e.keyLen > 0 &&
-            !seen.contains(TextCodec::FoldCase(base + pos + e.keyOff, e.keyLen))) {
-            seen.insert(TextCodec::FoldCase(base + pos + e.keyOff, e.keyLen));
-            entries.emplace_back(TextCodec::Decode(base + pos + e.keyOff, e.keyLen),
-                                 TextCodec::Decode(base + pos + e.valOff, e.valLen));
-        }
-        return true;
+    ForEachEntry(section, [&entries](QByteArrayView key, QByteArrayView value) {
+        entries.emplace_back(TextCodec::Decode(key.data(), key.size()),
+                             TextCodec::Decode(value.data(), value.size()));
     });
     return entries;
+}
+
+namespace
+{
+
+bool IsAscii(QByteArrayView text)
+{
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+// Whether two keys as they stand in the file are the same key (letter case aside).
+bool SameKey(QByteArrayView a, QByteArrayView b)
+{
+    if (IsAscii(a) && IsAscii(b))
+        return a.compare(b, Qt::CaseInsensitive) == 0;
+    return TextCodec::FoldCase(a.data(), a.size()) == TextCodec::FoldCase(b.data(), b.size());
+}
+
+} // namespace
+
+void IniSnapshot::ForEachEntry(
+    int section, const std::function<void(QByteArrayView key, QByteArrayView value)>& fn) const
+{
+    const auto& s = data_->sections[static_cast<size_t>(section)];
+    const char* base = data_->bytes.constData();
+    // The first line of a key wins. A key is compared with the earlier ones only when its bit
+    // (from a hash of its lowered letters) is taken already: a section's few dozen keys mostly
+    // differ there, so the section is read in one pass without allocating.
+    struct Seen {
+        QByteArrayView key;
+        int bit;
+    };
+    Seen first[64];
+    std::vector<Seen> more; // past 64 keys
+    int count = 0;
+    quint64 bits = 0;
+    Ini::ForEachLine(base, s.bodyBegin, s.end, [&](qsizetype pos, qsizetype len, qsizetype) {
+        Ini::Entry e;
+        if (!Ini::ParseEntry(base + pos, len, e) || e.keyLen == 0)
+            return true;
+        const QByteArrayView key(base + pos + e.keyOff, e.keyLen);
+        quint64 h = 14695981039346656037ull;
+        bool ascii = true;
+        for (const char c : key) {
+            const auto u = static_cast<unsigned char>(c);
+            if (u >= 0x80) {
+                ascii = false;
+                break;
+            }
+            h = (h ^ (u >= 'A' && u <= 'Z' ? u + ('a' - 'A') : u)) * 1099511628211ull;
+        }
+        // Keys beyond ASCII share the last bit: their folding is compared in full.
+        const int bit = ascii ? static_cast<int>(h % 63) : 63;
+        if (bits & (quint64(1) << bit)) {
+            for (int i = 0; i < count; ++i) {
+                const Seen& earlier = i < 64 ? first[i] : more[size_t(i - 64)];
+                if (earlier.bit == bit && SameKey(earlier.key, key))
+                    return true;
+            }
+        }
+        bits |= quint64(1) << bit;
+        if (count < 64)
+            first[count] = {key, bit};
+        else
+            more.push_back({key, bit});
+        ++count;
+        fn(key, QByteArrayView(base + pos + e.valOff, e.valLen));
+        return true;
+    });
 }
 
 void IniSnapshot::ReadStrings(int section, const std::vector<IniKey>& keys,

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -48,6 +49,11 @@ class IniSnapshot
     // Every key of a section with its value, in file order; a key that stands twice is given
     // once, with its first value.
     std::vector<std::pair<QString, QString>> ReadEntries(int section) const;
+    // The same as the bytes in the file (UTF-8 or Windows-1252, not yet decoded), without
+    // copying them: for reading every value of a large file.
+    void
+    ForEachEntry(int section,
+                 const std::function<void(QByteArrayView key, QByteArrayView value)>& fn) const;
     // Which parse this is (see IniFile::Batch::Generation); 0 for a missing file.
     quint64 Generation() const;
     // Many keys of one section in one pass over its lines; a missing key gives a null string.

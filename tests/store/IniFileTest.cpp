@@ -512,3 +512,31 @@ TEST(IniFile, SortedListingIsTheListingSorted)
     EXPECT_EQ(file.ReadSectionsSorted(), expected);
     EXPECT_EQ(expected.size(), 17);
 }
+
+TEST(IniFile, EveryEntryOnceWithTheFirstValueOfEachKey)
+{
+    // 70 keys (more than the reader tracks at once before it spills), a key repeated in another
+    // case, keys beyond ASCII repeated in another case, a line without "=", a comment.
+    QByteArray file = "[A]\r\n";
+    std::vector<std::pair<QString, QString>> expected;
+    for (int i = 0; i < 70; ++i) {
+        file += "K" + QByteArray::number(i) + "=" + QByteArray::number(i) + "\r\n";
+        expected.emplace_back(QStringLiteral("K%1").arg(i), QString::number(i));
+    }
+    file += "k5=again\r\nK69 = again\r\n\xC3\x84rger=first\r\n\xC3\xA4RGER=second\r\nnothing\r\n"
+            ";K70=comment\r\n\xC4ra=cp1252\r\n\xC3\xA4ra=same key\r\nlast=\"x\"\r\n";
+    expected.emplace_back(QString::fromUtf8("Ärger"), QStringLiteral("first"));
+    expected.emplace_back(QString::fromUtf8("Ära"), QStringLiteral("cp1252"));
+    expected.emplace_back(QStringLiteral("last"), QStringLiteral("x"));
+    AppFolder dir;
+    dir.Write(QStringLiteral("g.dat"), file);
+    const IniSnapshot snapshot = IniFile(dir.Path(QStringLiteral("g.dat"))).Snapshot();
+    EXPECT_EQ(snapshot.ReadEntries(0), expected);
+    int visited = 0;
+    snapshot.ForEachEntry(0, [&](QByteArrayView key, QByteArrayView value) {
+        ++visited;
+        if (key == "last")
+            EXPECT_EQ(value, "x") << "quotes are removed";
+    });
+    EXPECT_EQ(visited, 73);
+}
