@@ -142,7 +142,10 @@ QByteArray GroupFile(int contacts, quint32 seed)
         // A few lines of Windows-1252 text, as files of old versions hold, under a key that says
         // so; every other line is valid UTF-8.
         if (i % 50 == 7)
-            line("Note-cp1252", "Cr\xE8" "me br\xFB" "l\xE9" "e");
+            line("Note-cp1252", "Cr\xE8"
+                                "me br\xFB"
+                                "l\xE9"
+                                "e");
         if (has(19))
             line("Tag",
                  QByteArray(Pick(rng, kTags)) + ',' + Pick(rng, kTags) + ',' + Pick(rng, kTags));

@@ -2,6 +2,13 @@
 // peers, measured in the same run. `scripts/bench` runs it and prints the ratio table.
 #include "DataGenerator.h"
 
+#include "app/IdManagerPage.h"
+#include "app/RecordList.h"
+#include "app/RolvikFrm.h"
+#include "app/Settings.h"
+#include "platform/Registry.h"
+#include "support/SupportLinks.h"
+
 #include "editor/PhotoDecoder.h"
 #include "export/Birthdays.h"
 #include "export/CsvExport.h"
@@ -39,12 +46,20 @@
 #include <benchmark/benchmark.h>
 #include <ini.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <jpeglib.h>
 #include <map>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
 #include <string_view>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -58,6 +73,7 @@ struct Data {
     std::map<int, QString> files;
     QStringList tenGroups; // ten groups of 10,000 for the tag search
     QByteArray jpeg;
+    QTemporaryDir startDir; // the program beside a data folder with the 100,000 group alone
 };
 Data* g_data = nullptr;
 
@@ -106,6 +122,19 @@ void ReadInto(const QString& path, QByteArray& buffer)
 void SetBytes(benchmark::State& state, int contacts)
 {
     state.counters["MB"] = double(QFileInfo(FileOf(contacts)).size()) / 1e6;
+}
+
+// What another program's save does to a file, as far as the parse cache can tell: a new
+// modification time. The next read parses the file again (into the old parse's memory, as the
+// program does when the file changed on disk).
+void Touch(const QString& path)
+{
+    struct stat st {
+    };
+    const QByteArray native = QFile::encodeName(path);
+    ::stat(native.constData(), &st);
+    const timespec times[2] = {st.st_atim, {st.st_mtim.tv_sec + 1, st.st_mtim.tv_nsec}};
+    ::utimensat(AT_FDCWD, native.constData(), times, 0);
 }
 
 // --- floors ---------------------------------------------------------------------------------
@@ -193,7 +222,7 @@ void BM_ViewerShowGroup(benchmark::State& state)
     ShowRequest request;
     request.groups = {QStringLiteral("g%1").arg(state.range(0))};
     for (auto _ : state) {
-        IniFile::DropCache(); // the file changed since the last Show: a full parse
+        Touch(FileOf(100000)); // the file changed since the last Show: a full parse
         model.Show(BenchPaths(), request);
         benchmark::DoNotOptimize(model.RowCount());
     }
@@ -208,7 +237,8 @@ void BM_ViewerShowTag(benchmark::State& state)
     request.groups = g_data->tenGroups;
     request.tagText = QStringLiteral("friend");
     for (auto _ : state) {
-        IniFile::DropCache();
+        for (const QString& group : g_data->tenGroups)
+            Touch(BenchPaths().GroupFile(group));
         model.Show(BenchPaths(), request);
         benchmark::DoNotOptimize(model.RowCount());
     }
@@ -229,12 +259,47 @@ void BM_ViewerSort(benchmark::State& state)
     }
 }
 
+// Listing a group as the page lists it (sorted), after the file changed on disk.
 void BM_ListGroup(benchmark::State& state)
 {
+    const QString path = FileOf(int(state.range(0)));
+    IniFile(path).ReadSections();
     for (auto _ : state) {
-        IniFile::DropCache(); // as after the file changed: a full parse
-        QStringList names;
-        IniFile(FileOf(int(state.range(0)))).ReadSections(names);
+        Touch(path);
+        const QStringList names = IniFile(path).Snapshot().ReadSectionsSorted();
+        benchmark::DoNotOptimize(names.size());
+    }
+}
+
+// What listing starts with: the file read and every header indexed, after it changed on disk.
+void BM_IndexGroup(benchmark::State& state)
+{
+    const QString path = FileOf(int(state.range(0)));
+    IniFile(path).ReadSections();
+    for (auto _ : state) {
+        Touch(path);
+        benchmark::DoNotOptimize(IniFile(path).Snapshot().SectionCount());
+    }
+}
+
+// The names in file order, as the store lists them (each once), after the file changed.
+void BM_ListGroupUnsorted(benchmark::State& state)
+{
+    const QString path = FileOf(int(state.range(0)));
+    IniFile(path).ReadSections();
+    for (auto _ : state) {
+        Touch(path);
+        benchmark::DoNotOptimize(IniFile(path).ReadSections().size());
+    }
+}
+
+// The same on a first read, into fresh memory (as at start).
+void BM_ListGroupFirst(benchmark::State& state)
+{
+    const QString path = FileOf(int(state.range(0)));
+    for (auto _ : state) {
+        IniFile::DropCache();
+        const QStringList names = IniFile(path).Snapshot().ReadSectionsSorted();
         benchmark::DoNotOptimize(names.size());
     }
 }
@@ -243,9 +308,44 @@ void BM_ListGroupUnchanged(benchmark::State& state)
 {
     IniFile(FileOf(int(state.range(0)))).ReadSections();
     for (auto _ : state) {
-        QStringList names;
-        IniFile(FileOf(int(state.range(0)))).ReadSections(names);
+        const QStringList names =
+            IniFile(FileOf(int(state.range(0)))).Snapshot().ReadSectionsSorted();
         benchmark::DoNotOptimize(names.size());
+    }
+}
+
+// Every key and value of every record after the file changed, handed over as the file's bytes
+// (as inih hands its values over): read, index, and visit each entry by the dialect's rules.
+void BM_ReadEveryValue(benchmark::State& state)
+{
+    const QString path = FileOf(int(state.range(0)));
+    qsizetype bytes = 0;
+    for (auto _ : state) {
+        Touch(path);
+        const IniSnapshot file = IniFile(path).Snapshot();
+        bytes = 0;
+        for (int i = 0; i < file.SectionCount(); ++i)
+            if (file.IsListed(i))
+                file.ForEachEntry(
+                    i, [&bytes](QByteArrayView, QByteArrayView value) { bytes += value.size(); });
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["value_MB"] = double(bytes) / 1e6;
+}
+
+// The same with every key and value decoded into text.
+void BM_ReadEveryValueDecoded(benchmark::State& state)
+{
+    const QString path = FileOf(int(state.range(0)));
+    for (auto _ : state) {
+        Touch(path);
+        const IniSnapshot file = IniFile(path).Snapshot();
+        qsizetype chars = 0;
+        for (int i = 0; i < file.SectionCount(); ++i)
+            if (file.IsListed(i))
+                for (const auto& [key, value] : file.ReadEntries(i))
+                    chars += value.size();
+        benchmark::DoNotOptimize(chars);
     }
 }
 
@@ -260,8 +360,9 @@ void LoadRecord(int contacts)
 
 void BM_LoadRecordChanged(benchmark::State& state)
 {
+    LoadRecord(int(state.range(0)));
     for (auto _ : state) {
-        IniFile::DropCache();
+        Touch(FileOf(int(state.range(0))));
         LoadRecord(int(state.range(0)));
     }
 }
@@ -278,36 +379,60 @@ void BM_FilterRun(benchmark::State& state)
     const FilterChoice choice{15, QStringLiteral("chess"), -1}; // "Hobby (R)" contains "chess"
     qsizetype kept = 0;
     for (auto _ : state) {
-        IniFile::DropCache();
+        Touch(FileOf(int(state.range(0))));
         const IniSnapshot file = IniFile(FileOf(int(state.range(0)))).Snapshot();
         kept = FilterRecords(file, choice).size();
     }
     state.counters["kept"] = double(kept);
 }
 
+// The main window on the bench's data folder with the record shown, as a user has it before
+// saving: the scripted fakes stand in for the desktop.
+struct Window {
+    FakePlatform fake;
+    std::unique_ptr<TRolvikFrm> frm;
+    explicit Window(const QString& appDir)
+    {
+        fake.registry.WriteString(kRegSupportKey, kProductKey, QStringLiteral("0"));
+        frm = std::make_unique<TRolvikFrm>(appDir, appDir + QStringLiteral("rolvik"), fake.Get());
+    }
+    void Show(const QString& group, const QString& record) const
+    {
+        frm->Manager()->ShowRecord(group, record);
+    }
+    // Changes the phone number and clicks Add, which saves over the record shown.
+    void Save(int n) const
+    {
+        frm->findChild<QLineEdit*>(QStringLiteral("PN"))->setText(QStringLiteral("+47 %1").arg(n));
+        frm->findChild<QAbstractButton*>(QStringLiteral("Add"))->click();
+    }
+};
+
+// Saving one record through the page: the write, the list updated, the record shown again.
 void BM_SaveRecord(benchmark::State& state)
 {
     const int contacts = int(state.range(0));
-    IniFile ini(FileOf(contacts));
-    const QString name = BenchData::RecordName(contacts / 2);
-    // What the editor holds; each save changes the phone number, as a user would.
-    ContactRecord record = ReadRecord(ini.Snapshot(), name);
+    const Window window(g_data->dir.path() + QLatin1Char('/'));
+    window.Show(QStringLiteral("g%1").arg(contacts), BenchData::RecordName(contacts / 2));
+    if (window.frm->Manager()->IDList()->Count() != contacts)
+        state.SkipWithError("the group is not listed");
     int n = 0;
-    for (auto _ : state) {
-        record.SetText(Field::PN, QStringLiteral("+47 %1").arg(++n));
-        IniFile::Batch batch(ini);
-        WriteRecord(batch, name, record);
-        batch.Commit();
-    }
+    for (auto _ : state)
+        window.Save(++n);
+    if (!window.fake.dialogs.shown.empty())
+        state.SkipWithError("the save showed a message");
 }
 
-// read + write a temporary file + flush to disk + rename: what any safe save must do.
+// The floor of any safe save: the file's bytes (in memory) to a temporary file, flushed,
+// renamed over the target, the folder flushed.
 void BM_SaveFloor(benchmark::State& state)
 {
     const QString path = FileOf(int(state.range(0)));
+    const QByteArray bytes = ReadFile(path);
+    const QByteArray temp = QFile::encodeName(path + QStringLiteral(".floor.tmp"));
+    const QByteArray target = QFile::encodeName(path + QStringLiteral(".floor"));
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
     for (auto _ : state) {
-        const QByteArray bytes = ReadFile(path);
-        const QByteArray temp = QFile::encodeName(path + QStringLiteral(".floor"));
         const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         qsizetype done = 0;
         while (done < bytes.size()) {
@@ -318,8 +443,12 @@ void BM_SaveFloor(benchmark::State& state)
         }
         ::fsync(fd);
         ::close(fd);
-        ::rename(temp.constData(), QFile::encodeName(path).constData());
+        ::rename(temp.constData(), target.constData());
+        const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::fsync(dir);
+        ::close(dir);
     }
+    ::unlink(target.constData());
 }
 
 void BM_DecodeFrame(benchmark::State& state)
@@ -378,6 +507,201 @@ void PeakInFreshProcess(benchmark::State& state, const char* flag)
     }
     state.counters["peak_MB"] = peakMb;
     SetBytes(state, contacts);
+}
+
+// A line that a child of this program printed.
+long ChildFigure(const QByteArray& arguments)
+{
+    const QByteArray command =
+        "'" + QFile::encodeName(QCoreApplication::applicationFilePath()) + "' " + arguments;
+    FILE* child = ::popen(command.constData(), "r");
+    long figure = -1;
+    if (!child || std::fscanf(child, "%ld", &figure) != 1)
+        figure = -1;
+    if (child)
+        ::pclose(child);
+    return figure;
+}
+
+// Peak memory while saving one record of the 100,000-record group through the page, above the
+// program's memory with an empty book.
+void BM_SavePeakMemory(benchmark::State& state)
+{
+    const int contacts = int(state.range(0));
+    double peakMb = 0;
+    for (auto _ : state) {
+        const long empty = ChildFigure("--empty-baseline");
+        const long peak = ChildFigure("--save-peak '" + QFile::encodeName(FileOf(contacts)) + "' " +
+                                      QByteArray::number(contacts));
+        if (empty < 0 || peak < 0)
+            state.SkipWithError("the measuring process did not report");
+        peakMb = double(peak - empty) / 1024.0;
+    }
+    state.counters["peak_MB"] = peakMb;
+    SetBytes(state, contacts);
+}
+
+// --- start-up beside abook --------------------------------------------------------------------
+
+double Seconds()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// Reads from fd until `needle` has come (true) or the child stopped talking for 30 s.
+bool WaitFor(int fd, const QByteArray& needle)
+{
+    QByteArray seen;
+    char chunk[65536];
+    while (!seen.contains(needle)) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 30000) <= 0)
+            return false;
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n <= 0)
+            return false;
+        seen.append(chunk, n);
+    }
+    return true;
+}
+
+// Rolvik from exec to its first idle moment (everything shown and laid out, the list of the
+// 100,000-record group filled), with the offscreen platform and no donation prompt.
+void BM_StartToIdle(benchmark::State& state)
+{
+    const QString dir = g_data->startDir.path();
+    const QByteArray program = QFile::encodeName(dir + QStringLiteral("/rolvik"));
+    const QByteArray config = QFile::encodeName(dir + QStringLiteral("/config"));
+    for (auto _ : state) {
+        int out[2];
+        if (::pipe(out) != 0) {
+            state.SkipWithError("no pipe");
+            return;
+        }
+        const double start = Seconds();
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::dup2(out[1], 1);
+            ::close(out[0]);
+            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            ::setenv("XDG_CONFIG_HOME", config.constData(), 1);
+            ::setenv("ROLVIK_REPORT_IDLE", "1", 1);
+            ::execl(program.constData(), program.constData(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        const bool idle = WaitFor(out[0], "idle");
+        state.SetIterationTime(Seconds() - start);
+        ::close(out[0]);
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        if (!idle) {
+            state.SkipWithError("the program did not report its first idle moment");
+            return;
+        }
+    }
+}
+
+// The 100,000 contacts in abook's file format (the fields it has), written once.
+QString AbookBook()
+{
+    const QString book = g_data->dir.path() + QStringLiteral("/g100000.abook");
+    if (QFileInfo::exists(book))
+        return book;
+    const IniSnapshot file = IniFile(FileOf(100000)).Snapshot();
+    QByteArray text = "# abook addressbook file\n\n[format]\nprogram=abook\nversion=0.6.1\n";
+    int i = 0;
+    for (const QString& section : file.ReadSections()) {
+        const ContactRecord r = ReadRecord(file, section);
+        text += "\n[" + QByteArray::number(i++) + "]\nname=" + r.Text(Field::Name).toUtf8();
+        const std::pair<const char*, Field> keys[] = {
+            {"email", Field::Mail}, {"address", Field::Address}, {"phone", Field::PN},
+            {"mobile", Field::HPN}, {"fax", Field::Fax},         {"nick", Field::NName},
+            {"url", Field::Web}};
+        for (const auto& [key, field] : keys)
+            if (!r.Text(field).isEmpty())
+                text += '\n' + QByteArray(key) + '=' + r.Text(field).toUtf8();
+        text += '\n';
+    }
+    QFile out(book);
+    out.open(QIODevice::WriteOnly);
+    out.write(text);
+    return book;
+}
+
+// abook (Debian's ncurses address book) from exec to its first screen, under a pseudo-terminal
+// of 80 x 24: the moment the first contact's name has been drawn.
+void BM_AbookFirstScreen(benchmark::State& state)
+{
+    const QByteArray abook =
+        QFile::encodeName(QStandardPaths::findExecutable(QStringLiteral("abook")));
+    if (abook.isEmpty()) {
+        state.SkipWithError("abook is not installed");
+        return;
+    }
+    const QByteArray book = QFile::encodeName(AbookBook());
+    const QByteArray home = QFile::encodeName(g_data->dir.path());
+    const QByteArray first = IniFile(FileOf(100000))
+                                 .ReadString(BenchData::RecordName(0), QStringLiteral("Name"), {})
+                                 .toUtf8();
+    for (auto _ : state) {
+        winsize size{24, 80, 0, 0};
+        int master = -1;
+        const double start = Seconds();
+        const pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
+        if (pid == 0) {
+            ::setenv("TERM", "xterm", 1);
+            ::setenv("HOME", home.constData(), 1);
+            ::execl(abook.constData(), abook.constData(), "--datafile", book.constData(),
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        if (pid < 0) {
+            state.SkipWithError("no pseudo-terminal");
+            return;
+        }
+        const bool drawn = WaitFor(master, first);
+        state.SetIterationTime(Seconds() - start);
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        ::close(master);
+        if (!drawn) {
+            state.SkipWithError("abook did not draw its first screen");
+            return;
+        }
+    }
+}
+
+// abook converting the same contacts from its file to CSV: it parses every field and writes.
+void BM_AbookToCsv(benchmark::State& state)
+{
+    const QString abook = QStandardPaths::findExecutable(QStringLiteral("abook"));
+    if (abook.isEmpty()) {
+        state.SkipWithError("abook is not installed");
+        return;
+    }
+    const QString book = AbookBook();
+    const QString csv = g_data->dir.path() + QStringLiteral("/abook.csv");
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(csv); // abook never writes over a file
+        state.ResumeTiming();
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), g_data->dir.path());
+        process.setProcessEnvironment(env);
+        process.start(abook, {QStringLiteral("--convert"), QStringLiteral("--informat"),
+                              QStringLiteral("abook"), QStringLiteral("--infile"), book,
+                              QStringLiteral("--outformat"), QStringLiteral("csv"),
+                              QStringLiteral("--outfile"), csv});
+        if (!process.waitForFinished(600000) || process.exitCode() != 0) {
+            state.SkipWithError("abook failed");
+            return;
+        }
+    }
+    state.counters["MB"] = double(QFileInfo(csv).size()) / 1e6;
 }
 
 // Peak memory while listing a group.
@@ -553,27 +877,7 @@ void BM_AbookToVCard(benchmark::State& state)
         state.SkipWithError("abook is not installed");
         return;
     }
-    const QString book = g_data->dir.path() + QStringLiteral("/g100000.abook");
-    if (!QFileInfo::exists(book)) {
-        const IniSnapshot file = IniFile(FileOf(100000)).Snapshot();
-        QByteArray text = "# abook addressbook file\n\n[format]\nprogram=abook\nversion=0.6.1\n";
-        int i = 0;
-        for (const QString& section : file.ReadSections()) {
-            const ContactRecord r = ReadRecord(file, section);
-            text += "\n[" + QByteArray::number(i++) + "]\nname=" + r.Text(Field::Name).toUtf8();
-            const std::pair<const char*, Field> keys[] = {
-                {"email", Field::Mail}, {"address", Field::Address}, {"phone", Field::PN},
-                {"mobile", Field::HPN}, {"fax", Field::Fax},         {"nick", Field::NName},
-                {"url", Field::Web}};
-            for (const auto& [key, field] : keys)
-                if (!r.Text(field).isEmpty())
-                    text += '\n' + QByteArray(key) + '=' + r.Text(field).toUtf8();
-            text += '\n';
-        }
-        QFile out(book);
-        out.open(QIODevice::WriteOnly);
-        out.write(text);
-    }
+    const QString book = AbookBook();
     const QString vcf = g_data->dir.path() + QStringLiteral("/abook.vcf");
     for (auto _ : state) {
         state.PauseTiming();
@@ -614,6 +918,34 @@ int ShowPeak(const char* path)
     return 0;
 }
 
+// The program's memory with an empty contact book, started and idle: the baseline.
+int EmptyBaseline(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const QTemporaryDir dir;
+    QDir().mkpath(dir.path() + QStringLiteral("/MyID"));
+    const Window window(dir.path() + QLatin1Char('/'));
+    QCoreApplication::processEvents();
+    std::printf("%ld\n", StatusKb("VmRSS:"));
+    return 0;
+}
+
+// The peak of saving one record of the group through the page, measured from the moment the
+// record is shown (the kernel's high-water mark is reset there).
+int SavePeak(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const QFileInfo file(QString::fromLocal8Bit(argv[2]));
+    const Window window(file.absolutePath() + QStringLiteral("/../"));
+    const int contacts = std::atoi(argv[3]);
+    window.Show(file.completeBaseName(), BenchData::RecordName(contacts / 2));
+    QCoreApplication::processEvents();
+    std::ofstream(std::string("/proc/self/clear_refs")) << "5";
+    window.Save(1);
+    std::printf("%ld\n", StatusKb("VmHWM:"));
+    return 0;
+}
+
 int ListPeak(const char* path)
 {
     const long before = StatusKb("VmRSS:");
@@ -643,6 +975,11 @@ BENCHMARK(BM_Inih)->Apply(AllSizes);
 BENCHMARK(BM_ReadReused)->Apply(AllSizes);
 BENCHMARK(BM_ReadTenReused)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListGroup)->Apply(AllSizes);
+BENCHMARK(BM_ListGroupFirst)->Apply(AllSizes);
+BENCHMARK(BM_IndexGroup)->Apply(AllSizes);
+BENCHMARK(BM_ListGroupUnsorted)->Apply(AllSizes);
+BENCHMARK(BM_ReadEveryValue)->Apply(Largest);
+BENCHMARK(BM_ReadEveryValueDecoded)->Apply(Largest);
 BENCHMARK(BM_ViewerShowGroup)->Apply(Largest);
 BENCHMARK(BM_ViewerShowTag)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ViewerSort)->Apply(Largest);
@@ -654,6 +991,9 @@ BENCHMARK(BM_CsvExport)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_VCardExport)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_VCardImport)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_AbookToVCard)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_AbookToCsv)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_AbookFirstScreen)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_StartToIdle)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_BirthdayExport)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BirthdayFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CopyToTenGroups)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -671,6 +1011,7 @@ BENCHMARK(BM_QImageReaderScaled)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QSettings)->Apply(Largest)->Iterations(3);
 BENCHMARK(BM_ListPeakMemory)->Apply(Largest)->Iterations(1);
 BENCHMARK(BM_ViewerShowPeakMemory)->Apply(Largest)->Iterations(1);
+BENCHMARK(BM_SavePeakMemory)->Apply(Largest)->Iterations(1);
 
 namespace
 {
@@ -700,80 +1041,190 @@ double Get(const std::map<std::string, double>& m, const std::string& key)
     return it == m.end() ? 0.0 : it->second;
 }
 
-void Row(const char* what, double value, const char* unit, const char* ratioText, double ratio,
-         const char* goal, bool met)
-{
-    std::printf("| %-44s | %10.3f %-3s | %-28s | %8.2f | %-12s | %-4s |\n", what, value, unit,
-                ratioText, ratio, goal, met ? "met" : "MISSED");
-}
+// One line of the ratio table; `goal` empty for figures shown without one.
+struct Row {
+    std::string what;
+    double value;
+    std::string unit;
+    std::string ratioText;
+    double ratio;
+    std::string goal;
+    bool met;
+};
 
-void PrintTable(const RatioReporter& r)
+std::vector<Row> Rows(const RatioReporter& r)
 {
-    const std::string n = "/100000";
     const auto t = [&](const char* name, const std::string& arg) {
         return Get(r.ms, std::string(name) + arg);
     };
-    const double read = t("BM_ReadBytes", n), list = t("BM_ListGroup", n), inih = t("BM_Inih", n),
+    const auto c = [&](const std::string& key) { return Get(r.counters, key); };
+    const std::string n = "/100000";
+    std::vector<Row> rows;
+    const auto add = [&rows](std::string what, double value, const char* unit,
+                             std::string ratioText, double ratio, std::string goal, bool met) {
+        rows.push_back(
+            {std::move(what), value, unit, std::move(ratioText), ratio, std::move(goal), met});
+    };
+    const double reused = t("BM_ReadReused", n), list = t("BM_ListGroup", n),
+                 first = t("BM_ListGroupFirst", n), inih = t("BM_Inih", n),
+                 every = t("BM_ReadEveryValue", n), decoded = t("BM_ReadEveryValueDecoded", n),
                  qs = t("BM_QSettings", n + "/iterations:3"), filter = t("BM_FilterRun", n),
                  loadChanged = t("BM_LoadRecordChanged", n),
                  loadSame = t("BM_LoadRecordUnchanged", n),
                  save = t("BM_SaveRecord", n + "/iterations:10"),
-                 floor = t("BM_SaveFloor", n + "/iterations:10"), frame = t("BM_DecodeFrame", ""),
-                 full = t("BM_DecodeFull", ""), qir = t("BM_QImageReaderScaled", ""),
-                 split = t("BM_ReadSplitLines", n);
-    const double peak = Get(r.counters, "BM_ListPeakMemory" + n + "/iterations:1:peak_MB");
-    const double mb = Get(r.counters, "BM_ListPeakMemory" + n + "/iterations:1:MB");
-    std::printf("\nRatios on the 100,000-contact group (%.1f MB):\n\n", mb);
-    std::printf("| %-44s | %14s | %-28s | %8s | %-12s | %-4s |\n", "figure", "value", "ratio", "x",
-                "goal", "");
-    std::printf("|%s|%s|%s|%s|%s|%s|\n", std::string(46, '-').c_str(), std::string(16, '-').c_str(),
-                std::string(30, '-').c_str(), std::string(10, '-').c_str(),
-                std::string(14, '-').c_str(), "------");
-    Row("plain read of the file (floor)", read, "ms", "", 1.0, "", true);
-    Row("read + split into lines (floor)", split, "ms", "split / read", split / read, "", true);
-    Row("listing a group (fresh parse)", list, "ms", "list / read", list / read, "<= 5",
-        list / read <= 5);
-    Row("inih parse (peer)", inih, "ms", "inih / list", inih / list, ">= 5", inih / list >= 5);
-    Row("QSettings, every value (peer)", qs, "ms", "QSettings / list", qs / list, ">= 50",
-        qs / list >= 50);
-    Row("filter run over every record", filter, "ms", "filter / read", filter / read, "<= 6",
-        filter / read <= 6);
-    Row("load one record, file changed", loadChanged, "ms", "changed / list", loadChanged / list,
-        "one parse", loadChanged <= list * 1.3);
-    Row("load one record, file unchanged", loadSame, "ms", "", 0, "< 1 ms", loadSame < 1.0);
-    Row("save one record (atomic rewrite)", save, "ms", "save / floor", save / floor, "<= 1.5",
-        save / floor <= 1.5);
-    Row("floor: read + write temp + fsync + rename", floor, "ms", "", 1.0, "", true);
-    Row("frame decode of 4000 x 3000 JPEG", frame, "ms", "", 1.0, "", true);
-    Row("full libjpeg decode (peer)", full, "ms", "full / frame", full / frame, ">= 2.5",
+                 floor = t("BM_SaveFloor", n + "/iterations:10"),
+                 start = t("BM_StartToIdle", "/iterations:5/manual_time"),
+                 abookStart = t("BM_AbookFirstScreen", "/iterations:5/manual_time"),
+                 abookCsv = t("BM_AbookToCsv", "/iterations:3");
+    const double mb = c("BM_ListPeakMemory" + n + "/iterations:1:MB");
+    const double listPeak = c("BM_ListPeakMemory" + n + "/iterations:1:peak_MB");
+    const double savePeak = c("BM_SavePeakMemory" + n + "/iterations:1:peak_MB");
+    add("read into a reused buffer (floor)", reused, "ms", "", 1, "", true);
+    add("listing a group, file changed (sorted, as the page lists)", list, "ms",
+        "list / reused read", list / reused, "<= 3", list / reused <= 3);
+    add("listing a group, first read (fresh memory)", first, "ms", "first / reused read",
+        first / reused, "", true);
+    add("inih, handler that does nothing (peer: tokenises every line)", inih, "ms", "", 1, "",
+        true);
+    add("read every value of every record (as bytes, as inih hands them)", every, "ms",
+        "inih / read every value", inih / every, ">= 3", inih / every >= 3);
+    add("read every value, decoded into text", decoded, "ms", "inih / decoded", inih / decoded, "",
+        true);
+    add("QSettings IniFormat, every section and value (peer)", qs, "ms", "QSettings / list",
+        qs / list, ">= 50", qs / list >= 50);
+    add("abook --convert to CSV, same contacts (peer)", abookCsv, "ms", "abook / read every value",
+        abookCsv / every, "", true);
+    add("filter run over every record, file changed", filter, "ms", "filter / reused read",
+        filter / reused, "<= 6", filter / reused <= 6);
+    add("load one record, file changed (one parse)", loadChanged, "ms", "changed / list",
+        loadChanged / list, "one parse", loadChanged <= list * 1.3);
+    add("load one record, file unchanged (no parse)", loadSame, "ms", "", 1, "< 1 ms",
+        loadSame < 1.0);
+    add("floor: write the file to a temporary file, fsync, rename, fsync folder", floor, "ms", "",
+        1, "", true);
+    add("save one record through the page (list and record shown again)", save, "ms",
+        "save / floor", save / floor, "<= 1.3", save / floor <= 1.3);
+    add("peak memory of that save, above the empty-book program", savePeak, "MB",
+        "peak / file size", savePeak / mb, "<= 1.5", savePeak / mb <= 1.5);
+    add("peak memory while listing", listPeak, "MB", "peak / file size", listPeak / mb, "<= 2",
+        listPeak / mb <= 2);
+    add("abook, exec to first screen under a pty (peer)", abookStart, "ms", "", 1, "", true);
+    add("Rolvik, exec to first idle moment, the group selected", start, "ms", "Rolvik / abook",
+        start / abookStart, "<= 1", start <= abookStart);
+    for (const int size : {1000, 10000}) {
+        const std::string a = "/" + std::to_string(size);
+        add("listing a group of " + std::to_string(size) + ", file changed", t("BM_ListGroup", a),
+            "ms", "list / reused read", t("BM_ListGroup", a) / t("BM_ReadReused", a), "", true);
+    }
+    const double frame = t("BM_DecodeFrame", ""), full = t("BM_DecodeFull", ""),
+                 qir = t("BM_QImageReaderScaled", "");
+    add("frame decode of 4000 x 3000 JPEG", frame, "ms", "", 1, "", true);
+    add("full libjpeg decode (peer)", full, "ms", "full / frame", full / frame, ">= 2.5",
         full / frame >= 2.5);
-    Row("QImageReader, scaled size (peer)", qir, "ms", "QImageReader / frame", qir / frame,
+    add("QImageReader, scaled size (peer)", qir, "ms", "QImageReader / frame", qir / frame,
         ">= 1.5", qir / frame >= 1.5);
-    Row("peak memory while listing", peak, "MB", "peak / file size", peak / mb, "<= 2",
-        peak / mb <= 2);
-    const double reused = t("BM_ReadReused", n), ten = t("BM_ReadTenReused", ""),
-                 showGroup = t("BM_ViewerShowGroup", n), showTag = t("BM_ViewerShowTag", ""),
-                 sort = t("BM_ViewerSort", n);
-    const double showPeak =
-        Get(r.counters, "BM_ViewerShowPeakMemory" + n + "/iterations:1:peak_MB");
-    Row("read into a reused buffer (floor)", reused, "ms", "", 1.0, "", true);
-    Row("viewer Show by group (100,000 rows)", showGroup, "ms", "show / reused read",
+    const double ten = t("BM_ReadTenReused", ""), showGroup = t("BM_ViewerShowGroup", n),
+                 showTag = t("BM_ViewerShowTag", ""), sort = t("BM_ViewerSort", n);
+    const double showPeak = c("BM_ViewerShowPeakMemory" + n + "/iterations:1:peak_MB");
+    add("viewer Show by group (100,000 rows), file changed", showGroup, "ms", "show / reused read",
         showGroup / reused, "<= 3", showGroup / reused <= 3);
-    Row("read of 10 x 10,000 into a reused buffer", ten, "ms", "", 1.0, "", true);
-    Row("viewer Show by tag, 10 groups, built-in", showTag, "ms", "show / reused reads",
+    add("read of 10 x 10,000 into a reused buffer (floor)", ten, "ms", "", 1, "", true);
+    add("viewer Show by tag, 10 groups, built-in", showTag, "ms", "show / reused reads",
         showTag / ten, "<= 6", showTag / ten <= 6);
-    Row("header sort of 100,000 rows", sort, "ms", "sort / show", sort / showGroup, "<= 1",
+    add("header sort of 100,000 rows", sort, "ms", "sort / show", sort / showGroup, "<= 1",
         sort <= showGroup);
-    Row("peak memory, grid of 100,000 rows", showPeak, "MB", "peak / file size", showPeak / mb,
+    add("peak memory, grid of 100,000 rows", showPeak, "MB", "peak / file size", showPeak / mb,
         "<= 2", showPeak / mb <= 2);
     const double vexport = t("BM_VCardExport", "/iterations:3"),
                  vimport = t("BM_VCardImport", "/iterations:3"),
-                 abook = t("BM_AbookToVCard", "/iterations:3");
-    Row("abook --convert to vCard (peer)", abook, "ms", "", 1.0, "", true);
-    Row("vCard export of 100,000 records", vexport, "ms", "export / abook", vexport / abook,
-        "(no goal)", true);
-    Row("vCard import of 100,000 records", vimport, "ms", "import / abook", vimport / abook,
-        "(no goal)", true);
+                 abookVcf = t("BM_AbookToVCard", "/iterations:3");
+    add("abook --convert to vCard (peer)", abookVcf, "ms", "", 1, "", true);
+    add("vCard export of 100,000 records", vexport, "ms", "export / abook", vexport / abookVcf, "",
+        true);
+    add("vCard import of 100,000 records", vimport, "ms", "import / abook", vimport / abookVcf, "",
+        true);
+    return rows;
+}
+
+void PrintRows(const std::vector<Row>& rows, double mb)
+{
+    std::printf("\nRatios on the 100,000-contact group (%.1f MB):\n\n", mb);
+    std::printf("| figure | value | ratio | x | goal | |\n|---|---|---|---|---|---|\n");
+    for (const Row& row : rows)
+        std::printf("| %s | %.3f %s | %s | %.2f | %s | %s |\n", row.what.c_str(), row.value,
+                    row.unit.c_str(), row.ratioText.c_str(), row.ratio, row.goal.c_str(),
+                    row.goal.empty() ? ""
+                    : row.met        ? "met"
+                                     : "MISSED");
+}
+
+// The rows as tab-separated lines, for --merge.
+void SaveRows(const std::vector<Row>& rows, double mb, const char* path)
+{
+    FILE* f = std::fopen(path, "w");
+    if (!f)
+        return;
+    std::fprintf(f, "file_MB\t%.3f\n", mb);
+    for (const Row& row : rows)
+        std::fprintf(f, "%s\t%.6f\t%s\t%s\t%.6f\t%s\t%d\n", row.what.c_str(), row.value,
+                     row.unit.c_str(), row.ratioText.c_str(), row.ratio, row.goal.c_str(),
+                     row.met ? 1 : 0);
+    std::fclose(f);
+}
+
+std::vector<std::vector<std::string>> ReadRows(const char* path)
+{
+    std::vector<std::vector<std::string>> rows;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::vector<std::string> cells;
+        size_t start = 0;
+        for (size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
+            cells.push_back(line.substr(start, tab - start));
+        cells.push_back(line.substr(start));
+        rows.push_back(std::move(cells));
+    }
+    return rows;
+}
+
+// Both configurations of one scripts/bench run side by side: a goal counts as met only when it
+// holds in both.
+int Merge(const char* normalPath, const char* hugePath)
+{
+    const auto normal = ReadRows(normalPath), huge = ReadRows(hugePath);
+    if (normal.size() != huge.size() || normal.empty()) {
+        std::fprintf(stderr, "the two runs do not have the same rows\n");
+        return 1;
+    }
+    std::printf("\nRatios on the 100,000-contact group (%s MB), in both configurations:\n\n",
+                normal[0][1].c_str());
+    std::printf("| figure | normal | ratio | cheap page faults | ratio | goal | |\n"
+                "|---|---|---|---|---|---|---|\n");
+    for (size_t i = 1; i < normal.size(); ++i) {
+        const auto& a = normal[i];
+        const auto& b = huge[i];
+        if (a.size() < 7 || b.size() < 7 || a[0] != b[0])
+            continue;
+        const bool hasRatio = !a[3].empty();
+        const auto ratio = [&](const std::vector<std::string>& r) {
+            char text[64];
+            std::snprintf(text, sizeof text, "%.2f", std::atof(r[4].c_str()));
+            return hasRatio ? std::string(text) + " (" + r[3] + ")" : std::string();
+        };
+        const auto value = [](const std::vector<std::string>& r) {
+            char text[64];
+            std::snprintf(text, sizeof text, "%.3f %s", std::atof(r[1].c_str()), r[2].c_str());
+            return std::string(text);
+        };
+        const bool met = a[6] == "1" && b[6] == "1";
+        std::printf("| %s | %s | %s | %s | %s | %s | %s |\n", a[0].c_str(), value(a).c_str(),
+                    ratio(a).c_str(), value(b).c_str(), ratio(b).c_str(), a[5].c_str(),
+                    a[5].empty() ? ""
+                    : met        ? "met in both"
+                                 : "**MISSED**");
+    }
+    return 0;
 }
 
 } // namespace
@@ -784,7 +1235,23 @@ int main(int argc, char** argv)
         return ListPeak(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "--show-peak") == 0)
         return ShowPeak(argv[2]);
+    if (argc == 4 && std::strcmp(argv[1], "--merge") == 0)
+        return Merge(argv[2], argv[3]);
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (argc == 2 && std::strcmp(argv[1], "--empty-baseline") == 0)
+        return EmptyBaseline(argc, argv);
+    if (argc == 4 && std::strcmp(argv[1], "--save-peak") == 0)
+        return SavePeak(argc, argv);
+    // --rows-out=FILE: the ratio rows also go to FILE, for --merge.
+    const char* rowsOut = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--rows-out=", 11) == 0) {
+            rowsOut = argv[i] + 11;
+            std::copy(argv + i + 1, argv + argc, argv + i);
+            --argc;
+            break;
+        }
+    }
     QApplication app(argc, argv);
     Data data;
     g_data = &data;
@@ -797,6 +1264,16 @@ int main(int argc, char** argv)
         file.open(QIODevice::WriteOnly);
         file.write(BenchData::GroupFile(10000, 100 + quint32(i)));
         data.tenGroups << group;
+    }
+    {
+        // The program beside its data folder (it keeps its data beside itself), holding the
+        // 100,000-contact group alone, and a settings folder that turns the donation prompt off.
+        const QString start = data.startDir.path();
+        QDir().mkpath(start + QStringLiteral("/MyID"));
+        QFile::copy(data.files[100000], start + QStringLiteral("/MyID/Friends.dat"));
+        QFile::copy(QStringLiteral(ROLVIK_PROGRAM), start + QStringLiteral("/rolvik"));
+        IniRegistry(start + QStringLiteral("/config/Tandrel/registry.ini"))
+            .WriteString(kRegSupportKey, kProductKey, QStringLiteral("0"));
     }
     {
         // A 4000 x 3000 photo-like picture: smooth light and shapes with sensor-like noise,
@@ -822,7 +1299,11 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    PrintTable(reporter);
+    const std::vector<Row> rows = Rows(reporter);
+    const double mb = Get(reporter.counters, "BM_ListPeakMemory/100000/iterations:1:MB");
+    PrintRows(rows, mb);
+    if (rowsOut)
+        SaveRows(rows, mb, rowsOut);
     benchmark::Shutdown();
     return 0;
 }

@@ -232,6 +232,53 @@ qsizetype RoundUp(qsizetype n, qsizetype to)
 
 } // namespace
 
+namespace
+{
+
+// A mapping aligned to the huge page size, so that the system can back it with huge pages;
+// its length is a multiple of that size.
+char* MapHuge(qsizetype capacity)
+{
+    const qsizetype length = capacity + kHugePage;
+    void* mapped = ::mmap(nullptr, static_cast<size_t>(length), PROT_READ | PROT_WRITE,
+                          MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        throw std::bad_alloc();
+    auto* start = static_cast<char*>(mapped);
+    auto* aligned = reinterpret_cast<char*>(
+        RoundUp(static_cast<qsizetype>(reinterpret_cast<quintptr>(start)), kHugePage));
+    // Give back the unaligned head and the tail beyond the capacity.
+    if (aligned > start)
+        ::munmap(start, static_cast<size_t>(aligned - start));
+    const qsizetype tail = length - (aligned - start) - capacity;
+    if (tail > 0)
+        ::munmap(aligned + capacity, static_cast<size_t>(tail));
+#ifdef MADV_HUGEPAGE
+    (void)::madvise(aligned, static_cast<size_t>(capacity), MADV_HUGEPAGE);
+#endif
+    return aligned;
+}
+
+} // namespace
+
+void* AllocateLarge(size_t bytes)
+{
+    if (static_cast<qsizetype>(bytes) >= kMapAtLeast)
+        return MapHuge(RoundUp(static_cast<qsizetype>(bytes), kHugePage));
+    void* block = std::malloc(bytes);
+    if (!block)
+        throw std::bad_alloc();
+    return block;
+}
+
+void FreeLarge(void* block, size_t bytes) noexcept
+{
+    if (static_cast<qsizetype>(bytes) >= kMapAtLeast)
+        ::munmap(block, static_cast<size_t>(RoundUp(static_cast<qsizetype>(bytes), kHugePage)));
+    else
+        std::free(block);
+}
+
 Buffer::Buffer(const QByteArray& bytes)
 {
     resize(bytes.size());
@@ -296,25 +343,8 @@ void Buffer::resize(qsizetype size)
         capacity_ = wanted;
         return;
     }
-    // A mapping aligned to the huge page size, so that the system can back it with huge pages.
     const qsizetype capacity = RoundUp(wanted, kHugePage);
-    const qsizetype length = capacity + kHugePage;
-    void* mapped = ::mmap(nullptr, static_cast<size_t>(length), PROT_READ | PROT_WRITE,
-                          MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapped == MAP_FAILED)
-        throw std::bad_alloc();
-    auto* start = static_cast<char*>(mapped);
-    auto* aligned = reinterpret_cast<char*>(
-        RoundUp(static_cast<qsizetype>(reinterpret_cast<quintptr>(start)), kHugePage));
-    // Give back the unaligned head and the tail beyond the capacity.
-    if (aligned > start)
-        ::munmap(start, static_cast<size_t>(aligned - start));
-    const qsizetype tail = length - (aligned - start) - capacity;
-    if (tail > 0)
-        ::munmap(aligned + capacity, static_cast<size_t>(tail));
-#ifdef MADV_HUGEPAGE
-    (void)::madvise(aligned, static_cast<size_t>(capacity), MADV_HUGEPAGE);
-#endif
+    char* aligned = MapHuge(capacity);
     if (size_ > 0)
         std::memcpy(aligned, data_, static_cast<size_t>(size_));
     Release();

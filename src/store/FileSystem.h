@@ -54,6 +54,21 @@ class Buffer
     qsizetype mappedLength_ = 0; // the whole mapping when the block is mapped, else 0
 };
 
+// Memory of a megabyte or more in huge pages (see Buffer), smaller blocks from the heap.
+void* AllocateLarge(size_t bytes);
+void FreeLarge(void* block, size_t bytes) noexcept;
+
+// An allocator for the store's per-section tables, which hold a few megabytes for a large
+// group and are filled at once, like the file's bytes.
+template <typename T> struct LargeAllocator {
+    using value_type = T;
+    LargeAllocator() = default;
+    template <typename U> LargeAllocator(const LargeAllocator<U>&) noexcept {}
+    T* allocate(size_t n) { return static_cast<T*>(AllocateLarge(n * sizeof(T))); }
+    void deallocate(T* p, size_t n) noexcept { FreeLarge(p, n * sizeof(T)); }
+    template <typename U> bool operator==(const LargeAllocator<U>&) const noexcept { return true; }
+};
+
 // A part of a file to be written: the file is written from its parts in order, so that a
 // rewrite can send the unchanged stretches of the old file without copying them first.
 struct Piece {

@@ -38,6 +38,7 @@ std::shared_ptr<const IniData> Load(const QString& path)
         return EmptyData();
     Cache& cache = Cache::Instance();
     FileSystem::Buffer buffer;
+    IniData::Sections sections;
     {
         std::lock_guard lock(cache.mutex);
         auto it = cache.entries.find(path);
@@ -48,14 +49,17 @@ std::shared_ptr<const IniData> Load(const QString& path)
             }
             // The file changed. When nobody else holds the old parse, its memory takes the new
             // bytes: memory already in use costs no page faults.
-            if (it->data.use_count() == 1)
-                buffer = std::move(const_cast<IniData&>(*it->data).bytes);
+            if (it->data.use_count() == 1) {
+                auto& old = const_cast<IniData&>(*it->data);
+                buffer = std::move(old.bytes);
+                sections = std::move(old.sections);
+            }
             cache.entries.erase(it);
         }
     }
     // A read that fails throws here, before anything is remembered.
     file->ReadAll(buffer);
-    std::shared_ptr<const IniData> data = Parse(std::move(buffer));
+    std::shared_ptr<const IniData> data = Parse(std::move(buffer), std::move(sections));
     Remember(path, file->Id(), data);
     return data;
 }

@@ -28,8 +28,10 @@ struct IniData {
         qsizetype nameLen;
     };
 
+    using Sections = std::vector<Section, FileSystem::LargeAllocator<Section>>;
+
     FileSystem::Buffer bytes; // UTF-8 or 8-bit text; a UTF-16 file is held converted to UTF-8
-    std::vector<Section> sections;
+    Sections sections;
     bool utf16 = false; // the file on disk is UTF-16 LE with its byte-order mark
     // Tells parses apart: each parse, and each rewrite's result, gets a number of its own.
     quint64 generation = 0;
@@ -52,9 +54,9 @@ struct IniData {
 
     mutable std::once_flag indexed_;
     mutable std::atomic<bool> indexBuilt_{false};
-    mutable std::vector<int> slots_;
-    mutable std::vector<quint64> hashes_;
-    mutable std::vector<int> firstOf_;
+    mutable std::vector<int, FileSystem::LargeAllocator<int>> slots_;
+    mutable std::vector<quint64, FileSystem::LargeAllocator<quint64>> hashes_;
+    mutable std::vector<int, FileSystem::LargeAllocator<int>> firstOf_;
     mutable size_t mask_ = 0;
 };
 
@@ -109,7 +111,8 @@ template <typename Fn> void ForEachLine(const char* base, qsizetype begin, qsize
 // A name as callers pass it, without the blanks around it (Windows trims them).
 QString TrimBlanks(const QString& name);
 
-std::shared_ptr<IniData> Parse(FileSystem::Buffer bytes);
+// `sections` may bring the memory of an earlier parse's table.
+std::shared_ptr<IniData> Parse(FileSystem::Buffer bytes, IniData::Sections sections = {});
 // Finds the sections of data.bytes in [from, to) (from a line start), after the sections
 // already listed, which must all lie before it.
 void IndexSections(IniData& data, qsizetype from, qsizetype to);

@@ -241,7 +241,7 @@ quint64 NextGeneration()
     return last.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
-std::shared_ptr<IniData> Parse(FileSystem::Buffer bytes)
+std::shared_ptr<IniData> Parse(FileSystem::Buffer bytes, IniData::Sections sections)
 {
     ParseCounter().fetch_add(1, std::memory_order_relaxed);
     auto data = std::make_shared<IniData>();
@@ -256,6 +256,11 @@ std::shared_ptr<IniData> Parse(FileSystem::Buffer bytes)
                 .toUtf8());
     }
     data->bytes = std::move(bytes);
+    data->sections = std::move(sections);
+    data->sections.clear();
+    // Records are a few hundred bytes: room for all of them at once, in memory that is only
+    // touched as far as it is used.
+    data->sections.reserve(static_cast<size_t>(data->bytes.size() / 256 + 16));
     // A UTF-8 byte-order mark (editors' "UTF-8 with BOM") is not part of the first line.
     IndexSections(*data, data->bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0, data->bytes.size());
     return data;
