@@ -6,6 +6,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstring>
 #include <new>
@@ -197,6 +198,20 @@ std::vector<std::pair<QString, QString>> IniSnapshot::ReadEntries(int section) c
 namespace
 {
 
+// Bytes of a word that are zero get their high bit set; the lowest one set is exact (little
+// endian: the first byte in memory).
+constexpr quint64 ZeroBytes(quint64 x)
+{
+    return (x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull;
+}
+
+constexpr quint64 Repeated(char c)
+{
+    return 0x0101010101010101ull * static_cast<unsigned char>(c);
+}
+
+static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "the line scanner reads words little endian");
+
 bool IsAscii(QByteArrayView text)
 {
     for (const char c : text)
@@ -231,30 +246,93 @@ void IniSnapshot::ForEachEntry(
     std::vector<Seen> more; // past 64 keys
     int count = 0;
     quint64 bits = 0;
-    Ini::ForEachLine(base, s.bodyBegin, s.end, [&](qsizetype pos, qsizetype len, qsizetype) {
+    // One pass over each line finds its end and its first "=" together; a line holding a NUL
+    // (which cuts names and values) goes through the general rules.
+    const char* const stop = base + s.end;
+    for (const char* line = base + s.bodyBegin; line < stop;) {
+        const char* p = line;
+        while (p < stop && Ini::IsBlank(*p))
+            ++p;
+        // Eight bytes at a time: where the line ends, its first "=", and whether it holds a NUL.
+        const char* eq = nullptr;
+        bool nul = false;
+        const char* q = p;
+        for (;;) {
+            if (stop - q < 8) {
+                for (; q < stop && *q != '\n' && *q != '\r'; ++q) {
+                    if (*q == '=' && !eq)
+                        eq = q;
+                    nul = nul || *q == '\0';
+                }
+                break;
+            }
+            quint64 word;
+            std::memcpy(&word, q, 8);
+            const quint64 ends =
+                ZeroBytes(word ^ Repeated('\n')) | ZeroBytes(word ^ Repeated('\r'));
+            const int endAt = ends ? std::countr_zero(ends) / 8 : 8;
+            if (const quint64 equals = eq ? 0 : ZeroBytes(word ^ Repeated('='));
+                equals && std::countr_zero(equals) / 8 < endAt)
+                eq = q + std::countr_zero(equals) / 8;
+            if (const quint64 zeros = ZeroBytes(word); zeros && std::countr_zero(zeros) / 8 < endAt)
+                nul = true;
+            q += endAt;
+            if (ends)
+                break;
+        }
+        const char* lineEnd = q;
+        if (q < stop && *q == '\r' && q + 1 < stop && q[1] == '\n')
+            q += 2;
+        else if (q < stop)
+            ++q;
+        const char* const next = q;
         Ini::Entry e;
-        if (!Ini::ParseEntry(base + pos, len, e) || e.keyLen == 0)
-            return true;
+        if (nul) {
+            if (!Ini::ParseEntry(line, lineEnd - line, e) || e.keyLen == 0) {
+                line = next;
+                continue;
+            }
+        } else {
+            if (!eq || p == eq || *p == ';' || *p == '[') {
+                line = next;
+                continue;
+            }
+            const char* ke = eq;
+            while (ke > p && Ini::IsBlank(ke[-1]))
+                --ke;
+            const char* vb = eq + 1;
+            const char* ve = lineEnd;
+            while (vb < ve && Ini::IsBlank(*vb))
+                ++vb;
+            while (ve > vb && Ini::IsBlank(ve[-1]))
+                --ve;
+            if (ve - vb >= 2 && *vb == ve[-1] && (*vb == '"' || *vb == '\'')) {
+                ++vb;
+                --ve;
+            }
+            e = {p - line, ke - p, vb - line, ve - vb};
+        }
+        const qsizetype pos = line - base;
+        line = next;
         const QByteArrayView key(base + pos + e.keyOff, e.keyLen);
         quint64 h = 14695981039346656037ull;
         bool ascii = true;
         for (const char c : key) {
             const auto u = static_cast<unsigned char>(c);
-            if (u >= 0x80) {
-                ascii = false;
-                break;
-            }
+            ascii = ascii && u < 0x80;
             h = (h ^ (u >= 'A' && u <= 'Z' ? u + ('a' - 'A') : u)) * 1099511628211ull;
         }
         // Keys beyond ASCII share the last bit: their folding is compared in full.
-        const int bit = ascii ? static_cast<int>(h % 63) : 63;
+        const int bit = ascii ? static_cast<int>(h >> 58) % 63 : 63;
+        bool duplicate = false;
         if (bits & (quint64(1) << bit)) {
-            for (int i = 0; i < count; ++i) {
+            for (int i = 0; i < count && !duplicate; ++i) {
                 const Seen& earlier = i < 64 ? first[i] : more[size_t(i - 64)];
-                if (earlier.bit == bit && SameKey(earlier.key, key))
-                    return true;
+                duplicate = earlier.bit == bit && SameKey(earlier.key, key);
             }
         }
+        if (duplicate)
+            continue;
         bits |= quint64(1) << bit;
         if (count < 64)
             first[count] = {key, bit};
@@ -262,8 +340,7 @@ void IniSnapshot::ForEachEntry(
             more.push_back({key, bit});
         ++count;
         fn(key, QByteArrayView(base + pos + e.valOff, e.valLen));
-        return true;
-    });
+    }
 }
 
 void IniSnapshot::ReadStrings(int section, const std::vector<IniKey>& keys,

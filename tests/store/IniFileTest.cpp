@@ -524,9 +524,14 @@ TEST(IniFile, EveryEntryOnceWithTheFirstValueOfEachKey)
         expected.emplace_back(QStringLiteral("K%1").arg(i), QString::number(i));
     }
     file += "k5=again\r\nK69 = again\r\n\xC3\x84rger=first\r\n\xC3\xA4RGER=second\r\nnothing\r\n"
-            ";K70=comment\r\n\xC4ra=cp1252\r\n\xC3\xA4ra=same key\r\nlast=\"x\"\r\n";
+            ";K70=comment\r\n\xC4ra=cp1252\r\n\xC3\xA4ra=same key\r\n";
+    // A NUL cuts the key; lines ended by LF alone and by CR alone.
+    file += QByteArray("cut\0here = v\0w\nlf = 1\rcr=2\r\nlast=\"x\"\r\n", 38);
     expected.emplace_back(QString::fromUtf8("Ärger"), QStringLiteral("first"));
     expected.emplace_back(QString::fromUtf8("Ära"), QStringLiteral("cp1252"));
+    expected.emplace_back(QStringLiteral("cut"), QStringLiteral("v"));
+    expected.emplace_back(QStringLiteral("lf"), QStringLiteral("1"));
+    expected.emplace_back(QStringLiteral("cr"), QStringLiteral("2"));
     expected.emplace_back(QStringLiteral("last"), QStringLiteral("x"));
     AppFolder dir;
     dir.Write(QStringLiteral("g.dat"), file);
@@ -538,5 +543,5 @@ TEST(IniFile, EveryEntryOnceWithTheFirstValueOfEachKey)
         if (key == "last")
             EXPECT_EQ(value, "x") << "quotes are removed";
     });
-    EXPECT_EQ(visited, 73);
+    EXPECT_EQ(visited, 76);
 }
