@@ -205,6 +205,7 @@ struct Segment {
     QByteArray text;            // written, when `kept` is false
     bool kept = true;
     int firstSection = 0, endSection = 0; // kept: the old sections it holds
+    int edited = -1;                      // written: the old section it replaces, if any
 };
 
 QByteArray Joined(const std::vector<QByteArray>& lines)
@@ -276,7 +277,7 @@ void IniFile::Batch::Commit()
         const auto& s = base_->sections[static_cast<size_t>(idx)];
         keep(s.headerBegin, idx);
         if (!lines.erased)
-            plan.push_back({0, 0, Joined(lines.lines), false});
+            plan.push_back({0, 0, Joined(lines.lines), false, 0, 0, idx});
         pos = s.end;
         nextSection = idx + 1;
     }
@@ -340,6 +341,7 @@ void IniFile::Batch::Commit()
     }
     // Sections: those of kept stretches move with them, those of written text are found in it.
     next->sections.reserve(base_->sections.size() + added_.size());
+    std::vector<int> newOf(base_->sections.size(), -1);
     qsizetype at = 0;
     for (const Segment& segment : plan) {
         if (segment.kept) {
@@ -349,10 +351,15 @@ void IniFile::Batch::Commit()
                 s.headerBegin += delta;
                 s.bodyBegin += delta;
                 s.nameOff += delta;
+                newOf[static_cast<size_t>(i)] = static_cast<int>(next->sections.size());
                 next->sections.push_back(s);
             }
         } else {
+            const size_t before = next->sections.size();
             Ini::IndexSections(*next, at, at + segment.text.size());
+            // An edited section keeps its header line, so it keeps its name.
+            if (segment.edited >= 0 && next->sections.size() > before)
+                newOf[static_cast<size_t>(segment.edited)] = static_cast<int>(before);
         }
         at += SizeOf(segment);
     }
@@ -360,6 +367,7 @@ void IniFile::Batch::Commit()
         next->sections[i].end = next->sections[i + 1].headerBegin;
     if (!next->sections.empty())
         next->sections.back().end = total;
+    next->CarryIndex(*base_, newOf);
     baseGeneration_ = base_->generation;
     base_ = std::move(next);
     Ini::Remember(path_, written, base_);

@@ -46,6 +46,10 @@ struct IniData {
     // The index of the first section whose name equals that of section i.
     int FirstOfName(int i) const;
     QString Name(const Section& s) const;
+    // After a rewrite built from `old`: takes over its name index when it has one, instead of
+    // hashing every name again. newOf[i] is where old section i stands now (-1: erased); the
+    // sections after the last one mapped are new and are added to the index.
+    void CarryIndex(const IniData& old, const std::vector<int>& newOf) const;
 
   private:
     quint64 FoldedHash(int i, std::string& scratch) const;

@@ -97,6 +97,68 @@ std::string_view IniData::Fold(int i, std::string& out) const
     return out;
 }
 
+void IniData::CarryIndex(const IniData& old, const std::vector<int>& newOf) const
+{
+    if (!old.indexBuilt_.load(std::memory_order_acquire))
+        return; // nothing to carry: the index is built when a read first needs it
+    const size_t n = sections.size();
+    std::vector<quint64, FileSystem::LargeAllocator<quint64>> hashes(n);
+    std::vector<int, FileSystem::LargeAllocator<int>> firstOf(n, -1);
+    std::vector<bool> carried(n, false);
+    for (size_t i = 0; i < newOf.size(); ++i) {
+        const int now = newOf[i];
+        if (now < 0)
+            continue;
+        const int first = newOf[static_cast<size_t>(old.firstOf_[i])];
+        if (first < 0)
+            return; // the first of its name went while it stayed: build afresh when needed
+        hashes[static_cast<size_t>(now)] = old.hashes_[i];
+        firstOf[static_cast<size_t>(now)] = first;
+        carried[static_cast<size_t>(now)] = true;
+    }
+    std::call_once(indexed_, [&] {
+        size_t capacity = 16;
+        while (capacity < 2 * n)
+            capacity *= 2;
+        mask_ = capacity - 1;
+        slots_.assign(capacity, -1);
+        hashes_ = std::move(hashes);
+        firstOf_ = std::move(firstOf);
+        // The names carried over are distinct where they are the first of their name: they go
+        // into the table by their hashes alone.
+        for (size_t i = 0; i < n; ++i) {
+            if (!carried[i] || firstOf_[i] != static_cast<int>(i))
+                continue;
+            size_t j = hashes_[i] & mask_;
+            while (slots_[j] >= 0)
+                j = (j + 1) & mask_;
+            slots_[j] = static_cast<int>(i);
+        }
+        // The others (new sections, or sections whose text the rewrite replaced) are looked up.
+        std::string name, other;
+        for (size_t i = 0; i < n; ++i) {
+            if (carried[i])
+                continue;
+            const quint64 hash = FoldedHash(static_cast<int>(i), name);
+            hashes_[i] = hash;
+            firstOf_[i] = static_cast<int>(i);
+            for (size_t j = hash & mask_;; j = (j + 1) & mask_) {
+                const int k = slots_[j];
+                if (k < 0) {
+                    slots_[j] = static_cast<int>(i);
+                    break;
+                }
+                if (hashes_[static_cast<size_t>(k)] == hash &&
+                    Fold(k, other) == Fold(static_cast<int>(i), name)) {
+                    firstOf_[i] = k;
+                    break;
+                }
+            }
+        }
+        indexBuilt_.store(true, std::memory_order_release);
+    });
+}
+
 void IniData::BuildIndex() const
 {
     std::call_once(indexed_, [this] {

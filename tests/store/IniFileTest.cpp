@@ -435,7 +435,11 @@ QStringList Dump(const IniSnapshot& file)
 {
     QStringList out = file.ReadSections();
     for (int i = 0; i < file.SectionCount(); ++i) {
-        out << QStringLiteral("#%1 [%2] %3").arg(i).arg(file.SectionName(i)).arg(file.IsListed(i));
+        out << QStringLiteral("#%1 [%2] %3 found as #%4")
+                   .arg(i)
+                   .arg(file.SectionName(i))
+                   .arg(file.IsListed(i))
+                   .arg(file.IndexOf(file.SectionName(i)));
         for (const auto& [key, value] : file.ReadEntries(i))
             out << key + QLatin1Char('=') + value;
     }
