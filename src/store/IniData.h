@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -83,12 +84,35 @@ bool KeyEquals(const char* p, qsizetype n, const QByteArray& folded);
 // Whether the line is an entry of the folded key, filling e when it is.
 bool MatchKeyLine(const char* p, qsizetype n, const QByteArray& folded, Entry& e);
 
+// Bytes of a word that are zero get their high bit set; the lowest one set is exact (the word
+// read little endian: the first byte in memory).
+constexpr quint64 ZeroBytes(quint64 x)
+{
+    return (x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull;
+}
+
+constexpr quint64 Repeated(char c)
+{
+    return 0x0101010101010101ull * static_cast<unsigned char>(c);
+}
+
+static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "line scanning reads words little endian");
+
 // The end of the line that starts at pos (its first CR or LF, or end) and where the next line
 // starts: CR LF, LF and a lone CR each end a line, as Windows reads profile files.
 inline qsizetype LineEnd(const char* base, qsizetype pos, qsizetype end, qsizetype& next)
 {
-    // Lines are short: a plain loop beats two library searches per line.
+    // Eight bytes at a time: lines are short, but a record has dozens of them.
     qsizetype i = pos;
+    for (; end - i >= 8; i += 8) {
+        quint64 word;
+        std::memcpy(&word, base + i, 8);
+        if (const quint64 ends =
+                ZeroBytes(word ^ Repeated('\n')) | ZeroBytes(word ^ Repeated('\r'))) {
+            i += std::countr_zero(ends) / 8;
+            break;
+        }
+    }
     while (i < end && base[i] != '\n' && base[i] != '\r')
         ++i;
     if (i < end && base[i] == '\r' && i + 1 < end && base[i + 1] == '\n')

@@ -198,20 +198,6 @@ std::vector<std::pair<QString, QString>> IniSnapshot::ReadEntries(int section) c
 namespace
 {
 
-// Bytes of a word that are zero get their high bit set; the lowest one set is exact (little
-// endian: the first byte in memory).
-constexpr quint64 ZeroBytes(quint64 x)
-{
-    return (x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull;
-}
-
-constexpr quint64 Repeated(char c)
-{
-    return 0x0101010101010101ull * static_cast<unsigned char>(c);
-}
-
-static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "the line scanner reads words little endian");
-
 bool IsAscii(QByteArrayView text)
 {
     for (const char c : text)
@@ -268,13 +254,14 @@ void IniSnapshot::ForEachEntry(
             }
             quint64 word;
             std::memcpy(&word, q, 8);
-            const quint64 ends =
-                ZeroBytes(word ^ Repeated('\n')) | ZeroBytes(word ^ Repeated('\r'));
+            const quint64 ends = Ini::ZeroBytes(word ^ Ini::Repeated('\n')) |
+                                 Ini::ZeroBytes(word ^ Ini::Repeated('\r'));
             const int endAt = ends ? std::countr_zero(ends) / 8 : 8;
-            if (const quint64 equals = eq ? 0 : ZeroBytes(word ^ Repeated('='));
+            if (const quint64 equals = eq ? 0 : Ini::ZeroBytes(word ^ Ini::Repeated('='));
                 equals && std::countr_zero(equals) / 8 < endAt)
                 eq = q + std::countr_zero(equals) / 8;
-            if (const quint64 zeros = ZeroBytes(word); zeros && std::countr_zero(zeros) / 8 < endAt)
+            if (const quint64 zeros = Ini::ZeroBytes(word);
+                zeros && std::countr_zero(zeros) / 8 < endAt)
                 nul = true;
             q += endAt;
             if (ends)
