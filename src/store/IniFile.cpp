@@ -302,15 +302,15 @@ void IniSnapshot::ForEachEntry(
         const qsizetype pos = line - base;
         line = next;
         const QByteArrayView key(base + pos + e.keyOff, e.keyLen);
-        quint64 h = 14695981039346656037ull;
-        bool ascii = true;
-        for (const char c : key) {
-            const auto u = static_cast<unsigned char>(c);
-            ascii = ascii && u < 0x80;
-            h = (h ^ (u >= 'A' && u <= 'Z' ? u + ('a' - 'A') : u)) * 1099511628211ull;
-        }
-        // Keys beyond ASCII share the last bit: their folding is compared in full.
-        const int bit = ascii ? static_cast<int>(h >> 58) % 63 : 63;
+        // The bit comes from the key's first letter and length: cheap, and enough to tell a
+        // section's few dozen keys mostly apart. Keys beyond ASCII share the last bit, as their
+        // folding can change both.
+        unsigned char any = 0;
+        for (const char c : key)
+            any |= static_cast<unsigned char>(c);
+        const auto initial = static_cast<unsigned char>(key[0]);
+        const unsigned lowered = initial >= 'A' && initial <= 'Z' ? initial + ('a' - 'A') : initial;
+        const int bit = any < 0x80 ? static_cast<int>((lowered * 31u + key.size()) % 63) : 63;
         bool duplicate = false;
         if (bits & (quint64(1) << bit)) {
             for (int i = 0; i < count && !duplicate; ++i) {
