@@ -674,8 +674,9 @@ void BM_AbookFirstScreen(benchmark::State& state)
     }
 }
 
-// abook converting the same contacts from its file to CSV: it parses every field and writes.
-void BM_AbookToCsv(benchmark::State& state)
+// abook converting the same contacts from its own file format (written from the group before
+// the timing starts) to `format`: it parses every field and writes the output.
+void AbookConvert(benchmark::State& state, const char* format, const char* extension)
 {
     const QString abook = QStandardPaths::findExecutable(QStringLiteral("abook"));
     if (abook.isEmpty()) {
@@ -683,10 +684,10 @@ void BM_AbookToCsv(benchmark::State& state)
         return;
     }
     const QString book = AbookBook();
-    const QString csv = g_data->dir.path() + QStringLiteral("/abook.csv");
+    const QString out = g_data->dir.path() + QStringLiteral("/abook.") + QLatin1String(extension);
     for (auto _ : state) {
         state.PauseTiming();
-        QFile::remove(csv); // abook never writes over a file
+        QFile::remove(out); // abook never writes over a file
         state.ResumeTiming();
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -694,14 +695,19 @@ void BM_AbookToCsv(benchmark::State& state)
         process.setProcessEnvironment(env);
         process.start(abook, {QStringLiteral("--convert"), QStringLiteral("--informat"),
                               QStringLiteral("abook"), QStringLiteral("--infile"), book,
-                              QStringLiteral("--outformat"), QStringLiteral("csv"),
-                              QStringLiteral("--outfile"), csv});
+                              QStringLiteral("--outformat"), QLatin1String(format),
+                              QStringLiteral("--outfile"), out});
         if (!process.waitForFinished(600000) || process.exitCode() != 0) {
             state.SkipWithError("abook failed");
             return;
         }
     }
-    state.counters["MB"] = double(QFileInfo(csv).size()) / 1e6;
+    state.counters["MB"] = double(QFileInfo(out).size()) / 1e6;
+}
+
+void BM_AbookToCsv(benchmark::State& state)
+{
+    AbookConvert(state, "csv", "csv");
 }
 
 // Peak memory while listing a group.
@@ -868,35 +874,10 @@ void BM_VCardImport(benchmark::State& state)
     QFile::remove(BenchPaths().GroupFile(group));
 }
 
-// The peer: abook (Debian's ncurses address book) converting the same contacts, from its own
-// file format, to vCard. Its file is written from the group before the timing starts.
+// The peer of the vCard export: abook converting the same contacts to vCard.
 void BM_AbookToVCard(benchmark::State& state)
 {
-    const QString abook = QStandardPaths::findExecutable(QStringLiteral("abook"));
-    if (abook.isEmpty()) {
-        state.SkipWithError("abook is not installed");
-        return;
-    }
-    const QString book = AbookBook();
-    const QString vcf = g_data->dir.path() + QStringLiteral("/abook.vcf");
-    for (auto _ : state) {
-        state.PauseTiming();
-        QFile::remove(vcf); // abook never writes over a file
-        state.ResumeTiming();
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), g_data->dir.path());
-        process.setProcessEnvironment(env);
-        process.start(abook, {QStringLiteral("--convert"), QStringLiteral("--informat"),
-                              QStringLiteral("abook"), QStringLiteral("--infile"), book,
-                              QStringLiteral("--outformat"), QStringLiteral("vcard"),
-                              QStringLiteral("--outfile"), vcf});
-        if (!process.waitForFinished(600000) || process.exitCode() != 0) {
-            state.SkipWithError("abook failed");
-            return;
-        }
-    }
-    state.counters["MB"] = double(QFileInfo(vcf).size()) / 1e6;
+    AbookConvert(state, "vcard", "vcf");
 }
 
 // Peak memory while the viewer's model holds every row of the group.

@@ -56,6 +56,10 @@ struct IniData {
     quint64 FoldedHash(int i, std::string& scratch) const;
     std::string_view Fold(int i, std::string& out) const;
     void BuildIndex() const;
+    void SizeIndex(size_t sections) const;
+    // Hashes section i and files it: in the table when its name is new, else as a later
+    // section of the name found there.
+    void AddToIndex(int i, std::string& name, std::string& other) const;
 
     mutable std::once_flag indexed_;
     mutable std::atomic<bool> indexBuilt_{false};

@@ -117,11 +117,7 @@ void IniData::CarryIndex(const IniData& old, const std::vector<int>& newOf) cons
         carried[static_cast<size_t>(now)] = true;
     }
     std::call_once(indexed_, [&] {
-        size_t capacity = 16;
-        while (capacity < 2 * n)
-            capacity *= 2;
-        mask_ = capacity - 1;
-        slots_.assign(capacity, -1);
+        SizeIndex(n);
         hashes_ = std::move(hashes);
         firstOf_ = std::move(firstOf);
         // The names carried over are distinct where they are the first of their name: they go
@@ -139,54 +135,49 @@ void IniData::CarryIndex(const IniData& old, const std::vector<int>& newOf) cons
         for (size_t i = 0; i < n; ++i) {
             if (carried[i])
                 continue;
-            const quint64 hash = FoldedHash(static_cast<int>(i), name);
-            hashes_[i] = hash;
-            firstOf_[i] = static_cast<int>(i);
-            for (size_t j = hash & mask_;; j = (j + 1) & mask_) {
-                const int k = slots_[j];
-                if (k < 0) {
-                    slots_[j] = static_cast<int>(i);
-                    break;
-                }
-                if (hashes_[static_cast<size_t>(k)] == hash &&
-                    Fold(k, other) == Fold(static_cast<int>(i), name)) {
-                    firstOf_[i] = k;
-                    break;
-                }
-            }
+            AddToIndex(static_cast<int>(i), name, other);
         }
         indexBuilt_.store(true, std::memory_order_release);
     });
+}
+
+void IniData::AddToIndex(int i, std::string& name, std::string& other) const
+{
+    const quint64 hash = FoldedHash(i, name);
+    hashes_[static_cast<size_t>(i)] = hash;
+    firstOf_[static_cast<size_t>(i)] = i;
+    for (size_t j = hash & mask_;; j = (j + 1) & mask_) {
+        const int k = slots_[j];
+        if (k < 0) {
+            slots_[j] = i;
+            return;
+        }
+        if (hashes_[static_cast<size_t>(k)] == hash && Fold(k, other) == Fold(i, name)) {
+            firstOf_[static_cast<size_t>(i)] = k;
+            return;
+        }
+    }
+}
+
+void IniData::SizeIndex(size_t n) const
+{
+    size_t capacity = 16;
+    while (capacity < 2 * n)
+        capacity *= 2;
+    mask_ = capacity - 1;
+    slots_.assign(capacity, -1);
 }
 
 void IniData::BuildIndex() const
 {
     std::call_once(indexed_, [this] {
         const size_t n = sections.size();
-        size_t capacity = 16;
-        while (capacity < 2 * n)
-            capacity *= 2;
-        mask_ = capacity - 1;
-        slots_.assign(capacity, -1);
+        SizeIndex(n);
         hashes_.resize(n);
         firstOf_.resize(n);
         std::string name, other;
         for (size_t i = 0; i < n; ++i) {
-            const quint64 hash = FoldedHash(static_cast<int>(i), name);
-            hashes_[i] = hash;
-            firstOf_[i] = static_cast<int>(i);
-            for (size_t j = hash & mask_;; j = (j + 1) & mask_) {
-                const int k = slots_[j];
-                if (k < 0) {
-                    slots_[j] = static_cast<int>(i);
-                    break;
-                }
-                if (hashes_[static_cast<size_t>(k)] == hash &&
-                    Fold(k, other) == Fold(static_cast<int>(i), name)) {
-                    firstOf_[i] = k;
-                    break;
-                }
-            }
+            AddToIndex(static_cast<int>(i), name, other);
         }
         indexBuilt_.store(true, std::memory_order_release);
     });
