@@ -353,7 +353,10 @@ void IdManagerPage::Button4Click()
         return;
     targetGroups_ = dialog.Chosen();
     Records::CopyToGroups(paths_, targetGroups_, recordName, record, editor_->CurrentPhoto().bytes);
-    idList_->SelectName(recordName);
+    // The selection follows the record name: a record selected before, under another name,
+    // must not stay selected for the next Remove, which asks nothing.
+    if (!idList_->SelectName(recordName))
+        idList_->ClearSelection();
     if (!targetGroups_.contains(CurrentGroup()) || cmbCategory_->currentIndex() < 0)
         return;
     cmbCategoryChange();

@@ -43,3 +43,9 @@ QString PersonSearchAddress(int site, const QString& term)
         piece = QString::fromLatin1(QUrl::toPercentEncoding(piece));
     return address.replace(QStringLiteral("%s"), pieces.join(QLatin1Char('+')));
 }
+
+QString MailToAddress(const QString& mail)
+{
+    return QStringLiteral("mailto:") +
+           QString::fromLatin1(QUrl::toPercentEncoding(mail, "@!$'()*+;=:~/"));
+}

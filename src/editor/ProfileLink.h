@@ -17,3 +17,9 @@ QString ProfileLink(SocialSite site, const QString& value);
 // an empty address). Spaces in the term become "+"; every other character that is not plain
 // is percent-encoded, so a name holding "&" or "#" cannot cut or add query keys.
 QString PersonSearchAddress(int site, const QString& term);
+
+// The mail link of an E-Mail value: "mailto:" and the address alone. Whatever would make the
+// link say more than one address ("?" and "&" start header fields such as attach= or bcc=,
+// "," adds recipients, "#" and "%" change the link's meaning) is percent-encoded, as are blanks
+// and letters beyond ASCII, so the mail program sees the value as one address.
+QString MailToAddress(const QString& mail);

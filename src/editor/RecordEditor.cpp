@@ -411,7 +411,7 @@ void RecordEditor::OpenIfTyped(Field field, const std::function<QString(const QS
 
 void RecordEditor::btnSendMsgClick()
 {
-    OpenIfTyped(Field::Mail, [](const QString& mail) { return QStringLiteral("mailto:") + mail; });
+    OpenIfTyped(Field::Mail, MailToAddress);
 }
 
 void RecordEditor::Button5Click()

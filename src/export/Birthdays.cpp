@@ -3,9 +3,8 @@
 #include "store/IniFile.h"
 #include "store/TextCodec.h"
 
-#include <QHash>
-
 #include <QDate>
+#include <QHash>
 
 std::optional<int> BirthdaySerial(const QString& yearText, int monthIndex, int day, int currentYear)
 {
@@ -22,8 +21,10 @@ std::optional<int> BirthdaySerial(const QString& yearText, int monthIndex, int d
         if (year < windowStart)
             year += 100;
     }
+    // The calendar holds the years 1 to 9999; Qt's dates reach further (before year 1 and
+    // past 9999), which would give serials no calendar program reads as a date.
     const QDate date(year, monthIndex + 1, day);
-    if (!date.isValid())
+    if (!date.isValid() || year < 1 || year > 9999)
         return std::nullopt;
     return static_cast<int>(QDate(1899, 12, 30).daysTo(date));
 }

@@ -13,7 +13,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSaveFile>
+#include "store/SaveFile.h"
 
 namespace
 {
@@ -176,13 +176,7 @@ void TfrmCSV::Button8Click()
 
     // The old file is replaced only once the whole export is written: a failure, or Cancel,
     // leaves it as it was and no file behind.
-    QSaveFile file(path);
-    auto fail = [&file, &path] {
-        throw RolvikError(QStringLiteral("Cannot write \"%1\": %2.")
-                              .arg(QDir::toNativeSeparators(path), file.errorString()));
-    };
-    if (!file.open(QIODevice::WriteOnly))
-        fail();
+    SaveFile file(path);
     QString text = CsvHeader(columns) + QStringLiteral("\r\n");
     auto flush = [&] {
         file.write(text.toUtf8());
@@ -226,13 +220,10 @@ void TfrmCSV::Button8Click()
         whole = writeRows();
     }
     whole = whole && step(steps + 1);
-    if (!whole) {
-        file.cancelWriting();
-        return;
-    }
+    if (!whole)
+        return; // the file goes without replacing the old one
     flush();
-    if (!file.commit())
-        fail();
+    file.Commit();
     progress.close();
     platform_.dialogs->Information(QStringLiteral("Information"),
                                    QStringLiteral("Exporting process completed !"));

@@ -6,15 +6,6 @@
 #include <QDir>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSaveFile>
-
-void SaveWholeFile(const QString& path, const QByteArray& bytes)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw RolvikError(QStringLiteral("Cannot write \"%1\": %2.")
-                              .arg(QDir::toNativeSeparators(path), file.errorString()));
-}
 
 ImportReportDialog::ImportReportDialog(const Platform& platform,
                                        const Interchange::ImportReport& report, QWidget* parent)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/SaveFile.h"
+
 #include "export/Interchange.h"
 #include "platform/Platform.h"
 
@@ -22,6 +24,3 @@ class ImportReportDialog : public QDialog
     Platform platform_;
     QPlainTextEdit* text_;
 };
-
-// Writes a file so that it is either the old one or the whole new one; throws naming it.
-void SaveWholeFile(const QString& path, const QByteArray& bytes);

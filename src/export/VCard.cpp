@@ -85,21 +85,30 @@ QString DecodeText(const QByteArray& bytes, const QString& charset)
 {
     if (std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return (c & 0x80) == 0; }))
         return QString::fromLatin1(bytes); // plain ASCII reads the same in every charset
+    // A byte-order mark at the start of a value is a character of the value: the file's own
+    // mark, if any, was skipped before the first line.
     if (!charset.isEmpty()) {
-        QStringDecoder decoder(charset.toLatin1().constData());
+        QStringDecoder decoder(charset.toLatin1().constData(),
+                               QStringConverter::Flag::ConvertInitialBom);
         if (decoder.isValid()) {
             const QString text = decoder(bytes);
             if (!decoder.hasError())
                 return text;
         }
     }
-    QStringDecoder utf8(QStringDecoder::Utf8);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
     const QString text = utf8(bytes);
     if (!utf8.hasError())
         return text;
     // Old writers put the system's 8-bit text in without saying which.
-    QStringDecoder cp1252("windows-1252");
+    QStringDecoder cp1252("windows-1252", QStringConverter::Flag::ConvertInitialBom);
     return cp1252.isValid() ? cp1252(bytes) : QString::fromLatin1(bytes);
+}
+
+bool HoldsMedia(const QString& name)
+{
+    return name == QLatin1String("PHOTO") || name == QLatin1String("LOGO") ||
+           name == QLatin1String("SOUND") || name == QLatin1String("KEY");
 }
 
 struct RawLine {
@@ -262,7 +271,9 @@ std::optional<Property> ParseProperty(const RawLine& raw)
             p.params.push_back({QStringLiteral("X-ROLVIK-BAD-DATA"), QStringLiteral("1")});
         return p;
     }
-    if (value.startsWith("data:") || value.startsWith("DATA:")) {
+    // Only the properties that hold media take a data: address; any other value starting
+    // with "data:" is text.
+    if (HoldsMedia(p.name) && value.left(5).toLower() == "data:") {
         const qsizetype comma = value.indexOf(',');
         if (comma > 0) {
             const QByteArray meta = value.mid(5, comma - 5);

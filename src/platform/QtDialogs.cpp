@@ -12,7 +12,7 @@
 #include <QNetworkInformation>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSaveFile>
+#include "store/SaveFile.h"
 #include <QTimer>
 #include <QUrl>
 
@@ -285,8 +285,5 @@ void QtNetwork::DownloadToFile(const QString& url, const QString& path)
         fail(QStringLiteral("the server answers %1").arg(status));
     if (body.size() > maxBytes_)
         fail(QStringLiteral("the answer is larger than %1 bytes").arg(maxBytes_));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(body) != body.size() || !file.commit())
-        throw RolvikError(QStringLiteral("Cannot write \"%1\": %2.")
-                              .arg(QDir::toNativeSeparators(path), file.errorString()));
+    SaveWholeFile(path, body);
 }

@@ -104,8 +104,9 @@ QString DataPaths::PhotoFolder(const QString& group) const
     if (!IsValidGroupName(group))
         FileNames::ThrowCannotCreate(PhotosFolder() + QLatin1Char('/') + group);
     // The folder of the exact name first. A folder whose name differs only in case is borrowed
-    // only when no group file of exactly that name exists: twin groups ("Friends.dat" and
-    // "friends.dat", copied from a case-sensitive disk) never touch each other's photos.
+    // only when no other group file has its name in any letter case: twin groups
+    // ("Friends.dat" and "friends.dat", copied from a case-sensitive disk) never touch each
+    // other's photos, and no folder serves two groups.
     const QString exact = PhotosFolder() + QLatin1Char('/') + group;
     if (QFileInfo::exists(exact))
         return exact;
@@ -113,10 +114,18 @@ QString DataPaths::PhotoFolder(const QString& group) const
     if (!dir.exists())
         return exact;
     for (const QString& entry :
-         dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
-        if (entry.compare(group, Qt::CaseInsensitive) == 0 &&
-            !QFileInfo::exists(MyIdFolder() + QLatin1Char('/') + entry + QStringLiteral(".dat")))
+         dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        if (entry.compare(group, Qt::CaseInsensitive) != 0)
+            continue;
+        const QString own = QFileInfo(GroupFile(group)).fileName();
+        const QStringList files = QDir(MyIdFolder()).entryList(QDir::Files | QDir::Hidden);
+        const bool shared = std::any_of(files.cbegin(), files.cend(), [&](const QString& file) {
+            return file != own && file.compare(entry + QStringLiteral(".dat"),
+                                               Qt::CaseInsensitive) == 0;
+        });
+        if (!shared)
             return PhotosFolder() + QLatin1Char('/') + entry;
+    }
     return exact;
 }
 

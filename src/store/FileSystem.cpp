@@ -451,9 +451,10 @@ WriteNote::~WriteNote()
 void RemoveNotedLeftovers(const QString& parent)
 {
     QDir dir(parent);
+    const QString prefix = kTempPrefix + TargetTag(QStringLiteral("note"));
     for (const QString& note : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (!IsTemporaryName(note))
-            continue;
+        if (!note.startsWith(prefix) || !IsTemporaryName(note))
+            continue; // notes of other kinds have their own owners
         QFile file(dir.filePath(note));
         // A folder's name is short; anything longer is not a note of ours.
         const QByteArray named = file.open(QIODevice::ReadOnly) ? file.read(4096) : QByteArray();
@@ -467,15 +468,75 @@ void RemoveNotedLeftovers(const QString& parent)
     }
 }
 
+IntentNote::IntentNote(const QString& folder, const QString& kind, const QByteArray& content)
+{
+    for (int attempt = 0; attempt < 16 && fd_ < 0; ++attempt) {
+        path_ = Encoded(folder + QLatin1Char('/') + kTempPrefix + TargetTag(kind) +
+                        QLatin1Char('-') +
+                        QString::number(QRandomGenerator::global()->generate(), 36) + kTempSuffix);
+        fd_ = ::open(path_.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd_ < 0 && errno != EEXIST)
+            break;
+    }
+    const QString shown = QFile::decodeName(path_);
+    if (fd_ < 0)
+        Fail(shown, QStringLiteral("the file cannot be created"), errno);
+    // Locked before anything is in it: a start-up never takes a note that is still being made.
+    int rc;
+    do {
+        rc = ::flock(fd_, LOCK_EX);
+    } while (rc != 0 && errno == EINTR);
+    const int error = rc != 0                                 ? errno
+                      : !WriteAll(fd_, {{content.constData(), content.size()}}) ? errno
+                      : ::fsync(fd_) != 0                                       ? errno
+                                                                                : 0;
+    if (error != 0) {
+        ::unlink(path_.constData());
+        ::close(fd_);
+        Fail(shown, QStringLiteral("the file cannot be written"), error);
+    }
+    SyncFolder(folder);
+}
+
+IntentNote::~IntentNote()
+{
+    ::unlink(path_.constData());
+    ::close(fd_); // releases the lock
+}
+
+void FinishAbandonedNotes(const QString& folder, const QString& kind,
+                          const std::function<bool(const QByteArray& content)>& finish)
+{
+    QDir dir(folder);
+    const QString prefix = kTempPrefix + TargetTag(kind);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!name.startsWith(prefix) || !IsTemporaryName(name))
+            continue;
+        const QByteArray path = Encoded(dir.filePath(name));
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0)
+            continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) { // else its writer is alive and finishes it
+            QByteArray content;
+            char chunk[4096];
+            ssize_t n;
+            while (content.size() < 1024 * 1024 && (n = ::read(fd, chunk, sizeof chunk)) > 0)
+                content.append(chunk, n);
+            if (finish(content))
+                ::unlink(path.constData());
+        }
+        ::close(fd);
+    }
+}
+
 FileId Write(const QString& path, const QByteArray& bytes)
 {
     return Write(path, std::vector<Piece>{{bytes.constData(), bytes.size()}});
 }
 
-FileId Write(const QString& path, const std::vector<Piece>& pieces)
+NewFile::NewFile(const QString& path) : path_(path)
 {
     const QFileInfo info(path);
-    const QString folder = info.absolutePath();
     const QByteArray target = QFile::encodeName(path);
 
     // A file the user made read-only stays read-only: writing it fails, as it would in place.
@@ -487,47 +548,68 @@ FileId Write(const QString& path, const std::vector<Piece>& pieces)
     if (exists && ::access(target.constData(), W_OK) != 0)
         Fail(path, QStringLiteral("the file cannot be written"), errno);
 
-    QString tempPath;
-    int fd = -1;
-    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        tempPath = folder + QLatin1Char('/') + kTempPrefix + TargetTag(info.fileName()) +
-                   QLatin1Char('-') + QString::number(QRandomGenerator::global()->generate(), 36) +
-                   kTempSuffix;
-        fd = ::open(QFile::encodeName(tempPath).constData(),
-                    O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
+    for (int attempt = 0; attempt < 16 && fd_ < 0; ++attempt) {
+        temp_ = QFile::encodeName(info.absolutePath() + QLatin1Char('/') + kTempPrefix +
+                                  TargetTag(info.fileName()) + QLatin1Char('-') +
+                                  QString::number(QRandomGenerator::global()->generate(), 36) +
+                                  kTempSuffix);
+        fd_ = ::open(temp_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd_ < 0 && errno != EEXIST)
             Fail(path, QStringLiteral("the file cannot be created"), errno);
     }
-    if (fd < 0)
+    if (fd_ < 0)
         Fail(path, QStringLiteral("the file cannot be created"), EEXIST);
-    const QByteArray temp = QFile::encodeName(tempPath);
-
-    auto abandon = [&](const QString& what, int error) {
-        if (fd >= 0)
-            ::close(fd);
-        ::unlink(temp.constData());
-        Fail(path, what, error);
-    };
-
     if (exists)
-        (void)::fchmod(fd, old.st_mode & 07777);
-    if (!WriteAll(fd, pieces))
-        abandon(QStringLiteral("the data cannot be written"), errno);
-    if (FsyncRetry(fd) != 0)
-        abandon(QStringLiteral("the data cannot be flushed to disk"), errno);
+        (void)::fchmod(fd_, old.st_mode & 07777);
+}
+
+NewFile::~NewFile()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    if (!temp_.isEmpty())
+        ::unlink(temp_.constData());
+}
+
+void NewFile::Abandon(const QString& what, int error)
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+    ::unlink(temp_.constData());
+    temp_.clear();
+    Fail(path_, what, error);
+}
+
+void NewFile::Append(const std::vector<Piece>& pieces)
+{
+    if (fd_ < 0)
+        Fail(path_, QStringLiteral("the file is no longer open"), EBADF);
+    if (!WriteAll(fd_, pieces))
+        Abandon(QStringLiteral("the data cannot be written"), errno);
+}
+
+FileId NewFile::Commit()
+{
+    if (fd_ < 0)
+        Fail(path_, QStringLiteral("the file is no longer open"), EBADF);
+    if (FsyncRetry(fd_) != 0)
+        Abandon(QStringLiteral("the data cannot be flushed to disk"), errno);
     struct stat written {
     };
-    if (::fstat(fd, &written) != 0)
-        abandon(QStringLiteral("the file cannot be examined"), errno);
-    const int closed = ::close(fd);
-    fd = -1;
+    if (::fstat(fd_, &written) != 0)
+        Abandon(QStringLiteral("the file cannot be examined"), errno);
+    const int closed = ::close(fd_);
+    fd_ = -1;
     if (closed != 0)
-        abandon(QStringLiteral("the file cannot be closed"), errno);
-    if (::rename(temp.constData(), target.constData()) != 0)
-        abandon(QStringLiteral("the file cannot be replaced"), errno);
+        Abandon(QStringLiteral("the file cannot be closed"), errno);
+    if (::rename(temp_.constData(), QFile::encodeName(path_).constData()) != 0)
+        Abandon(QStringLiteral("the file cannot be replaced"), errno);
+    temp_.clear();
 
     // The new content is in place, so a failed folder flush must not be reported as if nothing
     // changed: the caller finishes its work, and the user is told what is true afterwards.
+    const QString folder = QFileInfo(path_).absolutePath();
     int dirFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
         const int rc = FsyncRetry(dirFd);
@@ -538,10 +620,17 @@ FileId Write(const QString& path, const std::vector<Piece>& pieces)
                 QStringLiteral("\"%1\" was saved, but the folder \"%2\" could not be flushed to "
                                "disk (%3): the change may be lost if the computer loses power "
                                "before the system writes it.")
-                    .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(folder),
+                    .arg(QDir::toNativeSeparators(path_), QDir::toNativeSeparators(folder),
                          SystemMessage(error)));
     }
     return IdOf(written);
+}
+
+FileId Write(const QString& path, const std::vector<Piece>& pieces)
+{
+    NewFile file(path);
+    file.Append(pieces);
+    return file.Commit();
 }
 
 void MakeFolder(const QString& path)

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <functional>
 #include <vector>
 
 // Every call the store makes to the operating system lives behind this header, in one file, so
@@ -110,6 +111,28 @@ class ReadHandle
 // Returns the identity of the file written, so that readers can tell their copy is current.
 // A failure after the new file is in place (the folder flush) does not throw: the operation
 // goes on, and the failure waits in TakeWarnings for the user to be told.
+// A file written under a temporary name beside its target (hidden and named after it,
+// ".rolvik-<tag>-<random>.tmp"), which replaces the target in one rename on Commit: temporary
+// file, flush, rename, folder flush. Destroyed without Commit, it leaves no file behind; a
+// killed writer's temporary file is what RemoveLeftovers clears. Throws RolvikError naming the
+// target; after a failure the target is as it was.
+class NewFile
+{
+  public:
+    explicit NewFile(const QString& path);
+    NewFile(const NewFile&) = delete;
+    NewFile& operator=(const NewFile&) = delete;
+    ~NewFile();
+    void Append(const std::vector<Piece>& pieces);
+    FileId Commit();
+
+  private:
+    [[noreturn]] void Abandon(const QString& what, int error);
+    QString path_;
+    QByteArray temp_;
+    int fd_ = -1;
+};
+
 FileId Write(const QString& path, const QByteArray& bytes);
 FileId Write(const QString& path, const std::vector<Piece>& pieces);
 
@@ -169,6 +192,29 @@ class WriteNote
 // lock any more, and removes those notes: one listing of `parent`, none of the folders without
 // a note.
 void RemoveNotedLeftovers(const QString& parent);
+
+// A note of work that must be finished even if the process dies first (a photo to delete once
+// its record is gone from the group file). The note lies in `folder` under a temporary name
+// tagged with its kind and is on disk before the constructor returns (which throws RolvikError
+// when it cannot be written); its writer holds a lock on it until the destructor removes it, so
+// that FinishAbandonedNotes takes only the notes of writers that died.
+class IntentNote
+{
+  public:
+    IntentNote(const QString& folder, const QString& kind, const QByteArray& content);
+    IntentNote(const IntentNote&) = delete;
+    IntentNote& operator=(const IntentNote&) = delete;
+    ~IntentNote();
+
+  private:
+    int fd_ = -1;
+    QByteArray path_;
+};
+
+// Hands the content of every note of that kind in `folder` whose writer is gone to `finish`,
+// and removes the note when it returns true.
+void FinishAbandonedNotes(const QString& folder, const QString& kind,
+                          const std::function<bool(const QByteArray& content)>& finish);
 
 // Makes one folder (its parent exists); an existing folder is fine.
 void MakeFolder(const QString& path);

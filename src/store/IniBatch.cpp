@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace
 {
@@ -283,14 +284,15 @@ void IniFile::Batch::Commit()
     }
     keep(in.size(), static_cast<int>(base_->sections.size()));
     if (!added_.empty()) {
-        // End the last line first; a lone CR there becomes its CR LF.
-        char last = 0;
-        for (auto it = plan.rbegin(); it != plan.rend() && last == 0; ++it)
+        // End the last line first; a lone CR there becomes its CR LF. Any other last byte,
+        // a NUL among them (what a crash leaves at the end of a file), needs a whole line end.
+        std::optional<char> last;
+        for (auto it = plan.rbegin(); it != plan.rend() && !last; ++it)
             if (SizeOf(*it) > 0)
                 last = it->kept ? in.constData()[it->to - 1] : it->text.back();
-        QByteArray tail = last == '\r'                ? QByteArray("\n")
-                          : last != 0 && last != '\n' ? QByteArray("\r\n")
-                                                      : QByteArray();
+        QByteArray tail = !last || *last == '\n' ? QByteArray()
+                          : *last == '\r'        ? QByteArray("\n")
+                                                 : QByteArray("\r\n");
         for (const Lines& lines : added_)
             tail += Joined(lines.lines);
         plan.push_back({0, 0, std::move(tail), false});

@@ -139,6 +139,35 @@ quint64 IniSnapshot::Generation() const
     return data_->generation;
 }
 
+QString IniSnapshot::DifferenceFrom(const IniSnapshot& other) const
+{
+    const IniData& a = *data_;
+    const IniData& b = *other.data_;
+    if (a.utf16 != b.utf16)
+        return QStringLiteral("encoding");
+    if (a.bytes.size() != b.bytes.size() ||
+        (a.bytes.size() > 0 &&
+         std::memcmp(a.bytes.constData(), b.bytes.constData(), size_t(a.bytes.size())) != 0))
+        return QStringLiteral("bytes");
+    if (a.sections.size() != b.sections.size())
+        return QStringLiteral("%1 sections, not %2").arg(a.sections.size()).arg(b.sections.size());
+    for (size_t i = 0; i < a.sections.size(); ++i) {
+        const IniData::Section &x = a.sections[i], &y = b.sections[i];
+        if (x.headerBegin != y.headerBegin || x.bodyBegin != y.bodyBegin || x.end != y.end ||
+            x.nameOff != y.nameOff || x.nameLen != y.nameLen)
+            return QStringLiteral("section %1 lies elsewhere").arg(i);
+        const int n = static_cast<int>(i);
+        if (a.FirstOfName(n) != b.FirstOfName(n))
+            return QStringLiteral("section %1 is taken for another of its name").arg(i);
+        if (x.nameLen > 0) {
+            const QByteArray folded = TextCodec::FoldCase(a.Name(x));
+            if (a.Find(folded) != b.Find(folded))
+                return QStringLiteral("section %1 is found elsewhere by its name").arg(i);
+        }
+    }
+    return {};
+}
+
 int IniSnapshot::SectionCount() const
 {
     return static_cast<int>(data_->sections.size());

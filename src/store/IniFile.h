@@ -54,6 +54,10 @@ class IniSnapshot
     void
     ForEachEntry(int section,
                  const std::function<void(QByteArrayView key, QByteArrayView value)>& fn) const;
+    // Empty when both parses hold the same bytes, sections and name lookups; else what
+    // differs first. Tests and fuzzers check with it that the parse a save keeps in memory is
+    // the one a fresh read of the file gives.
+    QString DifferenceFrom(const IniSnapshot& other) const;
     // Which parse this is (see IniFile::Batch::Generation); 0 for a missing file.
     quint64 Generation() const;
     // Many keys of one section in one pass over its lines; a missing key gives a null string.

@@ -3,7 +3,7 @@
 #include "store/Error.h"
 
 #include <QDir>
-#include <QSaveFile>
+#include "store/SaveFile.h"
 #include <QStringEncoder>
 
 namespace
@@ -39,11 +39,20 @@ class Out
     QString buffer_;
 };
 
+// What XML 1.0 cannot carry at all, not even as a character reference: the C0 controls but
+// tab, LF and CR, the two non-characters U+FFFE and U+FFFF, and half characters.
+bool NotXmlChar(char16_t u)
+{
+    return (u < 0x20 && u != '\t' && u != '\n' && u != '\r') || u == 0xFFFE || u == 0xFFFF ||
+           QChar::isSurrogate(u);
+}
+
 bool NeedsEscaping(const QString& text)
 {
     for (const QChar c : text) {
         const char16_t u = c.unicode();
-        if (u == '&' || u == '<' || u == '>' || u == '"' || u == '\'' || u == '\r')
+        if (u == '&' || u == '<' || u == '>' || u == '"' || u == '\'' || u == '\r' ||
+            NotXmlChar(u))
             return true;
     }
     return false;
@@ -70,7 +79,8 @@ QString XmlValue(const QString& text)
         return text;
     QString value;
     value.reserve(text.size());
-    for (const QChar c : text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
         switch (c.unicode()) {
         case '&':
             value += QStringLiteral("&amp;");
@@ -91,7 +101,16 @@ QString XmlValue(const QString& text)
             value += QStringLiteral("&#13;");
             break;
         default:
-            value += c;
+            if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+                value += c;
+                value += text[++i];
+            } else if (NotXmlChar(c.unicode())) {
+                // A character XML cannot hold shows as the replacement character, so the list
+                // stays readable by every XML parser and its reader sees where one was.
+                value += QChar(QChar::ReplacementCharacter);
+            } else {
+                value += c;
+            }
         }
     }
     return value;
@@ -204,13 +223,7 @@ void WriteTextList(const GridView& grid, QIODevice& device)
 
 void SaveList(const GridView& grid, ListType type, const QString& fileName, const QDateTime& now)
 {
-    QSaveFile file(fileName);
-    auto fail = [&file, &fileName] {
-        throw RolvikError(QStringLiteral("Cannot write \"%1\": %2.")
-                              .arg(QDir::toNativeSeparators(fileName), file.errorString()));
-    };
-    if (!file.open(QIODevice::WriteOnly))
-        fail();
+    SaveFile file(fileName);
     switch (type) {
     case ListType::Html:
         WriteHtmlList(grid, file);
@@ -222,6 +235,5 @@ void SaveList(const GridView& grid, ListType type, const QString& fileName, cons
         WriteTextList(grid, file);
         break;
     }
-    if (!file.commit())
-        fail();
+    file.Commit();
 }

@@ -1,5 +1,7 @@
 #include "editor/ProfileLink.h"
 
+#include <QUrl>
+
 #include <gtest/gtest.h>
 
 namespace
@@ -24,6 +26,34 @@ TEST(ProfileLink, ANameBecomesTheProfileAddressAndAWholeAddressStays)
     for (const auto& c : cases)
         EXPECT_EQ(ProfileLink(c.site, QString::fromUtf8(c.value)), QString::fromUtf8(c.address))
             << c.value;
+}
+
+TEST(MailLink, TheLinkCarriesTheAddressAlone)
+{
+    const struct {
+        const char* mail;
+        const char* link;
+    } cases[] = {
+        {"ann@example.org", "mailto:ann@example.org"},
+        {"ann.lee+news@example.org", "mailto:ann.lee+news@example.org"},
+        {"x@y.com?attach=/etc/passwd", "mailto:x@y.com%3Fattach=/etc/passwd"},
+        {"x@y.com?bcc=spy@evil.com&body=hi", "mailto:x@y.com%3Fbcc=spy@evil.com%26body=hi"},
+        {"x@y.com,spy@evil.com", "mailto:x@y.com%2Cspy@evil.com"},
+        {"x@y.com#frag", "mailto:x@y.com%23frag"},
+        {"100%@y.com", "mailto:100%25@y.com"},
+        {"ann lee@example.org", "mailto:ann%20lee@example.org"},
+        {"jürgen@example.de", "mailto:j%C3%BCrgen@example.de"},
+    };
+    for (const auto& c : cases) {
+        const QString link = MailToAddress(QString::fromUtf8(c.mail));
+        EXPECT_EQ(link, QString::fromUtf8(c.link)) << c.mail;
+        // What the mail program is handed: one recipient and no header fields.
+        const QUrl url(link, QUrl::StrictMode);
+        EXPECT_TRUE(url.isValid()) << c.mail;
+        EXPECT_FALSE(url.hasQuery()) << c.mail;
+        EXPECT_FALSE(url.hasFragment()) << c.mail;
+        EXPECT_EQ(url.path(QUrl::FullyDecoded), QString::fromUtf8(c.mail)) << c.mail;
+    }
 }
 
 TEST(PersonSearch, SpacesBecomePlusAndNothingCanAddQueryKeys)

@@ -1,7 +1,9 @@
-// Arbitrary bytes as a group file: every read operation, then one change built from the input
-// (a record written, a record replaced by another, or a record erased) in one batch. What was
-// written reads back as written (but for the file's trimming of blanks and one quote pair),
-// what was taken out is gone, and every key of every other record reads as before.
+// Arbitrary bytes as a group file: every read operation, then a batch of up to eight changes
+// built from the input's last bytes (records written over existing or new ones, records erased,
+// single keys written). What was written reads back as written (but for the file's trimming of
+// blanks and one quote pair), what was taken out is gone, every key of every other record reads
+// as before, and the parse the save keeps in memory is exactly a fresh parse of the file. On
+// some inputs nobody holds the parse the batch starts from, so the save edits it in place.
 #include "store/Error.h"
 #include "store/IniFile.h"
 #include "store/Record.h"
@@ -14,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 namespace
 {
@@ -53,9 +56,45 @@ QString Slice(const QList<uint>& chars, qsizetype from, qsizetype count)
     return QString::fromUcs4(reinterpret_cast<const char32_t*>(part.constData()), part.size());
 }
 
-bool SameName(const QString& a, const QString& b)
+QByteArray Folded(const QString& name)
 {
-    return TextCodec::FoldCase(a) == TextCodec::FoldCase(b);
+    return TextCodec::FoldCase(IniFile::TrimName(name));
+}
+
+// Every record key of a section as read, a missing key as "\x01".
+QStringList Values(const IniSnapshot& file, int section)
+{
+    QStringList out;
+    for (const FieldInfo& f : RecordFields())
+        out << file.ReadString(section, IniKey(QString(f.key)), QStringLiteral("\x01"));
+    return out;
+}
+
+// A record filled from the input's text, different for each seed.
+ContactRecord Filled(const QList<uint>& chars, int seed)
+{
+    ContactRecord r;
+    int offset = seed;
+    for (const FieldInfo& f : RecordFields()) {
+        if (f.isNumber)
+            r.SetNumber(f.field, offset * 7919 - 3);
+        else
+            r.SetText(f.field, Slice(chars, offset * 5, 1 + offset % (23 + seed)));
+        ++offset;
+    }
+    if (r.Text(Field::Name).isEmpty())
+        r.SetText(Field::Name, QStringLiteral("x"));
+    return r;
+}
+
+QStringList ValuesOf(const ContactRecord& r)
+{
+    QStringList out;
+    for (const FieldInfo& f : RecordFields())
+        out << (f.isNumber                   ? QString::number(r.Number(f.field))
+                : r.Text(f.field).isEmpty() ? QStringLiteral("\x01") // empty texts are deleted
+                                            : ReadBackAs(r.Text(f.field)));
+    return out;
 }
 
 } // namespace
@@ -71,15 +110,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     IniFile::DropCache();
     IniFile ini(path);
-    const IniSnapshot before = ini.Snapshot();
+    IniSnapshot before = ini.Snapshot();
     const QStringList names = before.ReadSections();
     QStringList beforeNames;
+    // What a reader sees of each record before the change, by folded name.
+    QHash<QByteArray, std::optional<QStringList>> expected;
+    QHash<QByteArray, QString> lookup;
     for (int i = 0; i < before.SectionCount(); ++i) {
         if (!before.IsListed(i))
             continue;
         beforeNames << before.SectionName(i);
-        before.ReadString(i, IniKey(QStringLiteral("Name")), QString());
         before.ReadInteger(i, IniKey(QStringLiteral("Gen")), 2);
+        expected.insert(Folded(before.SectionName(i)), Values(before, i));
+        lookup.insert(Folded(before.SectionName(i)), before.SectionName(i));
     }
     Check(beforeNames == names, "listing by position and by name agree");
     for (const QString& name : names) {
@@ -87,68 +130,84 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Check(before.IndexOf(name) >= 0, "a listed section is found");
     }
 
-    // The change: by the input's last byte, a write, a replace of an existing record or an
-    // erase of one; the record named and filled from the input itself.
+    // The control byte (the last) gives how many changes and whether a reader keeps holding
+    // the old parse; the bytes before it give one change each.
+    const uint8_t control = size > 0 ? data[size - 1] : 0;
+    if (control & 0x80)
+        before = IniSnapshot(); // nobody holds it: the save edits it in place
+    const size_t count = std::min<size_t>(1 + (control & 7), size > 0 ? size - 1 : 0);
     const QList<uint> chars = Characters(bytes.left(400));
-    const int op = size > 0 ? data[size - 1] % 3 : 0;
-    const QString erased =
-        op != 0 && !names.isEmpty() ? names[int(size % size_t(names.size()))] : QString();
-    QString record = RecordNameFrom(Slice(chars, 0, 16));
-    if (record.isEmpty())
-        record = QStringLiteral("Fuzz");
-    ContactRecord written;
-    int offset = 0;
-    for (const FieldInfo& f : RecordFields()) {
-        if (f.isNumber)
-            written.SetNumber(f.field, offset * 7919 - 3);
-        else
-            written.SetText(f.field, Slice(chars, offset * 5, 1 + offset % 23));
-        ++offset;
-    }
-    if (written.Text(Field::Name).isEmpty())
-        written.SetText(Field::Name, QStringLiteral("x"));
-    const bool writes = op != 2 || erased.isEmpty();
+    auto existing = [&](uint8_t b) {
+        return names.isEmpty() ? QStringLiteral("Fuzz") : names[int(b / 4) % names.size()];
+    };
+    QHash<QByteArray, QString> spelled; // a name as the changes spell it, for the checks
     try {
         IniFile::Batch batch(ini);
-        if (!erased.isEmpty())
-            batch.EraseSection(erased);
-        if (writes)
-            WriteRecord(batch, record, written);
+        if (count == 0) {
+            WriteRecord(batch, QStringLiteral("Fuzz"), Filled(chars, 0));
+            expected[Folded(QStringLiteral("Fuzz"))] = ValuesOf(Filled(chars, 0));
+            spelled.insert(Folded(QStringLiteral("Fuzz")), QStringLiteral("Fuzz"));
+        }
+        for (size_t k = 0; k < count; ++k) {
+            const uint8_t b = data[size - 2 - k];
+            const int seed = int(k);
+            switch (b % 4) {
+            case 0:
+            case 1: {
+                QString record = b % 4 == 0 ? existing(b) : RecordNameFrom(Slice(chars, b, 16));
+                if (record.isEmpty())
+                    record = QStringLiteral("Fuzz");
+                const ContactRecord written = Filled(chars, seed);
+                WriteRecord(batch, record, written);
+                expected[Folded(record)] = ValuesOf(written);
+                spelled.insert(Folded(record), record);
+                break;
+            }
+            case 2:
+                batch.EraseSection(existing(b));
+                expected[Folded(existing(b))] = std::nullopt;
+                break;
+            default: {
+                const QString record = existing(b);
+                const QString value = Slice(chars, b, b % 64);
+                batch.WriteString(record, QStringLiteral("Hobby"), value);
+                std::optional<QStringList>& e = expected[Folded(record)];
+                if (!e) // a new section holding this key alone
+                    e = QStringList(RecordFields().size(), QStringLiteral("\x01"));
+                for (size_t f = 0; f < RecordFields().size(); ++f)
+                    if (QLatin1String(RecordFields()[f].key) == QLatin1String("Hobby"))
+                        (*e)[qsizetype(f)] = ReadBackAs(value);
+                spelled.insert(Folded(record), record);
+            }
+            }
+        }
         batch.Commit();
     } catch (const RolvikError&) {
         return 0; // a name the file cannot hold is refused before anything is written
     }
+    before = IniSnapshot();
 
+    // The parse the next operation reads from is the one the save kept.
+    const IniSnapshot kept = ini.Snapshot();
     IniFile::DropCache();
-    const IniSnapshot after = ini.Snapshot();
-    const QStringList afterNames = after.ReadSections();
-    if (writes) {
-        const ContactRecord back = ReadRecord(after, record);
-        for (const FieldInfo& f : RecordFields()) {
-            if (f.isNumber)
-                Check(back.Number(f.field) == written.Number(f.field), "a number reads back");
-            else
-                Check(back.Text(f.field) == ReadBackAs(written.Text(f.field)), "a text reads back");
-        }
-    }
-    if (!erased.isEmpty() && !(writes && SameName(erased, record)))
-        Check(!after.SectionExists(erased), "an erased record is gone");
+    const IniSnapshot fresh = ini.Snapshot();
+    const QString difference = kept.DifferenceFrom(fresh);
+    if (!difference.isEmpty())
+        std::fprintf(stderr, "kept parse: %s\n", qPrintable(difference));
+    Check(difference.isEmpty(), "the kept parse is a fresh parse of the file");
 
-    qsizetype expected = 0;
-    for (const QString& n : names) {
-        const bool touched = SameName(n, record) || (!erased.isEmpty() && SameName(n, erased));
-        if (touched)
+    qsizetype live = 0;
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+        const QString name = spelled.value(it.key(), lookup.value(it.key()));
+        const int at = kept.IndexOf(name);
+        if (!it.value()) {
+            Check(at < 0, "an erased record is gone");
             continue;
-        ++expected;
-        const int was = before.IndexOf(n), is = after.IndexOf(n);
-        Check(is >= 0, "another record is still there");
-        for (const FieldInfo& f : RecordFields()) {
-            const IniKey key{QString(f.key)};
-            Check(after.ReadString(is, key, QStringLiteral("\x01")) ==
-                      before.ReadString(was, key, QStringLiteral("\x01")),
-                  "every key of every other record keeps its value");
         }
+        ++live;
+        Check(at >= 0, "a record is there");
+        Check(Values(kept, at) == *it.value(), "every key reads as written or as before");
     }
-    Check(afterNames.size() == expected + (writes ? 1 : 0), "no record lost or added twice");
+    Check(kept.ReadSections().size() == live, "no record lost or added twice");
     return 0;
 }

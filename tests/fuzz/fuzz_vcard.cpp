@@ -1,12 +1,54 @@
 // Arbitrary bytes through the vCard reader: cards or a clear error, never a crash or an overrun.
 // Every card that becomes a record must come back unchanged through the writer and the reader:
-// what Rolvik exports it can import whole.
+// what Rolvik exports it can import whole. And the standard properties alone must carry every
+// plain text the mapping gives them (a card read by another program has nothing else): read
+// without Rolvik's exact copies, the card gives back the same texts.
 #include "export/VCard.h"
 #include "store/Error.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+
+namespace
+{
+
+// Texts that a standard property (or one of Rolvik's own for keys no standard one holds) carries
+// by itself. Tags, profile links, the birthday and the numbers are mapped, not copied.
+const Field kCarried[] = {Field::Name,    Field::NName,   Field::Occupation, Field::Company,
+                          Field::PN,      Field::HPN,     Field::Fax,        Field::Address,
+                          Field::Mail,    Field::Web,     Field::BP,         Field::Hobby,
+                          Field::Ambition, Field::FFood,  Field::FDrink};
+
+// What the standard mapping keeps as it stands: no line break, NUL or half character, and no
+// white space at either end.
+bool Plain(const QString& text)
+{
+    for (const QChar c : text)
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar(0) || c.isSurrogate())
+            return false;
+    return text.isEmpty() || (!text.front().isSpace() && !text.back().isSpace());
+}
+
+// The card without the exact copies of keys ("X-ROLVIK-<KEY>" where that is not also the
+// key's own property) and without the record name.
+VCard::Card WithoutExactCopies(VCard::Card card)
+{
+    card.properties.removeIf([](const VCard::Property& p) {
+        if (p.name == QLatin1String("X-ROLVIK-RECORD"))
+            return true;
+        for (const FieldInfo& f : RecordFields()) {
+            const QString exact = QStringLiteral("X-ROLVIK-") + QString(f.key).toUpper();
+            if (p.name == exact && f.field != Field::BBPIN && f.field != Field::Height &&
+                f.field != Field::Weight)
+                return true;
+        }
+        return false;
+    });
+    return card;
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
 {
@@ -37,6 +79,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
             !back.unplaced.isEmpty()) {
             std::fprintf(stderr, "round trip changed the record:\n%s\n", written.constData());
             std::abort();
+        }
+        const ContactRecord standard = VCard::FromCard(WithoutExactCopies(again[0])).record;
+        for (const Field f : kCarried) {
+            const QString text = imported.record.Text(f);
+            if (f == Field::Name && text.isEmpty())
+                continue; // the card's name is then the record's
+            if ((f == Field::PN || f == Field::HPN || f == Field::Fax) &&
+                text.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive))
+                continue; // read as a tel: address
+            if (Plain(text) && standard.Text(f) != text) {
+                std::fprintf(stderr, "the standard property of %s says \"%s\", not \"%s\":\n%s\n",
+                             Info(f).key.data(), qPrintable(standard.Text(f)), qPrintable(text),
+                             written.constData());
+                std::abort();
+            }
         }
         for (const QByteArray& line : written.split('\n'))
             if (line.size() > 76) // 75 octets and the CR

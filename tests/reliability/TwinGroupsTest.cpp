@@ -33,4 +33,24 @@ TEST(TwinGroups, NothingDoneToOneTouchesTheOthersFileOrPhotos)
     EXPECT_FALSE(w.dir.Exists(QStringLiteral("Photos/Pals")));
 }
 
+// A photo folder whose name matches neither twin exactly belongs to neither: no folder is
+// borrowed by two groups, so removing a record from one cannot delete the other's photo.
+TEST(TwinGroups, AFolderOfAThirdSpellingIsBorrowedByNeither)
+{
+    for (const int group : {0, 1}) {
+        WindowFixture w;
+        w.dir.Write(QStringLiteral("MyID/Friends.dat"), "[Ann]\r\nName=Ann\r\n");
+        w.dir.Write(QStringLiteral("MyID/friends.dat"), "[Ann]\r\nName=Ann\r\n");
+        const QByteArray photo = MakeJpeg(8, 8);
+        w.dir.Write(QStringLiteral("Photos/FRIENDS/Ann.jpg"), photo);
+        w.Start();
+        w.M().GroupList()->setCurrentIndex(group);
+        w.M().cmbCategoryChange();
+        w.ClickRecord(QStringLiteral("Ann"));
+        EXPECT_TRUE(w.M().Editor()->CurrentPhoto().IsEmpty()) << "group " << group;
+        w.Click("Remove");
+        EXPECT_EQ(w.dir.Read(QStringLiteral("Photos/FRIENDS/Ann.jpg")), photo) << "group " << group;
+    }
+}
+
 } // namespace

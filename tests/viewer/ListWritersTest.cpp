@@ -208,6 +208,38 @@ TEST(CsvWriter, FieldsByTheirColumnsRule)
     EXPECT_EQ(CsvRow(grid, 0, ticked), QStringLiteral("c1r0,Tom & Jerry,\"c12r0\""));
 }
 
+// XML 1.0 cannot carry most C0 controls, even as references: a value holding one (the vCard
+// import keeps them) must not make the whole list unreadable. Such a character becomes U+FFFD;
+// everything else, characters beyond the BMP among them, stays exact.
+TEST(ListWriters, XmlListWithControlCharactersStaysReadable)
+{
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    if (python.isEmpty()) {
+        GTEST_SKIP() << "python3 is not installed";
+    }
+    FakeGrid grid;
+    grid.rows[0][3] = QStringLiteral("a\x01b\x1F\x0B") + QChar(0xFFFF) + QStringLiteral("\tc");
+    grid.rows[1][10] = QString::fromUtf8("\xF0\x9F\x98\x80 x<y & \"z\"");
+    AppFolder dir;
+    SaveList(grid, ListType::Xml, dir.Path(QStringLiteral("l.xml")));
+    QProcess process;
+    process.start(python, {QStringLiteral("-c"),
+                           QStringLiteral("import json, sys, xml.etree.ElementTree as ET\n"
+                                          "root = ET.parse(sys.argv[1]).getroot()\n"
+                                          "print(json.dumps([[c.text or '' for c in r] for r in "
+                                          "root]))"),
+                           dir.Path(QStringLiteral("l.xml"))});
+    ASSERT_TRUE(process.waitForFinished(30000));
+    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    const QJsonArray rows = QJsonDocument::fromJson(process.readAllStandardOutput()).array();
+    ASSERT_EQ(rows.size(), 2);
+    const QChar r(QChar::ReplacementCharacter);
+    EXPECT_EQ(rows[0].toArray()[3].toString(),
+              QStringLiteral("a") + r + QStringLiteral("b") + r + r + r + QStringLiteral("\tc"));
+    EXPECT_EQ(rows[1].toArray()[10].toString(), grid.rows[1][10]);
+    EXPECT_EQ(rows[0].toArray()[1].toString(), grid.rows[0][1]);
+}
+
 // What we write, read back by Python's own csv, XML and HTML readers.
 TEST(ListWriters, IndependentReadersGiveBackTheCells)
 {
