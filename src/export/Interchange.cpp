@@ -24,6 +24,8 @@ namespace Interchange
 namespace
 {
 
+const QString kJpg = QStringLiteral(".jpg");
+
 void AppendGroup(const DataPaths& paths, const QString& group, const QStringList* only,
                  QByteArray& out)
 {
@@ -96,8 +98,17 @@ QString ImportReport::Text() const
                       .arg(cards)
                       .arg(group)
                       .arg(records.size());
+    if (!renamed.isEmpty()) {
+        out += QStringLiteral("\nThese cards have a photo, and their names cannot be the name of "
+                              "its file; they were saved under another name:\n\n");
+        for (const Renamed& r : renamed)
+            out += QStringLiteral("  Card %1, \"%2\", saved as \"%3\"\n")
+                       .arg(r.number)
+                       .arg(r.from, r.to);
+    }
     if (unplaced.isEmpty())
-        return out + QStringLiteral("Every property of every card found its place.\n");
+        return out + (renamed.isEmpty() ? QString() : QStringLiteral("\n")) +
+               QStringLiteral("Every property of every card found its place.\n");
     out += QStringLiteral("\nThese properties have no place in a record and were left out:\n");
     for (const Card& c : unplaced) {
         out += QStringLiteral("\nCard %1, saved as \"%2\":\n").arg(c.number).arg(c.record);
@@ -140,12 +151,23 @@ ImportReport ImportVCard(const DataPaths& paths, const QString& file, const QStr
                 throw RolvikError(QStringLiteral("%1 has no name (no FN, N or EMAIL), so it cannot "
                                                  "become a record. Nothing was imported.")
                                       .arg(where));
-            QString name = card.recordName;
-            for (int n = 2; taken.contains(name.toCaseFolded()); ++n)
-                name = card.recordName + QStringLiteral(" (%1)").arg(n);
+            const bool hasPhoto = !card.photo.isEmpty() || card.photoType == QLatin1String("bad");
+            // A photo is saved under its record's name, so that name must be a file name.
+            const QString base = hasPhoto ? FileNames::MakeValid(card.recordName, kJpg)
+                                          : card.recordName;
+            QString name = base;
+            for (int n = 2; taken.contains(name.toCaseFolded()); ++n) {
+                const QString suffix = QStringLiteral(" (%1)").arg(n);
+                name = (hasPhoto ? FileNames::CutToBytes(base, FileNames::kMaxNameBytes -
+                                                                   (suffix + kJpg).toUtf8().size())
+                                 : base) +
+                       suffix;
+            }
             taken.insert(name.toCaseFolded());
-            if (!card.photo.isEmpty() || card.photoType == QLatin1String("bad"))
+            if (hasPhoto)
                 photos.emplace_back(name, PhotoForRecord(card.photo, card.photoType, where));
+            if (base != card.recordName)
+                report.renamed.push_back({report.cards + 1, card.recordName, name});
             batch.WriteSection(name, RecordEntries(card.record));
             ++report.cards;
             report.records << name;
@@ -155,9 +177,7 @@ ImportReport ImportVCard(const DataPaths& paths, const QString& file, const QStr
     } catch (const RolvikError& e) {
         throw RolvikError(QStringLiteral("\"%1\": %2").arg(file, e.message()));
     }
-    batch.Commit();
-    for (const auto& [name, photo] : photos)
-        Records::WritePhoto(paths, group, name, photo);
+    Records::AddWithPhotos(paths, group, photos, [&batch] { batch.Commit(); });
     return report;
 }
 

@@ -33,14 +33,22 @@ struct ImportReport {
         QStringList unplaced;
     };
     QList<Card> unplaced; // only cards with something left out
+    struct Renamed {
+        int number = 0;
+        QString from; // the card's name
+        QString to;   // the record's, one its photo's file can have
+    };
+    QList<Renamed> renamed;
     // The report as the user reads it and saves it.
     QString Text() const;
 };
 
 // Reads a vCard file into the group: every card becomes a record (a name already in the group,
-// or twice in the file, gets " (2)", " (3)" ...), all with one atomic rewrite of the group file,
-// then their photos. Anything wrong with the file (too large, not a vCard, cut short, a card
-// without a name, a photo that does not decode) throws RolvikError before anything is written.
+// or twice in the file, gets " (2)", " (3)" ...), all with one atomic rewrite of the group file
+// with their photos, all or nothing. A card with a photo whose name cannot be a file name is
+// saved under one that can (and reported). Anything wrong with the file (too large, not a vCard,
+// cut short, a card without a name, a photo that does not decode) throws RolvikError before
+// anything is written.
 ImportReport ImportVCard(const DataPaths& paths, const QString& file, const QString& group);
 
 // The birthdays of these groups as an iCalendar file.

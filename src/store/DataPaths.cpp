@@ -14,39 +14,83 @@
 namespace FileNames
 {
 
-bool IsValid(const QString& name)
+namespace
 {
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+
+bool RefusedChar(QChar c)
+{
+    if (c.unicode() < 32)
+        return true;
+    switch (c.unicode()) {
+    case '\\':
+    case '/':
+    case ':':
+    case '*':
+    case '?':
+    case '"':
+    case '<':
+    case '>':
+    case '|':
+        return true;
+    default:
         return false;
-    for (QChar c : name) {
-        if (c.unicode() < 32)
-            return false;
-        switch (c.unicode()) {
-        case '\\':
-        case '/':
-        case ':':
-        case '*':
-        case '?':
-        case '"':
-        case '<':
-        case '>':
-        case '|':
-            return false;
-        default:
-            break;
-        }
     }
-    // Device names are reserved with any extension and with trailing blanks.
+}
+
+// Device names are reserved with any extension and with trailing blanks.
+bool IsDeviceName(const QString& name)
+{
     const QString stem = name.section(QLatin1Char('.'), 0, 0).trimmed().toUpper();
     static const QStringList devices = {QStringLiteral("CON"), QStringLiteral("PRN"),
                                         QStringLiteral("AUX"), QStringLiteral("NUL")};
     if (devices.contains(stem))
+        return true;
+    return stem.size() == 4 &&
+           (stem.startsWith(QLatin1String("COM")) || stem.startsWith(QLatin1String("LPT"))) &&
+           stem[3] >= QLatin1Char('1') && stem[3] <= QLatin1Char('9');
+}
+
+} // namespace
+
+bool IsValid(const QString& name)
+{
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
         return false;
-    if (stem.size() == 4 &&
-        (stem.startsWith(QLatin1String("COM")) || stem.startsWith(QLatin1String("LPT"))) &&
-        stem[3] >= QLatin1Char('1') && stem[3] <= QLatin1Char('9'))
+    if (std::any_of(name.begin(), name.end(), RefusedChar) || IsDeviceName(name))
         return false;
-    return true;
+    return name.toUtf8().size() <= kMaxNameBytes;
+}
+
+QString CutToBytes(const QString& text, qsizetype bytes)
+{
+    qsizetype used = 0, end = 0;
+    while (end < text.size()) {
+        const bool pair = text[end].isHighSurrogate() && end + 1 < text.size() &&
+                          text[end + 1].isLowSurrogate();
+        const qsizetype units = pair ? 2 : 1;
+        const qsizetype size = text.mid(end, units).toUtf8().size();
+        if (used + size > bytes)
+            break;
+        used += size;
+        end += units;
+    }
+    return text.left(end);
+}
+
+QString MakeValid(const QString& name, const QString& extension)
+{
+    if (IsValid(name + extension))
+        return name;
+    QString out = name;
+    for (QChar& c : out)
+        if (RefusedChar(c))
+            c = QLatin1Char('_');
+    out = CutToBytes(out, kMaxNameBytes - extension.toUtf8().size() - 1);
+    if (out.isEmpty() || IsDeviceName(out + extension)) {
+        const qsizetype dot = out.indexOf(QLatin1Char('.'));
+        out.insert(dot < 0 ? out.size() : dot, QLatin1Char('_'));
+    }
+    return out;
 }
 
 QString Resolve(const QString& folder, const QString& name)

@@ -38,8 +38,20 @@ namespace FileNames
 {
 
 // Whether Windows accepts the text as the name of one file or folder: none of \ / : * ? " < > |
-// or control characters, not "." or "..", not a device name such as CON or LPT1.
+// or control characters, not "." or "..", not a device name such as CON or LPT1, and no longer
+// than the 255 bytes Linux file systems allow.
 bool IsValid(const QString& name);
+
+// The longest name a file can have, in bytes of UTF-8.
+inline constexpr qsizetype kMaxNameBytes = 255;
+
+// A stem that IsValid accepts with `extension` after it and that reads as much like `name` as
+// it can: refused characters become "_", a device name gets "_" after it, and a name too long
+// is cut at a whole character. Returns the name itself when it is already fine.
+QString MakeValid(const QString& name, const QString& extension);
+
+// The text cut to at most `bytes` bytes of UTF-8, at a whole character.
+QString CutToBytes(const QString& text, qsizetype bytes);
 
 // The entry of folder whose name equals name without regard to case, preferring an exact
 // match; folder + "/" + name when there is none.

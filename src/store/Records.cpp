@@ -140,6 +140,30 @@ GroupChange Remove(const DataPaths& paths, const QString& group, const QString& 
     return change;
 }
 
+void AddWithPhotos(const DataPaths& paths, const QString& group,
+                   const std::vector<std::pair<QString, QByteArray>>& photos,
+                   const std::function<void()>& commit)
+{
+    if (photos.empty()) {
+        commit();
+        return;
+    }
+    Groups::MakePhotoFolder(paths, group);
+    QStringList records;
+    for (const auto& photo : photos)
+        records << photo.first;
+    // The same note as a removal: a photo whose record the group does not hold goes.
+    PhotoRemoval added(paths, group, records);
+    try {
+        for (const auto& [record, bytes] : photos)
+            Photos::Write(paths.PhotoFile(group, record), bytes);
+        commit();
+    } catch (...) {
+        added.Finish();
+        throw;
+    }
+}
+
 void WritePhoto(const DataPaths& paths, const QString& group, const QString& record,
                 const QByteArray& bytes)
 {

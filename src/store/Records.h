@@ -7,6 +7,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 // What the ID Manager does to records on disk: each operation takes the paths, the group and
 // the record and leaves the group file and its photos consistent, whatever fails.
 namespace Records
@@ -44,6 +48,14 @@ void CopyToGroups(const DataPaths& paths, const QStringList& groups, const QStri
 
 // Erases every section of the record, then its photo.
 GroupChange Remove(const DataPaths& paths, const QString& group, const QString& record);
+
+// Adds records with photos to the group, all or nothing: writes the photos of these new records
+// (names not yet in the group, each a valid file name), then calls `commit`, which writes the
+// group. Whatever fails, the photos are deleted again; a note kept meanwhile lets the next start
+// delete them if the program dies before the group holds their records.
+void AddWithPhotos(const DataPaths& paths, const QString& group,
+                   const std::vector<std::pair<QString, QByteArray>>& photos,
+                   const std::function<void()>& commit);
 
 // Writes the photo's bytes as the record's photo file, making the photo folder first.
 void WritePhoto(const DataPaths& paths, const QString& group, const QString& record,

@@ -72,7 +72,7 @@ TEST(Birthdays, SerialsAndTheTwoDigitYearWindow)
         {"75", 0, 1, 63920},                         // 2075
         {"20", 0, 1, 43831},                         // 2020
         {"1899", 11, 28, -2},                        // before day 0: negative
-        {"1", 0, 1, -693593},     {"9999", 11, 31, 2958465}, // the calendar's first and last day
+        {"0001", 0, 1, -693593},  {"9999", 11, 31, 2958465}, // the calendar's first and last day
         {"-5", 0, 1, -1},         {"0", 0, 1, -1},         {"10000", 0, 1, -1}, // no such year
     };
     for (const auto& c : cases) {

@@ -250,11 +250,12 @@ TEST(FolderFlush, FailingAfterTheRenameFinishesTheReplaceAndSaysItWasSaved)
         GTEST_SKIP() << "strace is not installed";
     }
     ContactBook book;
-    // fsync #1 is the new group file's, #2 the folder's after the rename.
+    // fsync #1 and #2 are the photo removal note's and its folder's (the replace takes Ann's
+    // photo away), #3 the new group file's, #4 the folder's after the rename.
     RunCommand(QStringLiteral("strace"),
                {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"),
                 QStringLiteral("/dev/null"), QStringLiteral("-e"), QStringLiteral("trace=fsync"),
-                QStringLiteral("-e"), QStringLiteral("inject=fsync:error=EIO:when=2"), kCase,
+                QStringLiteral("-e"), QStringLiteral("inject=fsync:error=EIO:when=4"), kCase,
                 book.appDir, QStringLiteral("replace"), book.Report(), book.pickedJpg});
     const QString report = book.ReportText();
     const IniFile ini(book.appDir + QStringLiteral("MyID/Friends.dat"));

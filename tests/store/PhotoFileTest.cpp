@@ -60,7 +60,8 @@ namespace
 
 TEST(PhotoFile, StartClearsPhotoLeftoversOnlyWhereANoteSaysAWriteWasCutShort)
 {
-    // Temporary files as writers name them; notes in Photos/ name the folder being written.
+    // Temporary files as writers name them; notes in Photos/ name the folder being written
+    // (their tag is that of the name "note", so that notes of other kinds are left alone).
     AppFolder dir;
     const QByteArray partial("partial");
     for (const char* file :
@@ -70,10 +71,10 @@ TEST(PhotoFile, StartClearsPhotoLeftoversOnlyWhereANoteSaysAWriteWasCutShort)
         dir.Write(QLatin1String(file), partial);
     dir.Write(QStringLiteral("MyID/Friends.dat"), "[Ann]\r\n");
     dir.Write(QStringLiteral("Photos/Friends/Ann.jpg"), MakeJpeg(8, 8));
-    dir.Write(QStringLiteral("Photos/.rolvik-0123456789abcdef-n1.tmp"), "Friends");
-    dir.Write(QStringLiteral("Photos/.rolvik-0123456789abcdef-n2.tmp"), ""); // died at once
-    dir.Write(QStringLiteral("Photos/.rolvik-0123456789abcdef-n3.tmp"), "Busy");
-    dir.Write(QStringLiteral("Photos/.rolvik-0123456789abcdef-n4.tmp"), "../MyID");
+    dir.Write(QStringLiteral("Photos/.rolvik-3bf8fbbad1587cdd-n1.tmp"), "Friends");
+    dir.Write(QStringLiteral("Photos/.rolvik-3bf8fbbad1587cdd-n2.tmp"), ""); // died at once
+    dir.Write(QStringLiteral("Photos/.rolvik-3bf8fbbad1587cdd-n3.tmp"), "Busy");
+    dir.Write(QStringLiteral("Photos/.rolvik-3bf8fbbad1587cdd-n4.tmp"), "../MyID");
     // Another instance is still writing into Busy.
     const FileSystem::FolderLock writer(dir.Path(QStringLiteral("Photos/Busy")));
     DataFolder::RemoveLeftovers(DataPaths(dir.AppDir()));
@@ -81,7 +82,7 @@ TEST(PhotoFile, StartClearsPhotoLeftoversOnlyWhereANoteSaysAWriteWasCutShort)
         dir.Tree(),
         QStringList({QStringLiteral("MyID/"), QStringLiteral("MyID/Friends.dat"),
                      QStringLiteral("Photos/"),
-                     QStringLiteral("Photos/.rolvik-0123456789abcdef-n3.tmp"),
+                     QStringLiteral("Photos/.rolvik-3bf8fbbad1587cdd-n3.tmp"),
                      QStringLiteral("Photos/Busy/"),
                      QStringLiteral("Photos/Busy/.rolvik-0123456789abcdef-c1.tmp"),
                      QStringLiteral("Photos/Friends/"), QStringLiteral("Photos/Friends/Ann.jpg"),

@@ -218,7 +218,7 @@ TEST(ListWriters, XmlListWithControlCharactersStaysReadable)
         GTEST_SKIP() << "python3 is not installed";
     }
     FakeGrid grid;
-    grid.rows[0][3] = QStringLiteral("a\x01b\x1F\x0B") + QChar(0xFFFF) + QStringLiteral("\tc");
+    grid.rows[0][3] = QStringLiteral("a\x01" "b\x1F\x0B") + QChar(0xFFFF) + QStringLiteral("\tc");
     grid.rows[1][10] = QString::fromUtf8("\xF0\x9F\x98\x80 x<y & \"z\"");
     AppFolder dir;
     SaveList(grid, ListType::Xml, dir.Path(QStringLiteral("l.xml")));
