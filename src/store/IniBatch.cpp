@@ -283,13 +283,19 @@ void IniFile::Batch::Commit()
         nextSection = idx + 1;
     }
     keep(in.size(), static_cast<int>(base_->sections.size()));
+    // Where a lone CR ended the kept text and the LF added after it joins it: a header line
+    // ending there has its body one byte further on.
+    qsizetype crJoinedAt = -1;
     if (!added_.empty()) {
         // End the last line first; a lone CR there becomes its CR LF. Any other last byte,
         // a NUL among them (what a crash leaves at the end of a file), needs a whole line end.
         std::optional<char> last;
         for (auto it = plan.rbegin(); it != plan.rend() && !last; ++it)
-            if (SizeOf(*it) > 0)
+            if (SizeOf(*it) > 0) {
                 last = it->kept ? in.constData()[it->to - 1] : it->text.back();
+                if (it->kept && *last == '\r')
+                    crJoinedAt = it->to;
+            }
         QByteArray tail = !last || *last == '\n' ? QByteArray()
                           : *last == '\r'        ? QByteArray("\n")
                                                  : QByteArray("\r\n");
@@ -351,7 +357,7 @@ void IniFile::Batch::Commit()
             for (int i = segment.firstSection; i < segment.endSection; ++i) {
                 IniData::Section s = base_->sections[static_cast<size_t>(i)];
                 s.headerBegin += delta;
-                s.bodyBegin += delta;
+                s.bodyBegin += delta + (s.bodyBegin == crJoinedAt ? 1 : 0);
                 s.nameOff += delta;
                 newOf[static_cast<size_t>(i)] = static_cast<int>(next->sections.size());
                 next->sections.push_back(s);

@@ -155,7 +155,19 @@ QString IniSnapshot::DifferenceFrom(const IniSnapshot& other) const
         const IniData::Section &x = a.sections[i], &y = b.sections[i];
         if (x.headerBegin != y.headerBegin || x.bodyBegin != y.bodyBegin || x.end != y.end ||
             x.nameOff != y.nameOff || x.nameLen != y.nameLen)
-            return QStringLiteral("section %1 lies elsewhere").arg(i);
+            return QStringLiteral("section %1 lies elsewhere: header %2/%3, body %4/%5, end %6/%7, "
+                                  "name %8+%9/%10+%11")
+                .arg(i)
+                .arg(x.headerBegin)
+                .arg(y.headerBegin)
+                .arg(x.bodyBegin)
+                .arg(y.bodyBegin)
+                .arg(x.end)
+                .arg(y.end)
+                .arg(x.nameOff)
+                .arg(x.nameLen)
+                .arg(y.nameOff)
+                .arg(y.nameLen);
         const int n = static_cast<int>(i);
         if (a.FirstOfName(n) != b.FirstOfName(n))
             return QStringLiteral("section %1 is taken for another of its name").arg(i);

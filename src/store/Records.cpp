@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <exception>
 #include <optional>
 
 namespace
@@ -45,35 +46,54 @@ QStringList PhotosToRemove(const DataPaths& paths, const QString& group, const Q
     return out;
 }
 
-// A record's photos are deleted only after the group file no longer holds the record; a note
-// written before the group changes lets the next start finish the deletion if the program
-// dies in between, so no photo outlives its record and turns up for the next record of that
-// name. Nothing is noted when there is nothing to delete.
-class PhotoRemoval
+// A record's photo never outlives it, and a new record's photo is on disk before the record:
+// photos to delete go only after the group file no longer holds their records, and photos of
+// records the group does not hold yet go in before it does. A note written before either lists
+// both kinds, so that a start after a crash deletes the photo of every listed record its group
+// does not hold, whichever side of the group's rewrite the program died on. Nothing is noted
+// when nothing is listed.
+void DeletePhotos(const DataPaths& paths, const QString& group, const QStringList& records) noexcept
+{
+    for (const QString& record : records)
+        if (const auto path = paths.ExistingPhotoFile(group, record))
+            Photos::Delete(*path);
+}
+
+class PhotoChange
 {
   public:
-    PhotoRemoval(const DataPaths& paths, const QString& group, const QStringList& records)
-        : paths_(paths), group_(group), records_(records)
+    PhotoChange(const DataPaths& paths, const QString& group, const QStringList& stale,
+                const QStringList& arriving = {})
+        : paths_(paths), group_(group), stale_(stale), arriving_(arriving)
     {
-        if (!records_.isEmpty())
+        if (!stale_.isEmpty() || !arriving_.isEmpty())
             note_.emplace(paths.PhotosFolder(), kPhotoRemoval,
-                          QStringList(QStringList{group} + records).join(QLatin1Char('\n')).toUtf8());
+                          QStringList(QStringList{group} + stale_ + arriving_)
+                              .join(QLatin1Char('\n'))
+                              .toUtf8());
     }
 
-    // After the group file was written.
-    void Finish() noexcept
-    {
-        for (const QString& record : records_)
-            if (const auto path = paths_.ExistingPhotoFile(group_, record))
-                Photos::Delete(*path);
-    }
+    // After the group file was written: the stale photos go.
+    void Finish() noexcept { DeletePhotos(paths_, group_, stale_); }
+    // The group file was not written: the arriving photos go.
+    void Withdraw() noexcept { DeletePhotos(paths_, group_, arriving_); }
 
   private:
     const DataPaths& paths_;
     QString group_;
-    QStringList records_;
+    QStringList stale_;
+    QStringList arriving_;
     std::optional<FileSystem::IntentNote> note_;
 };
+
+// The file's bytes as they are, when it exists; a stored photo need not be a good one.
+std::optional<QByteArray> ExistingBytes(const QString& path)
+{
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
+}
 
 } // namespace
 
@@ -81,34 +101,69 @@ GroupChange Save(const DataPaths& paths, const SaveRequest& request)
 {
     // The replaced record's photo, and one named after the text as typed, unless that is the
     // photo this save writes.
-    QString written;
-    if (!request.photo.isEmpty() && FileNames::IsValid(request.recordName + QStringLiteral(".jpg")))
-        written = paths.PhotoFile(request.group, request.recordName);
+    const bool withPhoto = !request.photo.isEmpty() &&
+                           FileNames::IsValid(request.recordName + QStringLiteral(".jpg"));
+    const QString written =
+        withPhoto ? paths.PhotoFile(request.group, request.recordName) : QString();
     const QStringList stale =
         request.replacing.isEmpty()
             ? QStringList()
             : PhotosToRemove(paths, request.group, {request.replacing, request.typedName}, written);
-    PhotoRemoval removal(paths, request.group, stale);
-    GroupChange change;
-    {
+
+    // The photo first, so that the record is never on disk without it. Should it fail, the
+    // record is saved all the same and the failure reported after; should the group file fail,
+    // the photo is put back as it was.
+    std::exception_ptr photoFailed;
+    std::optional<QByteArray> previous;
+    std::optional<PhotoChange> change;
+    try {
+        if (withPhoto || !stale.isEmpty())
+            Groups::MakePhotoFolder(paths, request.group);
+        change.emplace(paths, request.group, stale,
+                       withPhoto ? QStringList{request.recordName} : QStringList());
+        if (withPhoto) {
+            previous = ExistingBytes(written);
+            Photos::Write(written, request.photo);
+        }
+    } catch (...) {
+        photoFailed = std::current_exception();
+        previous.reset();
+    }
+
+    GroupChange result;
+    try {
         IniFile::Batch batch(IniFile(paths.GroupFile(request.group)));
         if (!request.replacing.isEmpty())
             batch.EraseSection(request.replacing);
         WriteRecord(batch, request.recordName, request.record);
         batch.Commit();
-        change = {batch.BaseGeneration(), batch.Generation()};
-    }
-
-    try {
-        Groups::MakePhotoFolder(paths, request.group);
-        if (!request.photo.isEmpty())
-            Photos::Write(paths.PhotoFile(request.group, request.recordName), request.photo);
+        result = {batch.BaseGeneration(), batch.Generation()};
     } catch (...) {
-        removal.Finish(); // the replaced record is gone whether or not the new photo could be
+        if (withPhoto && !photoFailed) {
+            if (previous) {
+                try {
+                    Photos::Write(written, *previous);
+                } catch (const RolvikError&) { // the record keeps the new photo
+                }
+            } else if (change) {
+                change->Withdraw();
+            }
+        }
         throw;
     }
-    removal.Finish();
-    return change;
+    // The replaced record is gone whether or not the new photo could be written.
+    if (change)
+        change->Finish();
+    else
+        DeletePhotos(paths, request.group, stale);
+    if (photoFailed)
+        std::rethrow_exception(photoFailed);
+    if (!withPhoto)
+        Groups::MakePhotoFolder(paths, request.group);
+    if (!request.photo.isEmpty() && !withPhoto) // a name no file can have
+        FileNames::ThrowCannotCreate(paths.PhotoFolder(request.group) + QLatin1Char('/') +
+                                     request.recordName + QStringLiteral(".jpg"));
+    return result;
 }
 
 void CopyToGroups(const DataPaths& paths, const QStringList& groups, const QString& recordName,
@@ -128,7 +183,7 @@ void CopyToGroups(const DataPaths& paths, const QStringList& groups, const QStri
 
 GroupChange Remove(const DataPaths& paths, const QString& group, const QString& record)
 {
-    PhotoRemoval removal(paths, group, PhotosToRemove(paths, group, {record}));
+    PhotoChange removal(paths, group, PhotosToRemove(paths, group, {record}));
     GroupChange change;
     {
         IniFile::Batch batch(IniFile(paths.GroupFile(group)));
@@ -152,14 +207,13 @@ void AddWithPhotos(const DataPaths& paths, const QString& group,
     QStringList records;
     for (const auto& photo : photos)
         records << photo.first;
-    // The same note as a removal: a photo whose record the group does not hold goes.
-    PhotoRemoval added(paths, group, records);
+    PhotoChange added(paths, group, {}, records);
     try {
         for (const auto& [record, bytes] : photos)
             Photos::Write(paths.PhotoFile(group, record), bytes);
         commit();
     } catch (...) {
-        added.Finish();
+        added.Withdraw();
         throw;
     }
 }

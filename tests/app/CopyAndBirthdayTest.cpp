@@ -89,6 +89,26 @@ TEST_F(Copy, IntoTheCurrentGroupReloadsItAndLoadsTheRecord)
     EXPECT_EQ(w.Edit("Name")->text(), QStringLiteral("Ann"));
 }
 
+TEST_F(Copy, AfterACopyUnderAnotherNameTheOldRecordIsNoLongerSelected)
+{
+    // Ann is selected; the editor now holds Zed, copied into Zoo alone. A Remove next (it asks
+    // nothing) must not take Ann.
+    w.Edit("Name")->setText(QStringLiteral("Zed"));
+    w.M().RN()->setText(QStringLiteral("Zed"));
+    Answer({2});
+    w.Click("Button4");
+    ASSERT_TRUE(w.dir.Read(QStringLiteral("MyID/Zoo.dat")).startsWith("[Zed]"));
+    EXPECT_EQ(w.M().IDList()->SelectedName(), QString());
+    const QByteArray friends = w.dir.Read(QStringLiteral("MyID/Friends.dat"));
+    w.Click("Remove");
+    EXPECT_EQ(w.dir.Read(QStringLiteral("MyID/Friends.dat")), friends);
+    // Copied under the name of a record the group holds, that record is the one selected.
+    w.M().RN()->setText(QStringLiteral("ann"));
+    Answer({2});
+    w.Click("Button4");
+    EXPECT_EQ(w.M().IDList()->SelectedName(), QStringLiteral("Ann"));
+}
+
 TEST_F(Copy, AFailingTargetStopsTheCopyWithTheErrorBox)
 {
     // The middle target cannot be read (it fails every read, as a damaged disk does).

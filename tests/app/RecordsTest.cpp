@@ -460,3 +460,28 @@ TEST_F(Records, AGroupChangedOnDiskIsReadAgainAfterASave)
     EXPECT_EQ(w.Records(),
               QStringList({QStringLiteral("Ann"), QStringLiteral("Bea"), QStringLiteral("Other")}));
 }
+
+TEST_F(Records, AGroupEndingInANulTakesTheNextRecordOnALineOfItsOwn)
+{
+    // A NUL at the end and no line end: what a crash can leave of a group file.
+    StartWith(QByteArray("[Ann]\r\nName=Ann Lee\r\nTag=friend\0", 32));
+    const QString path = w.dir.Path(QStringLiteral("MyID/Friends.dat"));
+    Type("Name", QStringLiteral("Bob Stone"));
+    Type("PN", QStringLiteral("555 0101"));
+    Save(QStringLiteral("Bob"));
+    const QStringList both = {QStringLiteral("Ann"), QStringLiteral("Bob")};
+    EXPECT_EQ(w.Records(), both);
+    EXPECT_EQ(ListingOf(path), both);
+    EXPECT_TRUE(File().startsWith(QByteArray("[Ann]\r\nName=Ann Lee\r\nTag=friend\0\r\n[Bob]\r\n", 41)))
+        << File().toPercentEncoding().constData();
+    // The next start reads the same two records, each with its own values.
+    w.frm.reset();
+    IniFile::DropCache();
+    w.Start();
+    EXPECT_EQ(w.Records(), both);
+    w.ClickRecord(QStringLiteral("Ann"));
+    EXPECT_EQ(w.Edit("Name")->text(), QStringLiteral("Ann Lee"));
+    EXPECT_EQ(w.Edit("PN")->text(), QString());
+    w.ClickRecord(QStringLiteral("Bob"));
+    EXPECT_EQ(w.Edit("PN")->text(), QStringLiteral("555 0101"));
+}

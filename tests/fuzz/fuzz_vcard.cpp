@@ -34,15 +34,21 @@ bool Plain(const QString& text)
 // key's own property) and without the record name.
 VCard::Card WithoutExactCopies(VCard::Card card)
 {
+    // Rolvik's own properties for what no standard one holds; some share the exact copy's name.
+    static const QStringList own = {
+        QStringLiteral("X-ROLVIK-BIRTHPLACE"),     QStringLiteral("X-ROLVIK-BBPIN"),
+        QStringLiteral("X-ROLVIK-HOBBY"),          QStringLiteral("X-ROLVIK-AMBITION"),
+        QStringLiteral("X-ROLVIK-FAVOURITE-FOOD"), QStringLiteral("X-ROLVIK-FAVOURITE-DRINK"),
+        QStringLiteral("X-ROLVIK-BLOODGROUP"),     QStringLiteral("X-ROLVIK-HEIGHT"),
+        QStringLiteral("X-ROLVIK-WEIGHT")};
     card.properties.removeIf([](const VCard::Property& p) {
         if (p.name == QLatin1String("X-ROLVIK-RECORD"))
             return true;
-        for (const FieldInfo& f : RecordFields()) {
-            const QString exact = QStringLiteral("X-ROLVIK-") + QString(f.key).toUpper();
-            if (p.name == exact && f.field != Field::BBPIN && f.field != Field::Height &&
-                f.field != Field::Weight)
+        if (own.contains(p.name))
+            return false;
+        for (const FieldInfo& f : RecordFields())
+            if (p.name == QStringLiteral("X-ROLVIK-") + QString(f.key).toUpper())
                 return true;
-        }
         return false;
     });
     return card;

@@ -91,6 +91,53 @@ TEST_P(CrashPoints, EveryFileIsBeforeOrAfterAndLeftoversGo)
 INSTANTIATE_TEST_SUITE_P(Saves, CrashPoints, ::testing::Values("save", "photo"),
                          [](const auto& info) { return TestName(info.param, info.index); });
 
+// Removing Ann, or replacing her by Anna, killed at every write, fsync, rename and unlink in
+// turn: after the next start, a photo is there exactly when its record is, so no photo outlives
+// its record (to turn up for the next record of that name) and none is lost while it stands.
+class PhotoOwnership : public ::testing::TestWithParam<const char*>
+{
+};
+
+TEST_P(PhotoOwnership, AfterAKillAnywhereAPhotoIsThereExactlyWhenItsRecordIs)
+{
+    if (!HaveTool("strace")) {
+        GTEST_SKIP() << "strace is not installed";
+    }
+    const QString operation = QLatin1String(GetParam());
+    int killPoints = 0;
+    for (const char* call : {"write", "writev", "fsync", "rename", "unlink"}) {
+        for (int n = 1; n <= 400; ++n) {
+            ContactBook book;
+            const Outcome outcome = RunCommand(
+                QStringLiteral("strace"),
+                {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"),
+                 QStringLiteral("/dev/null"), QStringLiteral("-e"),
+                 QStringLiteral("trace=%1").arg(QLatin1String(call)), QStringLiteral("-e"),
+                 QStringLiteral("inject=%1:signal=KILL:when=%2").arg(QLatin1String(call)).arg(n),
+                 kCase, book.appDir, operation, book.Report(), book.pickedJpg});
+            RunCommand(kCase, {book.appDir, QStringLiteral("start"), book.Report()});
+            const IniFile ini(book.appDir + QStringLiteral("MyID/Friends.dat"));
+            for (const char* record : {"Ann", "Anna"}) {
+                const bool photo = QFileInfo::exists(
+                    book.appDir + QStringLiteral("Photos/Friends/%1.jpg").arg(QLatin1String(record)));
+                EXPECT_EQ(photo, ini.SectionExists(QLatin1String(record)))
+                    << record << " after " << call << " #" << n;
+            }
+            EXPECT_TRUE(Leftovers(book.appDir).isEmpty()) << call << " #" << n;
+            if (!outcome.killed || ::testing::Test::HasFailure())
+                break;
+            ++killPoints;
+        }
+        if (::testing::Test::HasFailure())
+            return;
+    }
+    std::printf("[ figures  ] %s: %d kill points tried\n", GetParam(), killPoints);
+    EXPECT_GT(killPoints, 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, PhotoOwnership, ::testing::Values("remove", "replace"),
+                         [](const auto& info) { return TestName(info.param, info.index); });
+
 // Where the group Friends stands after a rename to Family was cut short and the program started
 // again: the name whose file exists, and whether that name's photo folder holds Ann's photo.
 struct GroupState {

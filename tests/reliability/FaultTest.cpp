@@ -250,12 +250,13 @@ TEST(FolderFlush, FailingAfterTheRenameFinishesTheReplaceAndSaysItWasSaved)
         GTEST_SKIP() << "strace is not installed";
     }
     ContactBook book;
-    // fsync #1 and #2 are the photo removal note's and its folder's (the replace takes Ann's
-    // photo away), #3 the new group file's, #4 the folder's after the rename.
+    // The photo goes first: fsync #1 and #2 are the note's and Photos/'s (the note lists Ann's
+    // photo to take away and Anna's arriving), #3 and #4 Anna's photo's and its folder's; then
+    // #5 is the new group file's and #6 its folder's after the rename.
     RunCommand(QStringLiteral("strace"),
                {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"),
                 QStringLiteral("/dev/null"), QStringLiteral("-e"), QStringLiteral("trace=fsync"),
-                QStringLiteral("-e"), QStringLiteral("inject=fsync:error=EIO:when=4"), kCase,
+                QStringLiteral("-e"), QStringLiteral("inject=fsync:error=EIO:when=6"), kCase,
                 book.appDir, QStringLiteral("replace"), book.Report(), book.pickedJpg});
     const QString report = book.ReportText();
     const IniFile ini(book.appDir + QStringLiteral("MyID/Friends.dat"));

@@ -1,8 +1,9 @@
 // One user action on the real main window, for the crash-point and fault-injection tests:
-//   rolvik_fault_case <appDir> <start|save|add|photo|rename> <report> [picked photo]
+//   rolvik_fault_case <appDir> <start|save|add|remove|photo|rename> <report> [picked photo]
 // start: opens the window (which clears leftovers); save: changes Ann's phone and saves;
 // add: types a new record Zed into the cleared editor and saves it; many: saves 200 new
 // records named <argument> + number, one after another; replace: replaces Ann by Anna;
+// remove: removes Ann;
 // photo: gives Ann the picked photo; rename: renames the group Friends to Family.
 // The report lists the error boxes shown and what the editor holds afterwards.
 #include "app/IdManagerPage.h"
@@ -40,7 +41,7 @@ int main(int argc, char* argv[])
     auto edit = [&](const char* name) { return window.findChild<QLineEdit*>(QLatin1String(name)); };
 
     if (operation == QLatin1String("save") || operation == QLatin1String("photo") ||
-        operation == QLatin1String("replace")) {
+        operation == QLatin1String("replace") || operation == QLatin1String("remove")) {
         page.IDList()->SelectName(QStringLiteral("Ann"));
         page.IDListClick();
     }
@@ -55,6 +56,8 @@ int main(int argc, char* argv[])
     } else if (operation == QLatin1String("replace")) {
         page.RN()->setText(QStringLiteral("Anna"));
         click("Replace");
+    } else if (operation == QLatin1String("remove")) {
+        click("Remove");
     } else if (operation == QLatin1String("many")) {
         const QString prefix = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QStringLiteral("P");
         for (int i = 0; i < 200; ++i) {

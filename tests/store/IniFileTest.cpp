@@ -252,11 +252,36 @@ TEST(IniFile, DeleteKeyRemovesEveryLineOfTheKeyAndEraseEverySectionOfTheName)
 
 TEST(IniFile, FileWithoutFinalLineEndGetsOneBeforeANewSection)
 {
-    AppFolder dir;
-    dir.Write(QStringLiteral("g.dat"), "[A]\r\nName=A");
-    IniFile ini(dir.Path(QStringLiteral("g.dat")));
-    ini.WriteString(QStringLiteral("B"), QStringLiteral("Name"), QStringLiteral("B"));
-    EXPECT_EQ(dir.Read(QStringLiteral("g.dat")), QByteArray("[A]\r\nName=A\r\n[B]\r\nName=B\r\n"));
+    // What a crash leaves at the end of a file: no line end, a NUL, a lone CR. A new section
+    // must start on a line of its own, and the parse kept in memory must be the file's.
+    const struct {
+        QByteArray file, after;
+    } cases[] = {
+        {"[A]\r\nName=A", "[A]\r\nName=A\r\n"},
+        {QByteArray("[A]\r\nName=A\0", 12), QByteArray("[A]\r\nName=A\0\r\n", 14)},
+        {QByteArray("[A]\r\nName=A\0\0\0", 14), QByteArray("[A]\r\nName=A\0\0\0\r\n", 16)},
+        {"[A]\r\nName=A\r", "[A]\r\nName=A\r\n"},
+        {"[A]\r", "[A]\r\n"},
+    };
+    for (const auto& c : cases) {
+        for (const bool held : {false, true}) {
+            AppFolder dir;
+            dir.Write(QStringLiteral("g.dat"), c.file);
+            IniFile ini(dir.Path(QStringLiteral("g.dat")));
+            // A reader holding the old parse makes the save copy it instead of editing it.
+            const IniSnapshot reader = held ? ini.Snapshot() : IniSnapshot();
+            ini.WriteString(QStringLiteral("B"), QStringLiteral("Name"), QStringLiteral("B"));
+            EXPECT_EQ(dir.Read(QStringLiteral("g.dat")), c.after + "[B]\r\nName=B\r\n")
+                << c.file.toPercentEncoding().constData();
+            const IniSnapshot kept = ini.Snapshot();
+            IniFile::DropCache();
+            EXPECT_EQ(kept.DifferenceFrom(ini.Snapshot()), QString())
+                << c.file.toPercentEncoding().constData() << (held ? " held" : "");
+            EXPECT_EQ(kept.ReadSections(), QStringList({QStringLiteral("A"), QStringLiteral("B")}));
+            EXPECT_EQ(kept.ReadString(QStringLiteral("B"), QStringLiteral("Name"), {}),
+                      QStringLiteral("B"));
+        }
+    }
 }
 
 TEST(IniFile, RefusesWhatWouldBreakTheFile)
