@@ -283,9 +283,9 @@ void IniFile::Batch::Commit()
         nextSection = idx + 1;
     }
     keep(in.size(), static_cast<int>(base_->sections.size()));
-    // Where a lone CR ended the kept text and the LF added after it joins it: a header line
-    // ending there has its body one byte further on.
-    qsizetype crJoinedAt = -1;
+    // A header line that ended the kept text (with a lone CR or with nothing) is ended now:
+    // its body starts after the line end added.
+    qsizetype endedAt = -1, lineEndAdded = 0;
     if (!added_.empty()) {
         // End the last line first; a lone CR there becomes its CR LF. Any other last byte,
         // a NUL among them (what a crash leaves at the end of a file), needs a whole line end.
@@ -293,12 +293,13 @@ void IniFile::Batch::Commit()
         for (auto it = plan.rbegin(); it != plan.rend() && !last; ++it)
             if (SizeOf(*it) > 0) {
                 last = it->kept ? in.constData()[it->to - 1] : it->text.back();
-                if (it->kept && *last == '\r')
-                    crJoinedAt = it->to;
+                if (it->kept)
+                    endedAt = it->to;
             }
         QByteArray tail = !last || *last == '\n' ? QByteArray()
                           : *last == '\r'        ? QByteArray("\n")
                                                  : QByteArray("\r\n");
+        lineEndAdded = tail.size();
         for (const Lines& lines : added_)
             tail += Joined(lines.lines);
         plan.push_back({0, 0, std::move(tail), false});
@@ -357,7 +358,7 @@ void IniFile::Batch::Commit()
             for (int i = segment.firstSection; i < segment.endSection; ++i) {
                 IniData::Section s = base_->sections[static_cast<size_t>(i)];
                 s.headerBegin += delta;
-                s.bodyBegin += delta + (s.bodyBegin == crJoinedAt ? 1 : 0);
+                s.bodyBegin += delta + (s.bodyBegin == endedAt ? lineEndAdded : 0);
                 s.nameOff += delta;
                 newOf[static_cast<size_t>(i)] = static_cast<int>(next->sections.size());
                 next->sections.push_back(s);

@@ -41,8 +41,9 @@ std::vector<Records::SaveRequest> Generated(int count)
     auto number = [&](int low, int high) {
         return std::uniform_int_distribution<int>(low, high)(random);
     };
+    // A name may start with a byte order mark (kept, and the tab after it with it).
     const QStringList given = {"Ann",    "Bjørn", "Zoë",  "José María",
-                               "Łukasz", "Chidi", "美咲", "O'Neil"};
+                               "Łukasz", "Chidi", "美咲", "O'Neil", "\uFEFF\tMark"};
     const QStringList family = {"Lee",        "Ødegård",        "van der Berg",
                                 "Smith, Jr.", "Müller;Schmidt", "李"};
     const QStringList texts = {
@@ -53,7 +54,11 @@ std::vector<Records::SaveRequest> Generated(int count)
         "emoji 😀 here",
         "a long text that is longer than seventy-five octets, with æøå and 😀 to fold across lines",
         " blanks around ",
-        "x:y=z"};
+        "x:y=z",
+        // Texts that look like data addresses are texts all the same.
+        "data: analyst, night shift",
+        "data:image/png,not really",
+        "\uFEFFmarked"};
     std::vector<Records::SaveRequest> out;
     for (int i = 0; i < count; ++i) {
         ContactRecord r;
@@ -469,6 +474,29 @@ TEST_F(Import, VCard21QuotedPrintableAndCharsets)
     EXPECT_EQ(report.unplaced[0].unplaced, QStringList{QStringLiteral("TEL;TYPE=pager: +47 401")});
 }
 
+TEST_F(Import, AByteOrderMarkStartingAValueIsKept)
+{
+    // Not the file's mark (that one is skipped), one at the start of a value: a character of
+    // the value, and the tab after it is no longer at the start of the record name.
+    const QByteArray cards = "\xEF\xBB\xBF"
+                             "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:\xEF\xBB\xBF\tTab Lee\r\n"
+                             "TITLE:\xEF\xBB\xBF" "Boss\r\nEND:VCARD\r\n"
+                             "BEGIN:VCARD\r\nVERSION:2.1\r\n"
+                             "FN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=EF=BB=BF=09Qp Lee\r\n"
+                             "END:VCARD\r\n";
+    const auto report =
+        Interchange::ImportVCard(paths, Write("bom.vcf", cards), QStringLiteral("Friends"));
+    const QString mark(QChar(0xFEFF));
+    EXPECT_EQ(report.records,
+              QStringList({mark + QStringLiteral("\tTab Lee"), mark + QStringLiteral("\tQp Lee")}));
+    EXPECT_EQ(Record(mark + QStringLiteral("\tTab Lee")).Text(Field::Name),
+              mark + QStringLiteral("\tTab Lee"));
+    EXPECT_EQ(Record(mark + QStringLiteral("\tTab Lee")).Text(Field::Occupation),
+              mark + QStringLiteral("Boss"));
+    EXPECT_EQ(Record(mark + QStringLiteral("\tQp Lee")).Text(Field::Name),
+              mark + QStringLiteral("\tQp Lee"));
+}
+
 TEST_F(Import, NamesAlreadyThereGetANumberAndNothingIsOverwritten)
 {
     Records::Save(paths, {QStringLiteral("Friends"),
@@ -492,6 +520,80 @@ TEST_F(Import, NamesAlreadyThereGetANumberAndNothingIsOverwritten)
     EXPECT_EQ(Record(QStringLiteral("Ann Lee")).Text(Field::PN), QStringLiteral("1"));
     EXPECT_EQ(Record(QStringLiteral("Ann Lee (2)")).Text(Field::PN), QStringLiteral("2"));
     EXPECT_EQ(Record(QStringLiteral("ann lee (3)")).Text(Field::PN), QStringLiteral("3"));
+}
+
+QByteArray CardWithPhoto(const QString& name)
+{
+    return "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:" + name.toUtf8() +
+           "\r\nPHOTO:data:image/jpeg;base64," + MakeJpeg(12, 10).toBase64() + "\r\nEND:VCARD\r\n";
+}
+
+TEST_F(Import, APhotosNameIsAlwaysOneAFileCanHave)
+{
+    // A photo is saved under its record's name: a card name no file can have is made into one
+    // before anything is written, so that every card and every photo goes in.
+    const struct {
+        QString card, record;
+    } cases[] = {
+        {QStringLiteral("AC/DC"), QStringLiteral("AC_DC")},
+        {QStringLiteral("CON"), QStringLiteral("CON_")},
+        {QStringLiteral("what?"), QStringLiteral("what_")},
+        {QStringLiteral("a<b>|c\"d*"), QStringLiteral("a_b__c_d_")},
+        {QString(300, QChar(0xE6)), QString(125, QChar(0xE6))}, // 2 bytes each, 255 at most
+        {QStringLiteral("AC_DC"), QStringLiteral("AC_DC (2)")},
+        {QStringLiteral("Omega"), QStringLiteral("Omega")},
+    };
+    QByteArray cards;
+    QStringList expected;
+    for (const auto& c : cases) {
+        cards += CardWithPhoto(c.card);
+        expected << c.record;
+    }
+    // Without a photo, a name needs to be no file's: it stays as it is.
+    cards += "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:AC/DC live\r\nEND:VCARD\r\n";
+    expected << QStringLiteral("AC/DC live");
+    const auto report =
+        Interchange::ImportVCard(paths, Write("names.vcf", cards), QStringLiteral("Friends"));
+    EXPECT_EQ(report.records, expected);
+    EXPECT_EQ(Sections(), expected);
+    for (const auto& c : cases) {
+        EXPECT_TRUE(dir.Exists(QStringLiteral("Photos/Friends/") + c.record + QStringLiteral(".jpg")))
+            << c.record.toStdString();
+        EXPECT_EQ(Record(c.record).Text(Field::Name), c.card) << "the card's name stays its Name";
+    }
+    ASSERT_EQ(report.renamed.size(), 5);
+    EXPECT_EQ(report.renamed[0].number, 1);
+    EXPECT_EQ(report.renamed[0].from, QStringLiteral("AC/DC"));
+    EXPECT_EQ(report.renamed[0].to, QStringLiteral("AC_DC"));
+    EXPECT_TRUE(report.Text().contains(QStringLiteral("Card 2, \"CON\", saved as \"CON_\"")))
+        << report.Text().toStdString();
+}
+
+TEST_F(Import, APhotoThatCannotBeWrittenLeavesEverythingAsItWas)
+{
+    Records::Save(paths, {QStringLiteral("Friends"),
+                          QStringLiteral("Old"),
+                          QStringLiteral("Old"),
+                          [] {
+                              ContactRecord r;
+                              r.SetText(Field::Name, QStringLiteral("Old"));
+                              return r;
+                          }(),
+                          {},
+                          {}});
+    // A folder where Zed's photo would go: that photo cannot be written, after Alpha's was.
+    dir.Write(QStringLiteral("Photos/Friends/Zed.jpg/in the way"), "x");
+    const QString file = Write("two.vcf", CardWithPhoto(QStringLiteral("Alpha")) +
+                                              CardWithPhoto(QStringLiteral("Zed")));
+    const QByteArray group = dir.Read(QStringLiteral("MyID/Friends.dat"));
+    const QStringList tree = dir.Tree();
+    EXPECT_THROW(Interchange::ImportVCard(paths, file, QStringLiteral("Friends")), RolvikError);
+    EXPECT_EQ(dir.Read(QStringLiteral("MyID/Friends.dat")), group);
+    EXPECT_EQ(dir.Tree(), tree) << "no photo and no note left behind";
+    // Once the way is clear, the same file goes in whole, once.
+    QDir(dir.Path(QStringLiteral("Photos/Friends/Zed.jpg"))).removeRecursively();
+    Interchange::ImportVCard(paths, file, QStringLiteral("Friends"));
+    EXPECT_EQ(Sections(), QStringList({"Old", "Alpha", "Zed"}));
 }
 
 TEST_F(Import, BadFilesAreRefusedWithAClearMessageAndChangeNothing)

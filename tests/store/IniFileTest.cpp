@@ -262,6 +262,7 @@ TEST(IniFile, FileWithoutFinalLineEndGetsOneBeforeANewSection)
         {QByteArray("[A]\r\nName=A\0\0\0", 14), QByteArray("[A]\r\nName=A\0\0\0\r\n", 16)},
         {"[A]\r\nName=A\r", "[A]\r\nName=A\r\n"},
         {"[A]\r", "[A]\r\n"},
+        {"[A]", "[A]\r\n"},
     };
     for (const auto& c : cases) {
         for (const bool held : {false, true}) {

@@ -1,0 +1,70 @@
+#include "store/SaveFile.h"
+
+#include "store/Error.h"
+#include "store/FileSystem.h"
+#include "support/Fixtures.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+
+// The names in the folder that are not the target's.
+QStringList Beside(const AppFolder& dir, const char* target)
+{
+    QStringList out = QDir(dir.Path(QStringLiteral("out")))
+                          .entryList(QDir::Files | QDir::Hidden | QDir::System);
+    out.removeAll(QLatin1String(target));
+    return out;
+}
+
+TEST(SaveFile, AKilledExportLeavesOnlyAHiddenFileThatTheNextWriteClears)
+{
+    AppFolder dir;
+    dir.Write(QStringLiteral("out/birthdays.ics"), "old");
+    dir.Write(QStringLiteral("out/notes.txt"), "the user's");
+    const QString target = dir.Path(QStringLiteral("out/birthdays.ics"));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Killed halfway through: nothing after the write runs, not even the destructor.
+        SaveFile file(target);
+        file.write(QByteArray(100000, 'x'));
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(dir.Read(QStringLiteral("out/birthdays.ics")), QByteArray("old"));
+    const QStringList left = Beside(dir, "birthdays.ics");
+    ASSERT_EQ(left.size(), 2) << left.join(QLatin1Char(' ')).toStdString();
+    for (const QString& name : left)
+        if (name != QLatin1String("notes.txt")) {
+            EXPECT_TRUE(name.startsWith(QLatin1Char('.'))) << "hidden: " << name.toStdString();
+            EXPECT_TRUE(FileSystem::IsTemporaryName(name)) << name.toStdString();
+        }
+
+    SaveWholeFile(target, "new");
+    EXPECT_EQ(dir.Read(QStringLiteral("out/birthdays.ics")), QByteArray("new"));
+    EXPECT_EQ(Beside(dir, "birthdays.ics"), QStringList(QStringLiteral("notes.txt")));
+}
+
+TEST(SaveFile, WithoutCommitTheTargetStaysAsItWas)
+{
+    AppFolder dir;
+    dir.Write(QStringLiteral("out/list.csv"), "old");
+    const QString target = dir.Path(QStringLiteral("out/list.csv"));
+    {
+        SaveFile file(target); // a Cancel or a failure halfway
+        file.write("half");
+    }
+    EXPECT_EQ(dir.Read(QStringLiteral("out/list.csv")), QByteArray("old"));
+    EXPECT_TRUE(Beside(dir, "list.csv").isEmpty());
+    EXPECT_THROW(SaveWholeFile(dir.Path(QStringLiteral("missing/list.csv")), "x"), RolvikError);
+}
+
+} // namespace
