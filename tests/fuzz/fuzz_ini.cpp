@@ -192,10 +192,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     IniFile::DropCache();
     const IniSnapshot fresh = ini.Snapshot();
     const QString difference = kept.DifferenceFrom(fresh);
-    if (!difference.isEmpty()) {
+    if (!difference.isEmpty())
         std::fprintf(stderr, "kept parse: %s\n", qPrintable(difference));
-        QFile f(path); f.open(QIODevice::ReadOnly); QFile o("/tmp/fz/after.dat"); o.open(QIODevice::WriteOnly); o.write(f.readAll());
-    }
     Check(difference.isEmpty(), "the kept parse is a fresh parse of the file");
 
     qsizetype live = 0;
