@@ -570,8 +570,9 @@ TEST(IniFile, EveryEntryOnceWithTheFirstValueOfEachKey)
     int visited = 0;
     snapshot.ForEachEntry(0, [&](QByteArrayView key, QByteArrayView value) {
         ++visited;
-        if (key == "last")
+        if (key == "last") {
             EXPECT_EQ(value, "x") << "quotes are removed";
+        }
     });
     EXPECT_EQ(visited, 76);
 }
