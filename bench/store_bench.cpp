@@ -19,6 +19,7 @@
 #include "store/IniFile.h"
 #include "store/Record.h"
 #include "store/Records.h"
+#include "store/SaveFile.h"
 #include "support/Fakes.h"
 #include "viewer/ListWriters.h"
 #include "viewer/ViewerModel.h"

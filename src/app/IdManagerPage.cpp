@@ -17,6 +17,7 @@
 #include "store/IniFile.h"
 #include "store/Record.h"
 #include "store/Records.h"
+#include "store/SaveFile.h"
 
 #include <QComboBox>
 #include <QDate>

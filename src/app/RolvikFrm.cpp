@@ -12,6 +12,7 @@
 #include "platform/Shell.h"
 #include "store/Groups.h"
 #include "store/Records.h"
+#include "store/SaveFile.h"
 #include "support/AboutDialog.h"
 #include "support/DonatePrompt.h"
 #include "support/MorePages.h"

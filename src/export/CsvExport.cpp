@@ -3,6 +3,7 @@
 #include "export/CsvWriter.h"
 #include "platform/Dialogs.h"
 #include "store/Error.h"
+#include "store/SaveFile.h"
 #include "viewer/ViewerPage.h"
 
 #include <QDir>
@@ -13,7 +14,6 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
-#include "store/SaveFile.h"
 
 namespace
 {

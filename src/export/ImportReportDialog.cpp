@@ -2,6 +2,7 @@
 
 #include "platform/Dialogs.h"
 #include "store/Error.h"
+#include "store/SaveFile.h"
 
 #include <QDir>
 #include <QPlainTextEdit>

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "store/SaveFile.h"
-
 #include "export/Interchange.h"
 #include "platform/Platform.h"
 

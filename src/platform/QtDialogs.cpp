@@ -12,11 +12,11 @@
 #include <QNetworkInformation>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include "store/SaveFile.h"
 #include <QTimer>
 #include <QUrl>
 
 #include "store/Error.h"
+#include "store/SaveFile.h"
 
 namespace
 {

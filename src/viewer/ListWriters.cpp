@@ -1,9 +1,9 @@
 #include "viewer/ListWriters.h"
 
 #include "store/Error.h"
+#include "store/SaveFile.h"
 
 #include <QDir>
-#include "store/SaveFile.h"
 #include <QStringEncoder>
 
 namespace
