@@ -31,7 +31,6 @@ QListWidget* CheckList(QWidget* parent, const char* name)
     list->setFlow(QListView::TopToBottom);
     list->setWrapping(true);
     list->setResizeMode(QListView::Adjust);
-    list->setUniformItemSizes(true);
     return list;
 }
 

@@ -12,6 +12,7 @@
 #include <QNetworkInformation>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QUrl>
 
@@ -193,6 +194,13 @@ std::optional<Dialogs::SaveChoice> QtDialogs::SaveFile(const FileDialog& dialog)
     QString ext = dialog.defaultExt;
     ext.remove(QStringLiteral("*.")).remove(QLatin1Char('.'));
     box.setDefaultSuffix(ext);
+    // A name typed without a suffix gets that of the type chosen, not always the first type's.
+    QObject::connect(&box, &QFileDialog::filterSelected, &box, [&box](const QString& filter) {
+        static const QRegularExpression pattern(QStringLiteral("\\*\\.([^\\s;()*]+)"));
+        const QRegularExpressionMatch match = pattern.match(filter);
+        if (match.hasMatch())
+            box.setDefaultSuffix(match.captured(1));
+    });
     if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty())
         return std::nullopt;
     const QStringList filters = box.nameFilters();

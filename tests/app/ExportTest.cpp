@@ -111,6 +111,26 @@ TEST_F(Export, StartsWithEveryColumnTickedAndTheGroupsListed)
     EXPECT_EQ(TfrmCSV::CountChecked(groups), 0);
 }
 
+TEST_F(Export, EveryCheckListItemShowsItsWholeText)
+{
+    w.dir.Write(QStringLiteral("MyID/A rather long group name.dat"), "");
+    auto d = Dialog();
+    d->show();
+    QApplication::processEvents();
+    for (const char* name : {"lstColumn", "lstGroup"}) {
+        QListWidget* list = List(*d, name);
+        QStyleOptionViewItem option;
+        option.initFrom(list);
+        option.features |= QStyleOptionViewItem::HasCheckIndicator;
+        for (int i = 0; i < list->count(); ++i) {
+            const QModelIndex index = list->model()->index(i, 0);
+            const QRect rect = list->visualRect(index);
+            EXPECT_GE(rect.width(), list->itemDelegate()->sizeHint(option, index).width())
+                << name << ": " << list->item(i)->text().toStdString();
+        }
+    }
+}
+
 TEST_F(Export, NothingIsWrittenWithoutColumnsPathOrRows)
 {
     auto d = Dialog();

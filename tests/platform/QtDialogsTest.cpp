@@ -1,6 +1,9 @@
 #include "platform/QtDialogs.h"
 #include "support/Window.h"
 
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QScreen>
@@ -57,6 +60,44 @@ TEST(QtDialogs, LongNamesWrapInsteadOfStretchingTheBoxPastTheScreen)
         << "never between the halves of one character";
     EXPECT_EQ(WrappableText(QStringLiteral("short words stay as they are")),
               QStringLiteral("short words stay as they are"));
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(QtDialogs, ANameTypedWithoutSuffixTakesTheChosenTypes)
+{
+    AppFolder dir;
+    QtDialogs dialogs(QStringLiteral("Rolvik"));
+    const QString filter =
+        QStringLiteral("HTML File (*.html)|*.html|XML File (*.xml)|*.xml|Text File (*.txt)|*.txt");
+    const struct {
+        int type; // the row chosen in the type list
+        const char* typed;
+        const char* saved;
+        int filterIndex;
+    } cases[] = {{0, "list", "list.html", 1},
+                 {1, "xmllist", "xmllist.xml", 2},
+                 {2, "textlist", "textlist.txt", 3},
+                 {1, "mine.dat", "mine.dat", 2}}; // a suffix typed stays
+    for (const auto& c : cases) {
+        ModalAnswer<QFileDialog> answer([&](QFileDialog& d) {
+            d.setDirectory(dir.Path(QString()));
+            auto* types = d.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            types->setCurrentIndex(c.type);
+            emit types->activated(c.type); // as a user's choice does
+            emit types->textActivated(types->itemText(c.type));
+            d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QLatin1String(c.typed));
+            static_cast<QDialog&>(d).accept(); // the Save button
+        });
+        const auto choice = dialogs.SaveFile({QStringLiteral("Save List"), filter,
+                                              QStringLiteral("html"), {}});
+        ASSERT_TRUE(choice.has_value()) << c.typed;
+        EXPECT_EQ(QFileInfo(choice->fileName).fileName(), QLatin1String(c.saved));
+        EXPECT_EQ(choice->filterIndex, c.filterIndex) << c.typed;
+    }
 }
 
 } // namespace
