@@ -121,6 +121,7 @@ void IdManagerPage::ReadCategory()
     cmbCategory_->clear();
     cmbCategory_->addItems(names);
     cmbCategory_->setCurrentIndex(-1);
+    emit groupsChanged();
 }
 
 void IdManagerPage::ReadMyID()

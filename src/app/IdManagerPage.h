@@ -75,6 +75,8 @@ class IdManagerPage : public QWidget
   signals:
     // After every reload of the record list by a group or record operation.
     void autoFilterRequested();
+    // After every reading of the group list (start, a group added, removed or renamed).
+    void groupsChanged();
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -129,6 +129,9 @@ void TRolvikFrm::BuildPages()
     connect(contrib_, &ContributorPage::supportRequested, this, &TRolvikFrm::btnHTSUClick);
     connect(manager_, &IdManagerPage::autoFilterRequested, this, &TRolvikFrm::AutoFilter);
     connect(viewer_, &ViewerPage::refreshRequested, this, &TRolvikFrm::RefreshViewer);
+    // The viewer lists the groups as they are, not as they were at start.
+    connect(manager_, &IdManagerPage::groupsChanged, this,
+            [this] { viewer_->UpdateGroups(manager_->GroupNames()); });
     connect(viewer_, &ViewerPage::findTargetRequested, this, &TRolvikFrm::FindTarget);
     connect(viewer_, &ViewerPage::vCardExportRequested, this,
             [this] { Guarded(*platform_.dialogs, [this] { ExportViewerVCard(); }); });

@@ -171,6 +171,15 @@ void ViewerPage::SetGroups(const QStringList& groups)
     idvGroup_->setCurrentIndex(-1);
 }
 
+void ViewerPage::UpdateGroups(const QStringList& groups)
+{
+    const QString chosen = idvGroup_->currentText();
+    const bool wasChosen = idvGroup_->currentIndex() >= 0;
+    SetGroups(groups);
+    if (wasChosen)
+        idvGroup_->setCurrentIndex(idvGroup_->findText(chosen, Qt::MatchFixedString));
+}
+
 void ViewerPage::rGroupClick()
 {
     const bool group = rGroup_->isChecked();
@@ -207,8 +216,8 @@ void ViewerPage::btnScanClick()
     request.tagText = tag2_->text();
     request.builtInTags = chkSTag_->isChecked();
     if (tagMode) {
-        for (int i = 0; i < idvGroup_->count(); ++i)
-            request.groups << idvGroup_->itemText(i);
+        // Every group on disk, whatever the list showed when it was last read.
+        ListGroupNames(paths_.MyIdFolder(), QStringLiteral("*.dat"), request.groups);
     } else {
         request.groups << idvGroup_->currentText();
     }

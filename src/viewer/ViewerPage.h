@@ -20,7 +20,8 @@ class GridView;
 
 // The ID Viewer page: records of one group, or of every group carrying a set of tags, in a
 // 27-column grid; the selected record's photo and links. Its group list is a copy of the ID
-// Manager's, taken at start and by Refresh.
+// Manager's, taken whenever that one is read and by Refresh; a tag search covers every group
+// on disk.
 class ViewerPage : public QWidget
 {
     Q_OBJECT
@@ -29,6 +30,8 @@ class ViewerPage : public QWidget
 
     // Replaces the items of IDVGroup by the given group names; nothing selected afterwards.
     void SetGroups(const QStringList& groups);
+    // The same list, keeping the group chosen when it is still there.
+    void UpdateGroups(const QStringList& groups);
     QComboBox* GroupList() const { return idvGroup_; }
     const GridView& Grid() const;
     QTableView* Table() const { return nxID_; }

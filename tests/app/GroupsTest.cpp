@@ -209,16 +209,29 @@ TEST_F(Groups, SwitchingGroupsReloadsTheListAndLeavesTheEditor)
     EXPECT_EQ(w.Edit("Name")->text(), QStringLiteral("kept"));
 }
 
-TEST_F(Groups, ViewerListChangesOnlyByItsRefreshButton)
+TEST_F(Groups, TheViewersListFollowsAddRenameAndRemove)
 {
     w.dir.Write(QStringLiteral("MyID/A.dat"), "");
     w.Start();
+    QComboBox* idv = w.Combo("IDVGroup");
+    auto listed = [idv] {
+        QStringList out;
+        for (int i = 0; i < idv->count(); ++i)
+            out << idv->itemText(i);
+        return out;
+    };
     Answer(QStringLiteral("New"));
     w.Click("ctAdd");
-    QComboBox* idv = w.Combo("IDVGroup");
-    EXPECT_EQ(idv->count(), 1);
+    EXPECT_EQ(listed(), QStringList({"A", "New"}));
+    w.M().SelectGroup(QStringLiteral("A"));
+    Answer(QStringLiteral("Zed"));
+    w.Click("ctRename");
+    EXPECT_EQ(listed(), QStringList({"New", "Zed"}));
+    w.fake.dialogs.confirms = {true};
+    w.Click("ctRemove");
+    EXPECT_EQ(listed(), QStringList({"New"}));
     w.Click("btnRefresh");
-    EXPECT_EQ(idv->count(), 2);
+    EXPECT_EQ(listed(), QStringList({"New"}));
     EXPECT_EQ(idv->currentIndex(), -1);
 }
 

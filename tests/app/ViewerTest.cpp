@@ -125,19 +125,27 @@ TEST_F(Viewer, ShowByTagSearchesEveryGroupInListOrder)
     EXPECT_EQ(Count(), QStringLiteral("[ 1 ]"));
 }
 
-TEST_F(Viewer, RefreshTakesGroupsAddedLater)
+TEST_F(Viewer, TheGroupListFollowsTheGroupsAndATagSearchCoversEveryGroupOnDisk)
 {
+    auto* groups = w.Find<QComboBox>("IDVGroup");
+    w.Click("rGroup");
+    groups->setCurrentIndex(groups->findText(QStringLiteral("Work")));
+    // A group added in the ID Manager is in the viewer's list at once, the choice kept.
     w.fake.dialogs.inputs.push_back(QStringLiteral("Family"));
     w.Click("ctAdd");
     w.dir.Write(QStringLiteral("MyID/Family.dat"), Crlf("[Eve]\nName=Eve\nTag=friend\n"));
-    ShowTags(QStringLiteral("friend"));
-    EXPECT_FALSE(Column(1).contains(QStringLiteral("Eve")));
-    w.Click("rGroup");
-    w.Click("btnRefresh");
-    EXPECT_EQ(w.Find<QComboBox>("IDVGroup")->count(), 3);
-    EXPECT_EQ(w.Find<QComboBox>("IDVGroup")->currentIndex(), -1);
+    EXPECT_EQ(groups->count(), 3);
+    EXPECT_EQ(groups->currentText(), QStringLiteral("Work"));
     ShowTags(QStringLiteral("friend"));
     EXPECT_EQ(Column(1), QStringList({"Eve", "Ann", "Ghost", "Cid", "Dee"}));
+    // One that another program put there is searched too.
+    w.dir.Write(QStringLiteral("MyID/Club.dat"), Crlf("[Fay]\nName=Fay\nTag=friend\n"));
+    ShowTags(QStringLiteral("friend"));
+    EXPECT_EQ(Column(1), QStringList({"Fay", "Eve", "Ann", "Ghost", "Cid", "Dee"}));
+    // Refresh still reads the list again.
+    w.Click("rGroup");
+    w.Click("btnRefresh");
+    EXPECT_EQ(groups->count(), 3) << "the ID Manager's list, read at the last group change";
 }
 
 TEST_F(Viewer, EnterInTheTagBoxListsAndEscapeEmptiesIt)
