@@ -211,8 +211,7 @@ std::optional<Dialogs::SaveChoice> QtDialogs::SaveFile(const FileDialog& dialog)
 void QtShell::OpenUrl(const QString& address)
 {
     // Addresses come from contact data: only web and mail addresses reach the desktop.
-    if (const auto url = AddressToOpen(address))
-        QDesktopServices::openUrl(*url);
+    QDesktopServices::openUrl(CheckedAddress(address));
 }
 
 void QtClipboard::SetText(const QString& text)

@@ -1,10 +1,34 @@
 #include "platform/Shell.h"
 
+#include "store/Error.h"
+
 #include <QRegularExpression>
+
+namespace
+{
+
+// What an address cannot hold as it stands (a blank, quotes, angle brackets, braces, a
+// backslash, control characters) as percent-encoded UTF-8, so that "John Smith" opens as
+// "John%20Smith" instead of being refused. Letters beyond ASCII stay: QUrl encodes them.
+QString EncodeUnsafe(const QString& text)
+{
+    static const QString unsafe = QStringLiteral(" \"<>\\^`{|}");
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F || unsafe.contains(c))
+            out += QString::fromLatin1(QString(c).toUtf8().toPercentEncoding());
+        else
+            out += c;
+    }
+    return out;
+}
+
+} // namespace
 
 std::optional<QUrl> AddressToOpen(const QString& address)
 {
-    const QString text = address.trimmed();
+    const QString text = EncodeUnsafe(address.trimmed());
     if (text.isEmpty())
         return std::nullopt;
     // A host name of dotted labels, an optional port, then a path, query or fragment.
@@ -25,4 +49,14 @@ std::optional<QUrl> AddressToOpen(const QString& address)
     if (scheme == QLatin1String("mailto") && !url.path().isEmpty())
         return url;
     return std::nullopt;
+}
+
+QUrl CheckedAddress(const QString& address)
+{
+    const auto url = AddressToOpen(address);
+    if (!url)
+        throw RolvikError(QStringLiteral("\"%1\" cannot be opened: only web addresses and e-mail "
+                                         "addresses are.")
+                              .arg(address));
+    return *url;
 }

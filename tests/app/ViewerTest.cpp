@@ -148,6 +148,24 @@ TEST_F(Viewer, TheGroupListFollowsTheGroupsAndATagSearchCoversEveryGroupOnDisk)
     EXPECT_EQ(groups->count(), 3) << "the ID Manager's list, read at the last group change";
 }
 
+TEST_F(Viewer, LinksWithBlanksOpenAndARefusedOneSaysSo)
+{
+    w.dir.Write(QStringLiteral("MyID/Odd.dat"),
+                Crlf("[Jo]\nName=Jo\nFB=John Smith\nWeb=skype:jo.smith\n"));
+    w.M().ReadCategory();
+    ShowGroup(QStringLiteral("Odd"));
+    SelectRow(0);
+    w.Click("gtfb");
+    EXPECT_EQ(w.fake.shell.opened, QStringList(QStringLiteral("http://facebook.com/John Smith")));
+    EXPECT_EQ(CheckedAddress(w.fake.shell.opened[0]).toString(QUrl::FullyEncoded),
+              QStringLiteral("http://facebook.com/John%20Smith"));
+    EXPECT_TRUE(w.fake.dialogs.Errors().isEmpty());
+    w.Click("gtweb");
+    ASSERT_EQ(w.fake.dialogs.Errors().size(), 1);
+    EXPECT_TRUE(w.fake.dialogs.Errors()[0].contains(QStringLiteral("\"skype:jo.smith\" cannot be opened")));
+    EXPECT_EQ(w.fake.shell.opened.size(), 1);
+}
+
 TEST_F(Viewer, EnterInTheTagBoxListsAndEscapeEmptiesIt)
 {
     w.Click("rTag");

@@ -1,5 +1,7 @@
 #include "platform/Shell.h"
 
+#include "store/Error.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -30,6 +32,12 @@ TEST(Shell, OnlyWebAndMailAddressesAreOpened)
         {"", nullptr},
         {"evil.exe", "http://evil.exe"}, // opened as a web address, never run
         {"../x", nullptr},
+        // What an address cannot hold as it stands is encoded, not refused.
+        {"http://www.facebook.com/John Smith", "http://www.facebook.com/John%20Smith"},
+        {" www.example.com/my page ", "http://www.example.com/my%20page"},
+        {"mailto:john smith@example.org", "mailto:john%20smith@example.org"},
+        {"http://example.com/\"x\"<y>", "http://example.com/%22x%22%3Cy%3E"},
+        {"file:///etc/pass wd", nullptr},
     };
     for (const auto& c : cases) {
         const auto url = AddressToOpen(QString::fromUtf8(c.address));
@@ -37,9 +45,23 @@ TEST(Shell, OnlyWebAndMailAddressesAreOpened)
             EXPECT_FALSE(url.has_value()) << c.address << " -> " << url->toString().toStdString();
         } else {
             ASSERT_TRUE(url.has_value()) << c.address;
-            EXPECT_EQ(url->toString(), QString::fromUtf8(c.opened)) << c.address;
+            EXPECT_EQ(url->toString(QUrl::FullyEncoded), QString::fromUtf8(c.opened)) << c.address;
         }
     }
+}
+
+// A refused address is said to be refused, naming it, instead of nothing happening.
+TEST(Shell, ARefusedAddressIsAnErrorNamingIt)
+{
+    try {
+        CheckedAddress(QStringLiteral("skype:ann.lee"));
+        ADD_FAILURE() << "opened";
+    } catch (const RolvikError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("\"skype:ann.lee\" cannot be opened")))
+            << e.what();
+    }
+    EXPECT_EQ(CheckedAddress(QStringLiteral("example.com")).toString(),
+              QStringLiteral("http://example.com"));
 }
 
 } // namespace

@@ -57,7 +57,12 @@ class FakeShell : public Shell
 {
   public:
     QStringList opened;
-    void OpenUrl(const QString& address) override { opened << address; }
+    // Refuses what the real shell refuses, with its message.
+    void OpenUrl(const QString& address) override
+    {
+        CheckedAddress(address);
+        opened << address;
+    }
     void OpenFolder(const QString& path) override { opened << QStringLiteral("folder:") + path; }
 };
 
