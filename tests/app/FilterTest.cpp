@@ -121,4 +121,54 @@ TEST_F(Filter, AutoFilterStaysOnThroughGroupAndRecordChanges)
     EXPECT_EQ(w.Records(), QStringList{QStringLiteral("Zed")});
 }
 
+TEST_F(Filter, EachPickCategoryStartsAtItsOwnItem)
+{
+    TickAutoFilter();
+    const struct {
+        const char* category;
+        int item;
+        QStringList listed; // with Auto Filter on, at once
+    } cases[] = {
+        {"Gender", 2, {"Ann", "Bob", "Cy"}},      // [Unknown]: no Gen key
+        {"Birth Month", 12, {"Ann", "Bob", "Cy"}}, // unknown month
+        {"Birth Date", 0, {"Ann", "Bob", "Cy"}},   // "0": no day
+        {"Blood Group", 4, {"Ann", "Bob", "Cy"}},  // unknown group
+    };
+    for (const auto& c : cases) {
+        ChooseCategory(c.category);
+        EXPECT_EQ(w.Combo("SubCat")->currentIndex(), c.item) << c.category;
+        EXPECT_EQ(w.Records(), c.listed) << c.category;
+    }
+    EXPECT_EQ(w.Combo("SubCat")->currentText(), QStringLiteral("[Unknown]"));
+    ChooseCategory("Birth Date");
+    EXPECT_EQ(w.Combo("SubCat")->currentText(), QStringLiteral("0"));
+}
+
+TEST_F(Filter, RemoveAndReplaceRunTheAutoFilterAgain)
+{
+    TickAutoFilter();
+    ChooseCategory("Hobby (R)");
+    TypeSub(QStringLiteral("chess"));
+    w.Edit("Name")->setText(QStringLiteral("Dee"));
+    w.Edit("Hobby")->setText(QStringLiteral("chess"));
+    w.M().RN()->setText(QStringLiteral("Dee"));
+    w.Click("Add");
+    ASSERT_EQ(w.Records(), QStringList({QStringLiteral("Ann"), QStringLiteral("Dee")}));
+
+    // A removal from a filtered list leaves it filtered.
+    w.ClickRecord(QStringLiteral("Ann"));
+    w.Click("Remove");
+    EXPECT_EQ(w.Records(), QStringList{QStringLiteral("Dee")});
+
+    // A replace runs the filter after the save shows the record, and once more after: the list
+    // is filtered, and the last run leaves nothing selected and the editor empty.
+    w.ClickRecord(QStringLiteral("Dee"));
+    w.M().RN()->setText(QStringLiteral("Dora"));
+    w.Click("Replace");
+    EXPECT_EQ(w.Records(), QStringList{QStringLiteral("Dora")});
+    EXPECT_FALSE(w.M().IDList()->HasSelection());
+    EXPECT_TRUE(w.Edit("Name")->text().isEmpty());
+    EXPECT_EQ(w.M().RN()->text(), QStringLiteral("Dora"));
+}
+
 } // namespace
