@@ -288,8 +288,13 @@ const QString IdManagerPage::kPhotoFilter = QStringLiteral(
 
 void IdManagerPage::CPhotoClick()
 {
-    if (!idList_->HasSelection())
+    // The photo belongs to a record on disk: with none chosen there is nothing to give it to.
+    if (!idList_->HasSelection()) {
+        platform_.dialogs->Message(
+            QStringLiteral("Choose a record in the list first (or type its record name and save "
+                           "it), then change its photo."));
         return;
+    }
     const QString group = CurrentGroup();
     const QString record = idList_->SelectedName();
     Groups::MakePhotoFolder(paths_, group);

@@ -485,3 +485,14 @@ TEST_F(Records, AGroupEndingInANulTakesTheNextRecordOnALineOfItsOwn)
     w.ClickRecord(QStringLiteral("Bob"));
     EXPECT_EQ(w.Edit("PN")->text(), QStringLiteral("555 0101"));
 }
+
+TEST_F(Records, ChangePhotoWithNoRecordChosenSaysWhatToDoFirst)
+{
+    StartWith(Crlf("[Ann]\nName=Ann\n"));
+    w.M().RN()->setText(QStringLiteral("Bob")); // typed, not saved
+    const QStringList tree = w.dir.Tree();
+    w.Click("CPhoto");
+    ASSERT_EQ(w.fake.dialogs.Kinds(), QStringList(QStringLiteral("message")));
+    EXPECT_TRUE(w.fake.dialogs.shown[0].text.startsWith(QStringLiteral("Choose a record")));
+    EXPECT_EQ(w.dir.Tree(), tree) << "no picker, no photo, no folder";
+}
