@@ -360,6 +360,8 @@ void IdManagerPage::Button4Click()
         return;
     targetGroups_ = dialog.Chosen();
     Records::CopyToGroups(paths_, targetGroups_, recordName, record, editor_->CurrentPhoto().bytes);
+    if (!targetGroups_.isEmpty())
+        emit done(QStringLiteral("Copied \"%1\" to %2").arg(recordName, targetGroups_.join(QStringLiteral(", "))));
     // The selection follows the record name: a record selected before, under another name,
     // must not stay selected for the next Remove, which asks nothing.
     if (!idList_->SelectName(recordName))
@@ -398,6 +400,18 @@ QStringList ChooseGroups(QWidget* parent, const QString& title, const QStringLis
 
 } // namespace
 
+namespace
+{
+
+// How many lines of the file are exactly `line` (values never start a line: line breaks in
+// them are escaped).
+qsizetype LinesCount(const QByteArray& file, const QByteArray& line)
+{
+    return (file.startsWith(line + "\r\n") ? 1 : 0) + file.count("\n" + line + "\r\n");
+}
+
+} // namespace
+
 void IdManagerPage::ExportGroupsVCard()
 {
     const QStringList groups =
@@ -408,8 +422,12 @@ void IdManagerPage::ExportGroupsVCard()
         {QStringLiteral("Export to vCard"), QStringLiteral("vCard File (*.vcf)|*.vcf"),
          QStringLiteral("vcf"),
          groups.size() == 1 ? groups[0] + QStringLiteral(".vcf") : QStringLiteral("contacts.vcf")});
-    if (choice)
-        SaveWholeFile(choice->fileName, Interchange::VCardOfGroups(paths_, groups));
+    if (!choice)
+        return;
+    const QByteArray cards = Interchange::VCardOfGroups(paths_, groups);
+    SaveWholeFile(choice->fileName, cards);
+    emit done(SavedMessage(LinesCount(cards, "BEGIN:VCARD"), QStringLiteral("record"),
+                           choice->fileName));
 }
 
 void IdManagerPage::ImportVCard()
@@ -444,7 +462,11 @@ void IdManagerPage::ExportBirthdaysCalendar()
         platform_.dialogs->SaveFile({QStringLiteral("Export Birthdays to iCalendar"),
                                      QStringLiteral("iCalendar File (*.ics)|*.ics"),
                                      QStringLiteral("ics"), QStringLiteral("birthdays.ics")});
-    if (choice)
-        SaveWholeFile(choice->fileName, Interchange::BirthdaysOfGroups(
-                                            paths_, groups, QDateTime::currentDateTimeUtc()));
+    if (!choice)
+        return;
+    const QByteArray calendar =
+        Interchange::BirthdaysOfGroups(paths_, groups, QDateTime::currentDateTimeUtc());
+    SaveWholeFile(choice->fileName, calendar);
+    emit done(SavedMessage(LinesCount(calendar, "BEGIN:VEVENT"), QStringLiteral("birthday"),
+                           choice->fileName));
 }

@@ -77,6 +77,8 @@ class IdManagerPage : public QWidget
     void autoFilterRequested();
     // After every reading of the group list (start, a group added, removed or renamed).
     void groupsChanged();
+    // A short word on what was just done, for the status bar.
+    void done(const QString& what);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

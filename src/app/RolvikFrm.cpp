@@ -129,6 +129,9 @@ void TRolvikFrm::BuildPages()
     connect(contrib_, &ContributorPage::supportRequested, this, &TRolvikFrm::btnHTSUClick);
     connect(manager_, &IdManagerPage::autoFilterRequested, this, &TRolvikFrm::AutoFilter);
     connect(viewer_, &ViewerPage::refreshRequested, this, &TRolvikFrm::RefreshViewer);
+    // What was done, said without interrupting: the status bar's message, for a few seconds.
+    connect(manager_, &IdManagerPage::done, this, &TRolvikFrm::ShowDone);
+    connect(viewer_, &ViewerPage::done, this, &TRolvikFrm::ShowDone);
     // The viewer lists the groups as they are, not as they were at start.
     connect(manager_, &IdManagerPage::groupsChanged, this,
             [this] { viewer_->UpdateGroups(manager_->GroupNames()); });
@@ -172,6 +175,11 @@ void TRolvikFrm::FormCreate()
         Guarded(*platform_.dialogs, [this] { Button1Click2(); });
 }
 
+void TRolvikFrm::ShowDone(const QString& what)
+{
+    sb_->showMessage(what, 5000);
+}
+
 void TRolvikFrm::RefreshViewer()
 {
     viewer_->SetGroups(manager_->GroupNames());
@@ -198,8 +206,10 @@ void TRolvikFrm::ExportViewerVCard()
     const auto choice = platform_.dialogs->SaveFile(
         {QStringLiteral("Export vCard"), QStringLiteral("vCard File (*.vcf)|*.vcf"),
          QStringLiteral("vcf"), QStringLiteral("contacts.vcf")});
-    if (choice)
-        SaveWholeFile(choice->fileName, Interchange::VCardOfRecords(paths_, rows));
+    if (!choice)
+        return;
+    SaveWholeFile(choice->fileName, Interchange::VCardOfRecords(paths_, rows));
+    ShowDone(SavedMessage(rows.size(), QStringLiteral("record"), choice->fileName));
 }
 
 void TRolvikFrm::btnUpdateClick()

@@ -69,6 +69,8 @@ class TRolvikFrm : public QWidget
     void BuildPages();
     void FormCreate();
     void RefreshViewer();
+    // A word on what was just done, in the status bar for a few seconds.
+    void ShowDone(const QString& what);
 
     QString programFile_;
     Platform platform_;

@@ -27,6 +27,11 @@ StatusBar::StatusBar(const SystemStatus* status, QWidget* parent)
         label->setMinimumWidth(panel.width);
         addWidget(label, panel.width == 50 ? 1 : 0);
     }
+    // A message (what was just saved) has the bar to itself while it shows.
+    connect(this, &QStatusBar::messageChanged, this, [this](const QString& message) {
+        for (int i = 0; i < 4; ++i)
+            Panel(i)->setVisible(message.isEmpty());
+    });
     timer1_->setObjectName(QStringLiteral("Timer1"));
     timer1_->setInterval(1000);
     connect(timer1_, &QTimer::timeout, this, &StatusBar::Timer1Timer);

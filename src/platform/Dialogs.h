@@ -32,6 +32,10 @@ class Dialogs
     virtual std::optional<SaveChoice> SaveFile(const FileDialog& dialog) = 0;
 };
 
+// What a finished save says in the status bar: "Saved 12 records to list.html" (the file's
+// name alone; "1 record").
+QString SavedMessage(qsizetype count, const QString& noun, const QString& path);
+
 // What a message box shows for a text in accelerator form: single "&" marks dropped, "&&" as "&".
 QString StripAccelerators(const QString& text);
 

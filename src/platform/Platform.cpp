@@ -1,5 +1,7 @@
 #include "platform/Platform.h"
 
+#include <QFileInfo>
+
 #include "platform/Dialogs.h"
 #include "store/Error.h"
 #include "store/FileSystem.h"
@@ -49,4 +51,12 @@ QString EscapeAmpersands(const QString& text)
 {
     QString out = text;
     return out.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+QString SavedMessage(qsizetype count, const QString& noun, const QString& path)
+{
+    return QStringLiteral("Saved %1 %2%3 to %4")
+        .arg(count)
+        .arg(noun, count == 1 ? QString() : QStringLiteral("s"),
+             QFileInfo(path).fileName());
 }

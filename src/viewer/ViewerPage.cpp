@@ -321,6 +321,7 @@ void ViewerPage::btnSLAClick()
     if (choice->filterIndex < 1 || choice->filterIndex > 3)
         return;
     SaveList(*model_, static_cast<ListType>(choice->filterIndex), choice->fileName);
+    emit done(SavedMessage(model_->RowCount(), QStringLiteral("record"), choice->fileName));
 }
 
 void ViewerPage::ShowGroup(const QString& group)

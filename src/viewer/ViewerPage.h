@@ -59,6 +59,8 @@ class ViewerPage : public QWidget
     void findTargetRequested(const QString& group, const QString& record);
     // "Export to CSV File": the shell opens the export dialog over this page.
     void csvExportRequested();
+    // A short word on what was just done, for the status bar.
+    void done(const QString& what);
     // "Export vCard...": the shell writes the listed records as a vCard file.
     void vCardExportRequested();
 

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QListWidget>
+#include <QStatusBar>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -67,6 +68,8 @@ TEST_F(Copy, IntoOtherGroupsWithThePhotoAndTheSaveRules)
     w.M().RN()->setText(QStringLiteral("Anna [work]"));
     Answer({1, 2}); // Work, Zoo (no photo folder yet)
     w.Click("Button4");
+    EXPECT_EQ(w.frm->findChild<QStatusBar*>(QStringLiteral("SB"))->currentMessage(),
+              QStringLiteral("Copied \"Anna (work)\" to Work, Zoo"));
     EXPECT_EQ(w.M().RN()->text(), QStringLiteral("Anna (work)"));
     EXPECT_EQ(w.M().TargetGroups(), QStringList({"Work", "Zoo"}));
     // The existing record: known keys take the editor's values, an empty Fax goes, X stays.

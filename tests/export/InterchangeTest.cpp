@@ -18,9 +18,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QStatusBar>
 #include <QStringDecoder>
 #include <QTimeZone>
 #include <QToolButton>
@@ -711,6 +713,9 @@ TEST(InterchangeWindow, GroupsAndViewerRowsExportAsVCardAndBirthdaysAsICalendar)
         w.Find<QAction>("actExportVCard")->trigger();
         EXPECT_EQ(groups.Answered(), 1);
     }
+    // Each finished export says so in the status bar, without a box.
+    QStatusBar* status = w.frm->findChild<QStatusBar*>(QStringLiteral("SB"));
+    EXPECT_EQ(status->currentMessage(), QStringLiteral("Saved 3 records to all.vcf"));
     const QByteArray all = w.dir.Read(QStringLiteral("all.vcf"));
     EXPECT_EQ(all.count("BEGIN:VCARD"), 3);
     EXPECT_TRUE(all.contains("FN:Cy\r\n"));
@@ -719,6 +724,7 @@ TEST(InterchangeWindow, GroupsAndViewerRowsExportAsVCardAndBirthdaysAsICalendar)
         w.fake.dialogs.saves.push_back(Dialogs::SaveChoice{w.dir.Path(QStringLiteral("b.ics")), 1});
         w.Find<QAction>("actExportICal")->trigger();
     }
+    EXPECT_EQ(status->currentMessage(), QStringLiteral("Saved 1 birthday to b.ics"));
     const QByteArray ics = w.dir.Read(QStringLiteral("b.ics"));
     EXPECT_EQ(ics.count("BEGIN:VEVENT"), 1);
     EXPECT_TRUE(ics.contains("SUMMARY:Birthday: Ann Lee"));
@@ -734,6 +740,16 @@ TEST(InterchangeWindow, GroupsAndViewerRowsExportAsVCardAndBirthdaysAsICalendar)
     EXPECT_EQ(rows.count("BEGIN:VCARD"), 2);
     EXPECT_LT(rows.indexOf("FN:Ann Lee"), rows.indexOf("FN:Cy"));
     EXPECT_EQ(w.fake.dialogs.shown.back().proposed, QStringLiteral("contacts.vcf"));
+    EXPECT_EQ(status->currentMessage(), QStringLiteral("Saved 2 records to rows.vcf"));
+    w.fake.dialogs.saves.push_back(Dialogs::SaveChoice{w.dir.Path(QStringLiteral("l.txt")), 3});
+    w.Click("btnSLA");
+    EXPECT_EQ(status->currentMessage(), QStringLiteral("Saved 2 records to l.txt"));
+    // The message has the bar to itself, then the readings come back.
+    QLabel* memory = status->findChild<QLabel*>(QStringLiteral("SBPanel0"));
+    EXPECT_TRUE(memory->isHidden());
+    status->clearMessage();
+    EXPECT_FALSE(memory->isHidden());
+    EXPECT_TRUE(w.fake.dialogs.Errors().isEmpty());
 }
 
 } // namespace
