@@ -388,7 +388,7 @@ QStringList ChooseGroups(QWidget* parent, const QString& title, const QStringLis
                          const QString& current)
 {
     TfrmACM dialog(groups, parent);
-    dialog.setWindowTitle(title);
+    dialog.SetTitle(title);
     auto* list = dialog.findChild<QListWidget*>(QStringLiteral("List"));
     for (int i = 0; i < list->count(); ++i)
         if (list->item(i)->text() == current)

@@ -1,8 +1,12 @@
 #include "editor/AddToGroups.h"
 
+#include "platform/TitleWidth.h"
+
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+
+#include <algorithm>
 
 TfrmACM::TfrmACM(const QStringList& groups, QWidget* parent) : QDialog(parent)
 {
@@ -20,12 +24,14 @@ TfrmACM::TfrmACM(const QStringList& groups, QWidget* parent) : QDialog(parent)
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
     }
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("Button1"));
-    ok->setGeometry(70, 262, 76, 28);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("Button2"));
-    cancel->setGeometry(154, 262, 76, 28);
+    ok_ = new QPushButton(QStringLiteral("OK"), this);
+    ok_->setObjectName(QStringLiteral("Button1"));
+    ok_->setGeometry(70, 262, 76, 28);
+    cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel_->setObjectName(QStringLiteral("Button2"));
+    cancel_->setGeometry(154, 262, 76, 28);
+    auto* ok = ok_;
+    auto* cancel = cancel_;
     connect(ok, &QPushButton::clicked, this, &TfrmACM::Button1Click);
     connect(cancel, &QPushButton::clicked, this, &TfrmACM::Button2Click);
 }
@@ -43,4 +49,15 @@ void TfrmACM::Button2Click()
 {
     chosen_.clear();
     reject();
+}
+
+void TfrmACM::SetTitle(const QString& title)
+{
+    setWindowTitle(title);
+    // Wider when the title needs it; the list and the buttons keep to the right edge.
+    const int width = std::max(240, WidthForTitle(*this));
+    setFixedSize(width, 300);
+    list_->setGeometry(10, 28, width - 20, 226);
+    ok_->move(width - 170, 262);
+    cancel_->move(width - 86, 262);
 }

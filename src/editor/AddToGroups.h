@@ -4,6 +4,7 @@
 #include <QStringList>
 
 class QListWidget;
+class QPushButton;
 
 // "Add to...": the groups to copy the editor's record into, ticked in a list of every group.
 class TfrmACM : public QDialog
@@ -15,8 +16,12 @@ class TfrmACM : public QDialog
     void Button1Click(); // OK: the ticked groups, top to bottom
     void Button2Click(); // Cancel
     const QStringList& Chosen() const { return chosen_; }
+    // Another title, the dialog as wide as it needs to show it whole.
+    void SetTitle(const QString& title);
 
   private:
     QListWidget* list_;
+    QPushButton* ok_;
+    QPushButton* cancel_;
     QStringList chosen_;
 };

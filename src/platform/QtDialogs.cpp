@@ -7,15 +7,18 @@
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QNetworkInformation>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
+#include <QStyle>
 #include <QTimer>
 #include <QUrl>
 
+#include "platform/TitleWidth.h"
 #include "store/Error.h"
 #include "store/SaveFile.h"
 
@@ -166,11 +169,15 @@ bool QtDialogs::ConfirmYesNo(const QString& text)
 QString QtDialogs::InputBox(const QString& caption, const QString& prompt,
                             const QString& defaultText)
 {
-    bool ok = false;
-    const QString answer = QInputDialog::getText(Owner(), StripAccelerators(caption),
-                                                 BoxText(StripAccelerators(prompt)),
-                                                 QLineEdit::Normal, defaultText, &ok);
-    return ok ? answer : defaultText;
+    QInputDialog box(Owner());
+    box.setWindowTitle(StripAccelerators(caption));
+    box.setLabelText(BoxText(StripAccelerators(prompt)));
+    box.setTextValue(defaultText);
+    // Its layout sizes the box to its contents: the text input is what makes it wider.
+    if (auto* edit = box.findChild<QLineEdit*>())
+        edit->setMinimumWidth(WidthForTitle(box) - 2 * box.style()->pixelMetric(
+                                                       QStyle::PM_LayoutLeftMargin));
+    return box.exec() == QDialog::Accepted ? box.textValue() : defaultText;
 }
 
 std::optional<QString> QtDialogs::OpenFile(const FileDialog& dialog)

@@ -5,6 +5,7 @@
 #include "export/ImportReportDialog.h"
 #include "export/Interchange.h"
 #include "export/VCard.h"
+#include "platform/TitleWidth.h"
 #include "store/Error.h"
 #include "store/Groups.h"
 #include "store/IniFile.h"
@@ -698,6 +699,10 @@ TEST(InterchangeWindow, GroupsAndViewerRowsExportAsVCardAndBirthdaysAsICalendar)
     w.Start();
     auto tick = [](QStringList groups) {
         return [groups](TfrmACM& d) {
+            // "Export Birthdays to iCalendar" shows whole, and the buttons stay inside.
+            EXPECT_GE(d.width(), WidthForTitle(d));
+            const auto* cancel = d.findChild<QAbstractButton*>(QStringLiteral("Button2"));
+            EXPECT_LE(cancel->geometry().right(), d.width() - 10);
             auto* list = d.findChild<QListWidget*>(QStringLiteral("List"));
             for (int i = 0; i < list->count(); ++i)
                 list->item(i)->setCheckState(

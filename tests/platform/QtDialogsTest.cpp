@@ -1,8 +1,10 @@
 #include "platform/QtDialogs.h"
+#include "platform/TitleWidth.h"
 #include "support/Window.h"
 
 #include <QComboBox>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QRegularExpression>
@@ -98,6 +100,28 @@ TEST(QtDialogs, ANameTypedWithoutSuffixTakesTheChosenTypes)
         EXPECT_EQ(QFileInfo(choice->fileName).fileName(), QLatin1String(c.saved));
         EXPECT_EQ(choice->filterIndex, c.filterIndex) << c.typed;
     }
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(QtDialogs, AnInputBoxIsWideEnoughForItsTitle)
+{
+    QtDialogs dialogs(QStringLiteral("Rolvik"));
+    int width = 0, needed = 0;
+    ModalAnswer<QInputDialog> answer([&](QInputDialog& d) {
+        width = d.width();
+        needed = WidthForTitle(d);
+        d.setTextValue(QStringLiteral("Family"));
+        d.accept();
+    });
+    EXPECT_EQ(dialogs.InputBox(QStringLiteral("Rename Group"), QStringLiteral("Type new group name !"),
+                               QStringLiteral("Friends")),
+              QStringLiteral("Family"));
+    ASSERT_EQ(answer.Answered(), 1);
+    EXPECT_GE(width, needed);
 }
 
 } // namespace
