@@ -335,6 +335,14 @@ struct Import : ::testing::Test {
     {
         return IniFile(paths.GroupFile(group)).ReadSections();
     }
+    // A record "Old" in Friends, there before the import.
+    void SaveOld() const
+    {
+        ContactRecord r;
+        r.SetText(Field::Name, QStringLiteral("Old"));
+        Records::Save(paths, {QStringLiteral("Friends"), QStringLiteral("Old"),
+                              QStringLiteral("Old"), r, {}, {}});
+    }
 };
 
 QByteArray Png(int w, int h)
@@ -574,16 +582,7 @@ TEST_F(Import, APhotosNameIsAlwaysOneAFileCanHave)
 
 TEST_F(Import, APhotoThatCannotBeWrittenLeavesEverythingAsItWas)
 {
-    Records::Save(paths, {QStringLiteral("Friends"),
-                          QStringLiteral("Old"),
-                          QStringLiteral("Old"),
-                          [] {
-                              ContactRecord r;
-                              r.SetText(Field::Name, QStringLiteral("Old"));
-                              return r;
-                          }(),
-                          {},
-                          {}});
+    SaveOld();
     // A folder where Zed's photo would go: that photo cannot be written, after Alpha's was.
     dir.Write(QStringLiteral("Photos/Friends/Zed.jpg/in the way"), "x");
     const QString file = Write("two.vcf", CardWithPhoto(QStringLiteral("Alpha")) +
@@ -601,16 +600,7 @@ TEST_F(Import, APhotoThatCannotBeWrittenLeavesEverythingAsItWas)
 
 TEST_F(Import, BadFilesAreRefusedWithAClearMessageAndChangeNothing)
 {
-    Records::Save(paths, {QStringLiteral("Friends"),
-                          QStringLiteral("Old"),
-                          QStringLiteral("Old"),
-                          [] {
-                              ContactRecord r;
-                              r.SetText(Field::Name, QStringLiteral("Old"));
-                              return r;
-                          }(),
-                          {},
-                          {}});
+    SaveOld();
     const QByteArray before = dir.Read(QStringLiteral("MyID/Friends.dat"));
     const QStringList tree = dir.Tree();
     const QString big = dir.Path(QStringLiteral("big.vcf"));

@@ -14,6 +14,34 @@ namespace
 
 const QString kCase = QStringLiteral(ROLVIK_FAULT_CASE);
 
+// The fault case's arguments under strace, which does what `inject` says ("fsync:error=EIO:
+// when=2", "rename:signal=KILL:when=5") to the traced call.
+QStringList StraceArgs(const QString& inject, const ContactBook& book, const QString& operation)
+{
+    return {QStringLiteral("-f"),
+            QStringLiteral("-qq"),
+            QStringLiteral("-o"),
+            QStringLiteral("/dev/null"),
+            QStringLiteral("-e"),
+            QStringLiteral("trace=") + inject.section(QLatin1Char(':'), 0, 0),
+            QStringLiteral("-e"),
+            QStringLiteral("inject=") + inject,
+            kCase,
+            book.appDir,
+            operation,
+            book.Report(),
+            book.pickedJpg};
+}
+
+// The operation, killed at the nth call of that name.
+Outcome KilledAt(const char* call, int n, const ContactBook& book, const QString& operation)
+{
+    return RunCommand(
+        QStringLiteral("strace"),
+        StraceArgs(QStringLiteral("%1:signal=KILL:when=%2").arg(QLatin1String(call)).arg(n), book,
+                   operation));
+}
+
 struct Snapshot {
     QByteArray group;
     QByteArray photo;
@@ -60,13 +88,7 @@ TEST_P(CrashPoints, EveryFileIsBeforeOrAfterAndLeftoversGo)
     for (const char* call : {"write", "writev", "fsync", "rename"}) {
         for (int n = 1; n <= 400; ++n) {
             ContactBook book;
-            const Outcome outcome = RunCommand(
-                QStringLiteral("strace"),
-                {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"),
-                 QStringLiteral("/dev/null"), QStringLiteral("-e"),
-                 QStringLiteral("trace=%1").arg(QLatin1String(call)), QStringLiteral("-e"),
-                 QStringLiteral("inject=%1:signal=KILL:when=%2").arg(QLatin1String(call)).arg(n),
-                 kCase, book.appDir, operation, book.Report(), book.pickedJpg});
+            const Outcome outcome = KilledAt(call, n, book, operation);
             const Snapshot now = Files(book.appDir);
             EXPECT_TRUE(now.group == before.group || now.group == after.group) << call << " #" << n;
             EXPECT_TRUE(now.photo == before.photo || now.photo == after.photo) << call << " #" << n;
@@ -108,13 +130,7 @@ TEST_P(PhotoOwnership, AfterAKillAnywhereAPhotoIsThereExactlyWhenItsRecordIs)
     for (const char* call : {"write", "writev", "fsync", "rename", "unlink"}) {
         for (int n = 1; n <= 400; ++n) {
             ContactBook book;
-            const Outcome outcome = RunCommand(
-                QStringLiteral("strace"),
-                {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"),
-                 QStringLiteral("/dev/null"), QStringLiteral("-e"),
-                 QStringLiteral("trace=%1").arg(QLatin1String(call)), QStringLiteral("-e"),
-                 QStringLiteral("inject=%1:signal=KILL:when=%2").arg(QLatin1String(call)).arg(n),
-                 kCase, book.appDir, operation, book.Report(), book.pickedJpg});
+            const Outcome outcome = KilledAt(call, n, book, operation);
             RunCommand(kCase, {book.appDir, QStringLiteral("start"), book.Report()});
             const IniFile ini(book.appDir + QStringLiteral("MyID/Friends.dat"));
             for (const char* record : {"Ann", "Anna"}) {
@@ -160,22 +176,6 @@ GroupState StateOf(const QString& appDir)
     return state;
 }
 
-QStringList StraceArgs(const QString& inject, const ContactBook& book)
-{
-    return {QStringLiteral("-f"),
-            QStringLiteral("-qq"),
-            QStringLiteral("-o"),
-            QStringLiteral("/dev/null"),
-            QStringLiteral("-e"),
-            QStringLiteral("trace=") + inject.section(QLatin1Char(':'), 0, 0),
-            QStringLiteral("-e"),
-            QStringLiteral("inject=") + inject,
-            kCase,
-            book.appDir,
-            QStringLiteral("rename"),
-            book.Report(),
-            book.pickedJpg};
-}
 
 TEST(GroupRename, KilledAnywhereTheNextStartShowsTheGroupWithItsPhotosUnderOneName)
 {
@@ -187,10 +187,7 @@ TEST(GroupRename, KilledAnywhereTheNextStartShowsTheGroupWithItsPhotosUnderOneNa
         for (int n = 1; n <= 100; ++n) {
             ContactBook book;
             const QByteArray group = TreeOf(book.appDir).value(QStringLiteral("MyID/Friends.dat"));
-            const Outcome outcome = RunCommand(
-                QStringLiteral("strace"),
-                StraceArgs(QStringLiteral("%1:signal=KILL:when=%2").arg(QLatin1String(call)).arg(n),
-                           book));
+            const Outcome outcome = KilledAt(call, n, book, QStringLiteral("rename"));
             RunCommand(kCase, {book.appDir, QStringLiteral("start"), book.Report()});
             const GroupState state = StateOf(book.appDir);
             ASSERT_EQ(state.files.size(), 1) << call << " #" << n;
@@ -219,7 +216,8 @@ TEST(GroupRename, AFailedPhotoFolderMoveUndoesOrIsFinishedAtTheNextStart)
     for (const char* inject : {"rename:error=EIO:when=3", "rename:error=EIO:when=3+"}) {
         ContactBook book;
         const auto before = TreeOf(book.appDir);
-        RunCommand(QStringLiteral("strace"), StraceArgs(QLatin1String(inject), book));
+        RunCommand(QStringLiteral("strace"),
+                   StraceArgs(QLatin1String(inject), book, QStringLiteral("rename")));
         const QString report = book.ReportText();
         EXPECT_TRUE(report.contains(QStringLiteral("error: Cannot rename"))) << inject;
         if (QLatin1String(inject).endsWith(QLatin1Char('+'))) {
