@@ -5,6 +5,7 @@
 #include "app/RecordList.h"
 #include "app/RolvikFrm.h"
 #include "editor/PreviewCard.h"
+#include "export/CsvExport.h"
 #include "editor/RecordEditor.h"
 #include "platform/QtDialogs.h"
 #include "store/IniFile.h"
@@ -145,6 +146,9 @@ int main(int argc, char* argv[])
     window.findChild<QAbstractButton*>(QStringLiteral("btnScan"))->click();
     QTableView* grid = window.Viewer()->Table();
     grid->selectRow(0);
+    // Saved as a list: the status bar says so for a few seconds.
+    fake.dialogs.saves.push_back(Dialogs::SaveChoice{appDir + QStringLiteral("friends.html"), 1});
+    window.findChild<QAbstractButton*>(QStringLiteral("btnSLA"))->click();
     if (!grab(out + QStringLiteral("/id-viewer.png")))
         return 1;
 
@@ -209,6 +213,8 @@ int main(int argc, char* argv[])
         grabDialog(prompt, "donation-prompt.png");
         TfrmAbout about(fake.Get(), window.Addresses());
         grabDialog(about, "about.png");
+        TfrmCSV csv(DataPaths(appDir), fake.Get(), *window.Viewer());
+        grabDialog(csv, "csv-export.png");
     }
     for (const QString& error : fake.dialogs.Errors())
         std::fprintf(stderr, "error: %s\n", qPrintable(error));
