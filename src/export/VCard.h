@@ -71,6 +71,10 @@ struct Imported {
 };
 Imported FromCard(const Card& card);
 
+// Whether the property is one of Rolvik's own for what no standard property holds
+// ("X-ROLVIK-HOBBY", "X-ROLVIK-HEIGHT"...), as opposed to an exact copy of a key.
+bool IsOwnProperty(const QString& name);
+
 // Text escaped for a vCard value: "\", ",", ";" and line breaks.
 QString Escape(const QString& text);
 // Lines longer than 75 octets folded (CR LF and a blank), never inside a character.

@@ -453,6 +453,19 @@ QByteArray Write(const Entry& entry)
     return out;
 }
 
+bool IsOwnProperty(const QString& name)
+{
+    switch (KindOf(name)) {
+    case Kind::Own:
+    case Kind::BloodGroup:
+    case Kind::Height:
+    case Kind::Weight:
+        return true;
+    default:
+        return false;
+    }
+}
+
 Imported FromCard(const Card& card)
 {
     Imported out;

@@ -34,17 +34,11 @@ bool Plain(const QString& text)
 // key's own property) and without the record name.
 VCard::Card WithoutExactCopies(VCard::Card card)
 {
-    // Rolvik's own properties for what no standard one holds; some share the exact copy's name.
-    static const QStringList own = {
-        QStringLiteral("X-ROLVIK-BIRTHPLACE"),     QStringLiteral("X-ROLVIK-BBPIN"),
-        QStringLiteral("X-ROLVIK-HOBBY"),          QStringLiteral("X-ROLVIK-AMBITION"),
-        QStringLiteral("X-ROLVIK-FAVOURITE-FOOD"), QStringLiteral("X-ROLVIK-FAVOURITE-DRINK"),
-        QStringLiteral("X-ROLVIK-BLOODGROUP"),     QStringLiteral("X-ROLVIK-HEIGHT"),
-        QStringLiteral("X-ROLVIK-WEIGHT")};
     card.properties.removeIf([](const VCard::Property& p) {
         if (p.name == QLatin1String("X-ROLVIK-RECORD"))
             return true;
-        if (own.contains(p.name))
+        // Some of Rolvik's own properties share the exact copy's name (X-ROLVIK-HOBBY).
+        if (VCard::IsOwnProperty(p.name))
             return false;
         for (const FieldInfo& f : RecordFields())
             if (p.name == QStringLiteral("X-ROLVIK-") + QString(f.key).toUpper())
