@@ -1,7 +1,7 @@
 #include "app/RecordList.h"
 
 #include "store/DataPaths.h"
-#include "store/TextCodec.h"
+#include "store/Collation.h"
 
 #include <algorithm>
 #include <numeric>
@@ -103,27 +103,19 @@ void RecordList::SetSortedNames(const QStringList& names)
 
 int RecordList::RowOf(const QString& name, bool& found) const
 {
-    // The list is in SortNames order: by folded name, then by the name itself.
-    const QByteArray key = TextCodec::FoldCase(name);
+    // The list is in SortNames order, whose key is one for names that are one without regard
+    // to case: the first row not before the key is the name, or where it goes.
+    const QByteArray key = Collation::NameKey(name);
     int low = 0, high = model_->rowCount();
     while (low < high) {
         const int mid = low + (high - low) / 2;
-        const QString other = model_->index(mid).data().toString();
-        const int c = TextCodec::FoldCase(other).compare(key);
-        if (c < 0 || (c == 0 && other < name))
+        if (Collation::NameKey(model_->index(mid).data().toString()) < key)
             low = mid + 1;
         else
             high = mid;
     }
-    // Names equal without regard to case fold alike, though they need not sort next to the
-    // searched spelling; look at the neighbours that fold alike.
-    found = false;
-    for (int row : {low, low - 1})
-        if (row >= 0 && row < model_->rowCount() &&
-            TextCodec::FoldCase(model_->index(row).data().toString()) == key) {
-            found = true;
-            return row;
-        }
+    found = low < model_->rowCount() &&
+            Collation::NameKey(model_->index(low).data().toString()) == key;
     return low;
 }
 

@@ -1,4 +1,5 @@
 #include "store/DataPaths.h"
+#include "store/Collation.h"
 
 #include "store/Error.h"
 #include "store/FileSystem.h"
@@ -195,18 +196,19 @@ std::optional<QString> DataPaths::ExistingPhotoFile(const QString& group,
 
 void SortNames(QStringList& names)
 {
-    // Each name folded once into bytes,
-    // so that the comparisons are byte comparisons: a list of 100,000 records sorts in a
-    // fraction of the time that comparing without regard to case each time takes.
+    // Each name keyed once into bytes, so that the comparisons are byte comparisons: a list of
+    // 100,000 records sorts in a fraction of the time that collating each time takes. Names
+    // that are one without regard to case (two group files on a folder that tells case
+    // apart) stand in a fixed order.
     struct Key {
-        QByteArray folded;
+        QByteArray key;
         qsizetype index;
     };
     std::vector<Key> keys(size_t(names.size()));
     for (qsizetype i = 0; i < names.size(); ++i)
-        keys[size_t(i)] = {TextCodec::FoldCase(names[i]), i};
+        keys[size_t(i)] = {Collation::NameKey(names[i]), i};
     std::sort(keys.begin(), keys.end(), [&names](const Key& a, const Key& b) {
-        if (const int c = a.folded.compare(b.folded); c != 0)
+        if (const int c = a.key.compare(b.key); c != 0)
             return c < 0;
         return names[a.index] != names[b.index] ? names[a.index] < names[b.index]
                                                 : a.index < b.index;

@@ -69,5 +69,6 @@ bool Exists(const QString& folder, const QString& name);
 // systems here list folders in no particular order.
 void ListGroupNames(const QString& folder, const QString& pattern, QStringList& target);
 
-// Sorts names as the record and group lists show them: without regard to letter case.
+// Sorts names as the record and group lists show them: in the collation order, without regard
+// to letter case.
 void SortNames(QStringList& names);

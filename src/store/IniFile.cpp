@@ -1,5 +1,6 @@
 #include "store/IniFile.h"
 
+#include "store/Collation.h"
 #include "store/IniData.h"
 #include "store/TextCodec.h"
 
@@ -31,14 +32,14 @@ QStringList IniSnapshot::ReadSections() const
 
 QStringList IniSnapshot::ReadSectionsSorted() const
 {
-    // One pass over the headers copies each name, and its sort key (the folded bytes: letters
-    // lowered for ASCII names, the full folding for others), into one block, so that the sort
-    // and the decoding of the names kept never go back to the file's bytes. The first sixteen
-    // folded bytes, packed into two numbers, settle most comparisons.
+    // One pass over the headers copies each name, and its sort key (Collation: letters lowered
+    // for ASCII names, the full folding for others, then keyed), into one block, so that the
+    // sort and the decoding of the names kept never go back to the file's bytes. The first
+    // sixteen key bytes, packed into two numbers, settle most comparisons.
     struct Key {
         quint64 high, low;
-        quint32 folded, name; // offsets in the block
-        quint32 foldedLength, nameLength;
+        quint32 sortKey, name; // offsets in the block
+        quint32 sortKeyLength, nameLength;
         int section;
         bool ascii;
     };
@@ -60,6 +61,7 @@ QStringList IniSnapshot::ReadSectionsSorted() const
     FileSystem::Buffer keyMemory;
     keyMemory.resize(static_cast<qsizetype>(data_->sections.size() * sizeof(Key)));
     Key* const keys = reinterpret_cast<Key*>(keyMemory.data());
+    QByteArray folded, scratch;
     size_t count = 0;
     for (size_t i = 0; i < data_->sections.size(); ++i) {
         const auto& s = data_->sections[i];
@@ -75,27 +77,29 @@ QStringList IniSnapshot::ReadSectionsSorted() const
                 static_cast<int>(i),
                 true};
         append(p, s.nameLen);
-        key.folded = static_cast<quint32>(used);
+        key.sortKey = static_cast<quint32>(used);
         for (qsizetype k = 0; k < s.nameLen; ++k) {
             if (static_cast<unsigned char>(p[k]) >= 0x80) {
                 key.ascii = false;
                 break;
             }
         }
+        scratch.resize(0);
         if (key.ascii) {
-            append(p, s.nameLen);
-            char* f = block.data() + key.folded;
+            folded.resize(s.nameLen);
             for (qsizetype k = 0; k < s.nameLen; ++k)
-                if (f[k] >= 'A' && f[k] <= 'Z')
-                    f[k] = static_cast<char>(f[k] + ('a' - 'A'));
+                folded[k] = p[k] >= 'A' && p[k] <= 'Z' ? static_cast<char>(p[k] + ('a' - 'A'))
+                                                       : p[k];
+            Collation::AppendKeyOfFolded(folded.constData(), folded.size(), scratch);
         } else {
             const QByteArray full = TextCodec::FoldCase(p, s.nameLen);
-            append(full.constData(), full.size());
+            Collation::AppendKeyOfFolded(full.constData(), full.size(), scratch);
         }
-        key.foldedLength = static_cast<quint32>(used - key.folded);
-        const auto* f = reinterpret_cast<const unsigned char*>(block.constData() + key.folded);
+        append(scratch.constData(), scratch.size());
+        key.sortKeyLength = static_cast<quint32>(used - key.sortKey);
+        const auto* f = reinterpret_cast<const unsigned char*>(block.constData() + key.sortKey);
         for (quint32 b = 0; b < 16; ++b) {
-            const quint64 c = b < key.foldedLength ? f[b] : 0;
+            const quint64 c = b < key.sortKeyLength ? f[b] : 0;
             (b < 8 ? key.high : key.low) = (b < 8 ? key.high : key.low) << 8 | c;
         }
         new (keys + count++) Key(key);
@@ -106,11 +110,11 @@ QStringList IniSnapshot::ReadSectionsSorted() const
             return a.high < b.high ? -1 : 1;
         if (a.low != b.low)
             return a.low < b.low ? -1 : 1;
-        const quint32 n = std::min(a.foldedLength, b.foldedLength);
+        const quint32 n = std::min(a.sortKeyLength, b.sortKeyLength);
         if (n > 16)
-            if (const int c = std::memcmp(text + a.folded + 16, text + b.folded + 16, n - 16))
+            if (const int c = std::memcmp(text + a.sortKey + 16, text + b.sortKey + 16, n - 16))
                 return c;
-        return a.foldedLength == b.foldedLength ? 0 : a.foldedLength < b.foldedLength ? -1 : 1;
+        return a.sortKeyLength == b.sortKeyLength ? 0 : a.sortKeyLength < b.sortKeyLength ? -1 : 1;
     };
     // Equal names stand together, first in file order: that one is kept, as reads see it.
     std::sort(keys, keys + count, [&compare](const Key& a, const Key& b) {

@@ -1,5 +1,6 @@
 #include "support/Window.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <gtest/gtest.h>
 
@@ -233,6 +234,51 @@ TEST_F(Groups, TheViewersListFollowsAddRenameAndRemove)
     w.Click("btnRefresh");
     EXPECT_EQ(listed(), QStringList({"New"}));
     EXPECT_EQ(idv->currentIndex(), -1);
+}
+
+TEST_F(Groups, NamesAreListedInTheLanguagesOrderWithoutRegardToCase)
+{
+    // Accented first letters stand beside their plain letter, not after "Zed"; case is ignored.
+    const QStringList names = {QStringLiteral("Zed"), QString::fromUtf8("\xC3\x96laf"),
+                               QStringLiteral("Emilia"), QString::fromUtf8("\xC3\x89mile"),
+                               QStringLiteral("emil")};
+    const QStringList order = {QStringLiteral("emil"), QString::fromUtf8("\xC3\x89mile"),
+                               QStringLiteral("Emilia"), QString::fromUtf8("\xC3\x96laf"),
+                               QStringLiteral("Zed")};
+    QByteArray records;
+    for (const QString& name : names) {
+        w.dir.Write(QStringLiteral("MyID/%1.dat").arg(name), "");
+        records += "[" + name.toUtf8() + "]\r\nName=x\r\n";
+    }
+    w.dir.Write(QStringLiteral("MyID/Emilia.dat"), records);
+    w.Start();
+    EXPECT_EQ(w.Groups(), order);
+    QComboBox* idv = w.Combo("IDVGroup");
+    QStringList viewer;
+    for (int i = 0; i < idv->count(); ++i)
+        viewer << idv->itemText(i);
+    EXPECT_EQ(viewer, order);
+
+    const auto choose = [this](const char* group) {
+        w.M().SelectGroup(QString::fromUtf8(group));
+        emit w.M().GroupList()->activated(w.M().GroupList()->currentIndex());
+    };
+    choose("Emilia");
+    EXPECT_EQ(w.Records(), order);
+    // Saving puts a new name where a listing would, and finds an existing one in another case.
+    for (const char* added : {"\xC3\x89LAN", "olaf", "EMILE", "\xC3\x89MILE"}) {
+        w.Edit("Name")->setText(QStringLiteral("x"));
+        w.M().RN()->setText(QString::fromUtf8(added));
+        w.Click("Add");
+    }
+    const QStringList after = {QString::fromUtf8("\xC3\x89LAN"), QStringLiteral("emil"),
+                               QStringLiteral("EMILE"), QString::fromUtf8("\xC3\x89mile"),
+                               QStringLiteral("Emilia"), QStringLiteral("olaf"),
+                               QString::fromUtf8("\xC3\x96laf"), QStringLiteral("Zed")};
+    EXPECT_EQ(w.Records(), after);
+    choose("Zed");
+    choose("Emilia");
+    EXPECT_EQ(w.Records(), after);
 }
 
 } // namespace

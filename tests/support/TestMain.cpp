@@ -2,6 +2,7 @@
 #include "support/Headless.h"
 
 #include <QApplication>
+#include <QLocale>
 #include <gtest/gtest.h>
 
 // Every test binary runs headless with a real QApplication, as the program does.
@@ -12,6 +13,9 @@ int main(int argc, char** argv)
     FakeDialogs::onUnscripted = [](const std::string& what) {
         ADD_FAILURE() << "unscripted " << what;
     };
+    // Names are listed in the order of the user's language; the tests expect English order on
+    // any machine.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
