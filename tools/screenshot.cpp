@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPalette>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -105,6 +106,29 @@ void WriteDemo(const QString& appDir)
     photo.save(appDir + QStringLiteral("Photos/Friends/Ann Lee.jpg"), "JPG", 90);
 }
 
+// A dark scheme as a desktop sets it: light text on dark surfaces.
+QPalette DarkPalette()
+{
+    QPalette p;
+    const QColor window(0x2b, 0x2b, 0x2b), base(0x1e, 0x1e, 0x1e), text(0xe8, 0xe8, 0xe8);
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Base, base);
+    p.setColor(QPalette::AlternateBase, window);
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3a));
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::ToolTipBase, base);
+    p.setColor(QPalette::ToolTipText, text);
+    p.setColor(QPalette::Highlight, QColor(0x3d, 0x6f, 0xb3));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::PlaceholderText, QColor(0x90, 0x90, 0x90));
+    p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x80));
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x80, 0x80));
+    p.setColor(QPalette::Disabled, QPalette::Text, QColor(0x80, 0x80, 0x80));
+    return p;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -113,7 +137,23 @@ int main(int argc, char* argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ConfigureApplication();
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs");
+    // rolvik_screenshot [folder] [--dark] [--point-size N] [--pages-only]: the desktop's look
+    // is set here as a platform theme would set it; --pages-only grabs the two main pages.
+    QString out = QStringLiteral("docs");
+    bool pagesOnly = false;
+    const QStringList args = QCoreApplication::arguments();
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--dark"))
+            QApplication::setPalette(DarkPalette());
+        else if (args[i] == QLatin1String("--point-size") && i + 1 < args.size()) {
+            QFont font = QApplication::font();
+            font.setPointSize(args[++i].toInt());
+            QApplication::setFont(font);
+        } else if (args[i] == QLatin1String("--pages-only"))
+            pagesOnly = true;
+        else
+            out = args[i];
+    }
     QDir().mkpath(out);
 
     QTemporaryDir dir;
@@ -151,6 +191,15 @@ int main(int argc, char* argv[])
     window.findChild<QAbstractButton*>(QStringLiteral("btnSLA"))->click();
     if (!grab(out + QStringLiteral("/id-viewer.png")))
         return 1;
+    if (pagesOnly) {
+        TfrmCSV csv(DataPaths(appDir), fake.Get(), *window.Viewer());
+        csv.show();
+        QApplication::processEvents();
+        const QString file = out + QStringLiteral("/csv-export.png");
+        if (csv.grab().save(file))
+            std::printf("%s\n", qPrintable(file));
+        return fake.dialogs.Errors().isEmpty() ? 0 : 1;
+    }
 
     // The preview card of the loaded record, as the message box shows it.
     {

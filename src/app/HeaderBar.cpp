@@ -1,6 +1,8 @@
 #include "app/HeaderBar.h"
 
 #include "BuildSettings.h"
+#include "platform/Anchors.h"
+#include "platform/Surface.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -29,10 +31,7 @@ QPixmap ProgramIcon(int size)
 HeaderBar::HeaderBar(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("Header"));
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    setPalette(pal);
+    ColourSurface(this, Qt::white);
 
     icon_ = new QLabel(this);
     icon_->setObjectName(QStringLiteral("Icon"));
@@ -73,6 +72,8 @@ HeaderBar::HeaderBar(QWidget* parent) : QWidget(parent)
         {"btnAbout", "About", QStyle::SP_MessageBoxInformation},
         {"btnDonate", "Donate", QStyle::SP_DialogYesButton},
     };
+    // The buttons keep to the right edge of a wider window.
+    auto* anchors = new Anchors(this, QSize(943, 56));
     int x = 943 - 4 * 28 - 12;
     for (const auto& b : buttons) {
         auto* button = new QToolButton(this);
@@ -81,6 +82,7 @@ HeaderBar::HeaderBar(QWidget* parent) : QWidget(parent)
         button->setIcon(style()->standardIcon(b.icon));
         button->setAutoRaise(true);
         button->setGeometry(x, 16, 24, 24);
+        anchors->Add(button, Anchors::Top | Anchors::Right);
         x += 28;
     }
 }

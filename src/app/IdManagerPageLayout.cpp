@@ -3,6 +3,7 @@
 #include "app/RecordList.h"
 #include "editor/RecordEditor.h"
 #include "filter/FilterBox.h"
+#include "platform/Anchors.h"
 #include "platform/Shell.h"
 
 #include <QAbstractItemView>
@@ -119,6 +120,18 @@ void IdManagerPage::BuildControls()
         connect(action, &QAction::triggered, this, [this, handler = a.handler] { Run(handler); });
     }
     exchange->setMenu(menu);
+
+    // In a larger window the record list grows down and the editor takes the rest; what stands
+    // under them keeps to the bottom.
+    auto* anchors = new Anchors(this, kPageDesignSize);
+    anchors->Add(idList_, Anchors::Left | Anchors::Top | Anchors::Bottom);
+    anchors->Add(btnExport_, Anchors::Left | Anchors::Bottom);
+    anchors->Add(filterBox_, Anchors::Left | Anchors::Bottom);
+    anchors->Add(editor_, Anchors::All);
+    for (QWidget* under : {static_cast<QWidget*>(preview_), static_cast<QWidget*>(button2_),
+                           static_cast<QWidget*>(cmbON_), static_cast<QWidget*>(cmbBy_),
+                           static_cast<QWidget*>(exchange)})
+        anchors->Add(under, Anchors::Left | Anchors::Bottom);
 }
 
 void IdManagerPage::ConnectControls()

@@ -8,6 +8,7 @@
 #include "export/CsvExport.h"
 #include "export/ImportReportDialog.h"
 #include "export/Interchange.h"
+#include "platform/Anchors.h"
 #include "platform/Dialogs.h"
 #include "platform/Shell.h"
 #include "store/Groups.h"
@@ -24,13 +25,19 @@
 #include <QDir>
 #include <QEvent>
 #include <QLabel>
+#include <QScrollArea>
 #include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace
 {
+
+// The size the window opens at: every page is drawn for it.
+constexpr QSize kDesignSize(943, 624);
+constexpr int kStatusHeight = 22;
 
 SupportAddresses BuiltAddresses()
 {
@@ -67,16 +74,25 @@ TRolvikFrm::TRolvikFrm(const QString& appDir, const QString& programFile, const 
       platform_(platform), paths_(appDir), addresses_(BuiltAddresses())
 {
     setWindowTitle(QStringLiteral("Rolvik"));
-    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    setFixedSize(943, 624);
-    if (QScreen* screen = this->screen())
-        move(screen->availableGeometry().center() - rect().center());
     setWindowIcon(QIcon(ProgramIcon(32)));
 
-    header_ = new HeaderBar(this);
-    header_->setGeometry(0, 0, 945, 56);
+    // Everything above the status bar lies on a body drawn for 943 x 602, which grows with the
+    // window (Anchors) and scrolls where the screen is too small for it (1.5 x scale on a
+    // 1400 x 900 screen), so the status bar stays in view.
+    auto* body = new QWidget;
+    body->setObjectName(QStringLiteral("Body"));
+    body->setMinimumSize(kDesignSize.width(), kDesignSize.height() - kStatusHeight);
+    body->resize(body->minimumSize());
+    auto* scroller = new QScrollArea(this);
+    scroller->setObjectName(QStringLiteral("BodyScroller"));
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+
+    header_ = new HeaderBar(body);
+    header_->setGeometry(0, 0, kDesignSize.width(), 56);
     connect(header_->Button("btnAbout"), &QToolButton::clicked, this,
             [this] { Guarded(*platform_.dialogs, [this] { btnAboutClick(); }); });
     connect(header_->Button("btnDonate"), &QToolButton::clicked, this,
@@ -90,21 +106,50 @@ TRolvikFrm::TRolvikFrm(const QString& appDir, const QString& programFile, const 
     connect(header_, &HeaderBar::iconDoubleClicked, this, &TRolvikFrm::IconDblClick);
     connect(header_, &HeaderBar::versionDoubleClicked, this, &TRolvikFrm::Label21DblClick);
 
-    navigation_ = new NavigationColumn(this);
+    navigation_ = new NavigationColumn(body);
     navigation_->setGeometry(0, 56, 143, 547);
     connect(navigation_, &NavigationColumn::menuSelected, this, &TRolvikFrm::MenuSelect);
 
-    BuildPages();
+    BuildPages(body);
+    auto* anchors = new Anchors(body, body->size());
+    anchors->Add(header_, Anchors::Left | Anchors::Top | Anchors::Right);
+    anchors->Add(navigation_, Anchors::Left | Anchors::Top | Anchors::Bottom);
+    anchors->Add(pageControl_, Anchors::All);
+    scroller->setWidget(body);
 
     sb_ = new StatusBar(platform_.status, this);
-    sb_->setGeometry(0, 602, 943, 22);
+    sb_->setFixedHeight(kStatusHeight);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(scroller, 1);
+    layout->addWidget(sb_);
+
+    resize(kDesignSize);
+    FitScreen();
 
     FormCreate();
 }
 
-void TRolvikFrm::BuildPages()
+void TRolvikFrm::FitScreen()
 {
-    pageControl_ = new QTabWidget(this);
+    // The window opens at its designed size, and may not be made smaller, unless the screen
+    // cannot hold it; then it opens as large as the screen allows and scrolls.
+    QSize size = kDesignSize;
+    if (QScreen* screen = this->screen()) {
+        const QRect room = screen->availableGeometry();
+        // What the window manager's frame and title take, before the window has a frame.
+        const QSize frame(16, 40);
+        size = size.boundedTo(room.size() - frame);
+        resize(size);
+        move(room.center() - rect().center());
+    }
+    setMinimumSize(size);
+}
+
+void TRolvikFrm::BuildPages(QWidget* body)
+{
+    pageControl_ = new QTabWidget(body);
     pageControl_->setObjectName(QStringLiteral("PageControl1"));
     pageControl_->setGeometry(144, 56, 799, 546);
     pageControl_->tabBar()->hide();

@@ -66,7 +66,8 @@ class TRolvikFrm : public QWidget
     bool event(QEvent* event) override;
 
   private:
-    void BuildPages();
+    void BuildPages(QWidget* body);
+    void FitScreen();
     void FormCreate();
     void RefreshViewer();
     // A word on what was just done, in the status bar for a few seconds.

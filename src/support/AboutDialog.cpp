@@ -1,6 +1,7 @@
 #include "support/AboutDialog.h"
 
 #include "platform/Dialogs.h"
+#include "platform/Surface.h"
 #include "support/SupportWidgets.h"
 
 #include <QGridLayout>
@@ -58,10 +59,7 @@ TfrmAbout::TfrmAbout(const Platform& platform, const SupportAddresses& addresses
     tabs_->addTab(thanks, QStringLiteral("Special Thanks To"));
 
     auto* strip = Named(new QWidget(this), "Panel1");
-    strip->setAutoFillBackground(true);
-    QPalette colour = strip->palette();
-    colour.setColor(QPalette::Window, QColor(140, 167, 205));
-    strip->setPalette(colour);
+    ColourSurface(strip, QColor(140, 167, 205));
     strip->setGeometry(0, 276, 400, 54);
     const SharePictures pictures =
         AddSharePictures(strip, {"Image4", "Image5", "Image3"}, 32, addresses_, platform_);

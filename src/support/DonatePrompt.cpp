@@ -2,6 +2,7 @@
 
 #include "platform/Dialogs.h"
 #include "platform/Registry.h"
+#include "platform/Surface.h"
 #include "support/SupportWidgets.h"
 
 #include <QCheckBox>
@@ -28,10 +29,7 @@ TfrmDonate::TfrmDonate(const Platform& platform, const SupportAddresses& address
     : QDialog(parent), platform_(platform), addresses_(addresses)
 {
     setFixedSize(440, 300);
-    setAutoFillBackground(true);
-    QPalette white = palette();
-    white.setColor(QPalette::Window, Qt::white);
-    setPalette(white);
+    ColourSurface(this, Qt::white);
     setWindowTitle(QStringLiteral("Support \"%s\""));
 
     label11Text_ = QStringLiteral("\"%s\" is FREE for Personal and Non-Commercial use.");
@@ -40,9 +38,7 @@ TfrmDonate::TfrmDonate(const Platform& platform, const SupportAddresses& address
     QFont bold = label11_->font();
     bold.setBold(true);
     label11_->setFont(bold);
-    QPalette green = label11_->palette();
-    green.setColor(QPalette::WindowText, QColor(0x2e, 0x7d, 0x32));
-    label11_->setPalette(green);
+    ColourText(label11_, QColor(0x2e, 0x7d, 0x32));
 
     label1Text_ = QStringLiteral("If you like our software and want to say thanks, you can promote "
                                  "our software via Facebook, Twitter, etc or make a donation via "

@@ -1,6 +1,7 @@
 #include "support/MorePages.h"
 
 #include "platform/Dialogs.h"
+#include "platform/Surface.h"
 #include "support/SupportLinks.h"
 #include "support/SupportWidgets.h"
 
@@ -247,9 +248,7 @@ ContributorPage::ContributorPage(const Platform& platform, QWidget* parent)
     (new QLabel(QStringLiteral("Contributor Name :"), panel))->setGeometry(12, 10, 200, 18);
     lblCName_ = BoldLabel(panel, "lblCName", QStringLiteral("-"));
     lblCName_->setTextFormat(Qt::PlainText);
-    QPalette blue = lblCName_->palette();
-    blue.setColor(QPalette::WindowText, QColor(0x15, 0x65, 0xc0));
-    lblCName_->setPalette(blue);
+    ColourText(lblCName_, QColor(0x15, 0x65, 0xc0));
     QFont big = lblCName_->font();
     big.setPointSize(big.pointSize() + 4);
     lblCName_->setFont(big);

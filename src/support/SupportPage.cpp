@@ -2,6 +2,7 @@
 
 #include "platform/Clipboard.h"
 #include "platform/Dialogs.h"
+#include "platform/Surface.h"
 #include "support/IntEdit.h"
 #include "support/SupportWidgets.h"
 
@@ -63,9 +64,7 @@ SupportPage::SupportPage(const Platform& platform, const SupportAddresses& addre
     QFont bold = label35_->font();
     bold.setBold(true);
     label35_->setFont(bold);
-    QPalette green = label35_->palette();
-    green.setColor(QPalette::WindowText, kGreen);
-    label35_->setPalette(green);
+    ColourText(label35_, kGreen);
     label35_->setGeometry(40, 158, 300, 22);
     // The caption holds accelerator form; the label shows it with one ampersand.
     connect(label35_, &ClickLabel::hovered, this, [this] {

@@ -1,6 +1,7 @@
 #include "support/SupportWidgets.h"
 
 #include "platform/Dialogs.h"
+#include "platform/Surface.h"
 #include "platform/Shell.h"
 
 #include <QMouseEvent>
@@ -120,9 +121,7 @@ ClickLabel* TextLink(QWidget* parent, const char* name, const QString& text, con
     QFont font = label->font();
     font.setUnderline(true);
     label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
+    ColourText(label, colour);
     label->setCursor(Qt::PointingHandCursor);
     label->setProperty(kHelpKeyword, address);
     QObject::connect(label, &ClickLabel::clicked, label,

@@ -3,6 +3,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Network.h"
 #include "platform/Shell.h"
+#include "platform/Surface.h"
 #include "store/Error.h"
 #include "store/IniFile.h"
 #include "update/Version.h"
@@ -114,11 +115,8 @@ void TfrmUCheck::FormCreate()
 
 void TfrmUCheck::SetHeaderColour(const QColor& colour)
 {
-    for (QLabel* head : {currentHeader_, latestHeader_}) {
-        QPalette pal = head->palette();
-        pal.setColor(QPalette::Window, colour);
-        head->setPalette(pal);
-    }
+    for (QLabel* head : {currentHeader_, latestHeader_})
+        ColourSurface(head, colour);
 }
 
 void TfrmUCheck::ServerSelect(QToolButton* sender)

@@ -1,5 +1,7 @@
 #include "viewer/ViewerPage.h"
 
+#include "platform/Anchors.h"
+
 #include "editor/PhotoDecoder.h"
 #include "editor/ProfileLink.h"
 #include "platform/Dialogs.h"
@@ -137,6 +139,17 @@ ViewerPage::ViewerPage(const DataPaths& paths, const Platform& platform, QWidget
     connect(vcard, &QPushButton::clicked, this, &ViewerPage::vCardExportRequested);
     button3_ = Named(new QPushButton(QStringLiteral("Export to CSV File"), this), "Button3");
     button3_->setGeometry(616, 506, 176, 26);
+
+    // The grid takes the room a larger window gives; the photo and buttons keep to its right.
+    auto* anchors = new Anchors(this, kPageDesignSize);
+    anchors->Add(nxID_, Anchors::All);
+    for (QWidget* right : {static_cast<QWidget*>(lblIDC_), static_cast<QWidget*>(panel2),
+                           static_cast<QWidget*>(gtfb_), static_cast<QWidget*>(gttw_),
+                           static_cast<QWidget*>(gtweb_), static_cast<QWidget*>(btnFT_)})
+        anchors->Add(right, Anchors::Top | Anchors::Right);
+    for (QWidget* corner : {static_cast<QWidget*>(vcard), static_cast<QWidget*>(btnSLA_),
+                            static_cast<QWidget*>(button3_)})
+        anchors->Add(corner, Anchors::Right | Anchors::Bottom);
 
     connect(rGroup_, &QRadioButton::clicked, this, [this] { Run(&ViewerPage::rGroupClick); });
     connect(rTag_, &QRadioButton::clicked, this, [this] { Run(&ViewerPage::rGroupClick); });

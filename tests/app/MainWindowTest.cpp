@@ -1,8 +1,11 @@
 #include "support/Window.h"
 
+#include "support/AboutDialog.h"
 #include "support/DonatePrompt.h"
+#include "update/UpdateChecker.h"
 #include "viewer/ViewerPage.h"
 
+#include <QApplication>
 #include <QCheckBox>
 
 #include <QLabel>
@@ -11,6 +14,8 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace
 {
@@ -188,3 +193,113 @@ TEST(MainWindow, HeaderDoubleClicks)
 }
 
 } // namespace
+
+TEST(MainWindow, OpensAtItsDesignedSizeAndLargerWindowsGiveTheGridListAndInputsTheRoom)
+{
+    WindowFixture w;
+    w.dir.Write(QStringLiteral("MyID/Friends.dat"), "[Ann]\r\nName=Ann\r\n");
+    TRolvikFrm& frm = w.Start();
+    frm.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frm));
+    EXPECT_EQ(frm.size(), QSize(943, 624));
+    EXPECT_EQ(frm.minimumSize(), QSize(943, 624));
+    struct Measure {
+        int grid, listHeight, nameWidth, statusBottom, aboutRight, exportBottom;
+    };
+    const auto measure = [&] {
+        // Each page as the user sees it, chosen after the window changed size.
+        frm.Pages()->setCurrentWidget(frm.Manager());
+        QApplication::processEvents();
+        const int listHeight = w.M().IDList()->height(), nameWidth = w.Edit("Name")->width();
+        frm.Pages()->setCurrentWidget(frm.Viewer());
+        QApplication::processEvents();
+        const auto inWindow = [&](QWidget* c) {
+            return QRect(c->mapTo(&frm, QPoint(0, 0)), c->size());
+        };
+        return Measure{w.Find("NxID")->width(),     listHeight, nameWidth,
+                       inWindow(w.Find("SB")).bottom(), inWindow(w.Find("btnAbout")).right(),
+                       inWindow(w.Find("Button3")).bottom()};
+    };
+    const Measure designed = measure();
+    frm.resize(1300, 800);
+    const Measure large = measure();
+    EXPECT_EQ(large.grid - designed.grid, 1300 - 943);
+    EXPECT_EQ(large.listHeight - designed.listHeight, 800 - 624);
+    EXPECT_GT(large.nameWidth, designed.nameWidth + 300);
+    EXPECT_EQ(large.statusBottom, 799);
+    EXPECT_EQ(large.aboutRight - designed.aboutRight, 1300 - 943);
+    EXPECT_EQ(large.exportBottom - designed.exportBottom, 800 - 624);
+    // Back at the designed size every control is where it was drawn.
+    frm.resize(943, 624);
+    const Measure again = measure();
+    EXPECT_EQ(again.grid, designed.grid);
+    EXPECT_EQ(again.listHeight, designed.listHeight);
+    EXPECT_EQ(again.aboutRight, designed.aboutRight);
+}
+
+namespace
+{
+
+double Luminance(const QColor& c)
+{
+    const auto channel = [](double v) {
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
+           0.0722 * channel(c.blueF());
+}
+
+// The contrast ratio of the Web's accessibility guidelines: 1 (none) to 21 (black on white).
+double Contrast(const QColor& a, const QColor& b)
+{
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Every label with text, whose colour is too close to the surface it is drawn on.
+QStringList UnreadableLabels(QWidget& top)
+{
+    QStringList out;
+    for (QLabel* label : top.findChildren<QLabel*>()) {
+        if (label->text().isEmpty() || !label->styleSheet().isEmpty())
+            continue;
+        QWidget* surface = label;
+        while (surface != &top && !surface->autoFillBackground())
+            surface = surface->parentWidget();
+        const QColor text = label->palette().color(QPalette::WindowText);
+        const QColor ground = surface->palette().color(QPalette::Window);
+        if (Contrast(text, ground) < 3.0)
+            out << QStringLiteral("%1 \"%2\" (%3 on %4)")
+                       .arg(label->objectName(), label->text().left(20), text.name(),
+                            ground.name());
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(MainWindow, EveryLabelIsReadableInALightAndADarkScheme)
+{
+    const QPalette light = QApplication::palette();
+    QPalette dark = light;
+    for (const auto& [role, colour] :
+         {std::pair{QPalette::Window, QColor(0x2b, 0x2b, 0x2b)},
+          {QPalette::WindowText, QColor(0xe8, 0xe8, 0xe8)}, {QPalette::Base, QColor(0x1e, 0x1e, 0x1e)},
+          {QPalette::Text, QColor(0xe8, 0xe8, 0xe8)}, {QPalette::Button, QColor(0x3a, 0x3a, 0x3a)},
+          {QPalette::ButtonText, QColor(0xe8, 0xe8, 0xe8)}, {QPalette::Link, QColor(0x1d, 0x99, 0xf3)}})
+        dark.setColor(role, colour);
+    for (const QPalette& scheme : {light, dark}) {
+        QApplication::setPalette(scheme);
+        WindowFixture w;
+        TRolvikFrm& frm = w.Start();
+        TfrmAbout about(w.fake.Get(), frm.Addresses());
+        TfrmDonate prompt(w.fake.Get(), frm.Addresses());
+        TfrmUCheck update(w.fake.Get(), {QStringLiteral("a"), QStringLiteral("b")});
+        update.SetHeaderColour(QColor(140, 167, 205));
+        for (QWidget* top : std::initializer_list<QWidget*>{&frm, &about, &prompt, &update})
+            EXPECT_EQ(UnreadableLabels(*top), QStringList())
+                << top->metaObject()->className() << " in the "
+                << (&scheme == &light ? "light" : "dark") << " scheme";
+    }
+    QApplication::setPalette(light);
+}

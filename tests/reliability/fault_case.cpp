@@ -24,7 +24,7 @@ int main(int argc, char* argv[])
 {
     if (argc < 4)
         return 64;
-    PrepareHeadless();
+    PrepareHeadless(false);
     QApplication app(argc, argv);
     const QString appDir = QString::fromLocal8Bit(argv[1]);
     const QString operation = QString::fromLocal8Bit(argv[2]);

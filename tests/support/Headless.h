@@ -2,17 +2,41 @@
 
 #include <QByteArray>
 
+#include <cstdio>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
 // Test programs run without a display, with a private runtime folder so that Qt has one.
-inline void PrepareHeadless()
+// The headless screen is a desktop's 1920 x 1080, not the plugin's 800 x 600, on which the
+// window would open smaller than designed. A program run under injected file faults keeps the
+// plugin's own screen, since it could not read the screen's file.
+inline void PrepareHeadless(bool desktopScreen = true)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
         const QByteArray runtime = "/tmp/rolvik-runtime-" + QByteArray::number(::getuid());
         ::mkdir(runtime.constData(), 0700);
         qputenv("XDG_RUNTIME_DIR", runtime);
+    }
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (!desktopScreen) {
+        if (platform.isEmpty() || platform.startsWith("offscreen"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        return;
+    }
+    if (platform.isEmpty() || platform == "offscreen") {
+        // Written aside and renamed, so that tests starting side by side never read half a file.
+        const QByteArray config = qgetenv("XDG_RUNTIME_DIR") + "/rolvik-screen.json";
+        const QByteArray aside = config + "." + QByteArray::number(::getpid());
+        if (FILE* f = std::fopen(aside.constData(), "w")) {
+            std::fputs("{\"screens\": [{\"name\": \"desktop\", \"x\": 0, \"y\": 0, "
+                       "\"width\": 1920, \"height\": 1080, \"logicalDpi\": 96}]}\n",
+                       f);
+            std::fclose(f);
+            std::rename(aside.constData(), config.constData());
+            qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config);
+        } else {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        }
     }
 }
