@@ -10,6 +10,7 @@
 #include "export/Interchange.h"
 #include "platform/Anchors.h"
 #include "platform/Dialogs.h"
+#include "platform/FontScale.h"
 #include "platform/Shell.h"
 #include "store/Groups.h"
 #include "store/Records.h"
@@ -115,17 +116,22 @@ TRolvikFrm::TRolvikFrm(const QString& appDir, const QString& programFile, const 
     anchors->Add(header_, Anchors::Left | Anchors::Top | Anchors::Right);
     anchors->Add(navigation_, Anchors::Left | Anchors::Top | Anchors::Bottom);
     anchors->Add(pageControl_, Anchors::All);
+    // Drawn for the design font, the whole body grows with a larger one.
+    const double scale = FontScale(font());
+    ScaleToFont(body, scale);
     scroller->setWidget(body);
 
     sb_ = new StatusBar(platform_.status, this);
     sb_->setFixedHeight(kStatusHeight);
+    ScaleToFont(sb_, scale);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(scroller, 1);
     layout->addWidget(sb_);
 
-    resize(kDesignSize);
+    designSize_ = kDesignSize * scale;
+    resize(designSize_);
     FitScreen();
 
     FormCreate();
@@ -135,7 +141,7 @@ void TRolvikFrm::FitScreen()
 {
     // The window opens at its designed size, and may not be made smaller, unless the screen
     // cannot hold it; then it opens as large as the screen allows and scrolls.
-    QSize size = kDesignSize;
+    QSize size = designSize_;
     if (QScreen* screen = this->screen()) {
         const QRect room = screen->availableGeometry();
         // What the window manager's frame and title take, before the window has a frame.

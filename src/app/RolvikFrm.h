@@ -85,5 +85,6 @@ class TRolvikFrm : public QWidget
     SupportPage* support_ = nullptr;
     MoreSoftwarePage* more_ = nullptr;
     ContributorPage* contrib_ = nullptr;
+    QSize designSize_;
     StatusBar* sb_ = nullptr;
 };

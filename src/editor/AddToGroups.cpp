@@ -1,5 +1,7 @@
 #include "editor/AddToGroups.h"
 
+#include "platform/Anchors.h"
+#include "platform/FontScale.h"
 #include "platform/TitleWidth.h"
 
 #include <QLabel>
@@ -34,6 +36,13 @@ TfrmACM::TfrmACM(const QStringList& groups, QWidget* parent) : QDialog(parent)
     auto* cancel = cancel_;
     connect(ok, &QPushButton::clicked, this, &TfrmACM::Button1Click);
     connect(cancel, &QPushButton::clicked, this, &TfrmACM::Button2Click);
+    // A wider chooser (SetTitle) widens the list; the buttons keep to the right edge.
+    auto* anchors = new Anchors(this, size());
+    anchors->Add(list_, Anchors::Left | Anchors::Top | Anchors::Right);
+    anchors->Add(ok_, Anchors::Top | Anchors::Right);
+    anchors->Add(cancel_, Anchors::Top | Anchors::Right);
+    ScaleToOwnFont(this);
+    designWidth_ = width();
 }
 
 void TfrmACM::Button1Click()
@@ -54,10 +63,5 @@ void TfrmACM::Button2Click()
 void TfrmACM::SetTitle(const QString& title)
 {
     setWindowTitle(title);
-    // Wider when the title needs it; the list and the buttons keep to the right edge.
-    const int width = std::max(240, WidthForTitle(*this));
-    setFixedSize(width, 300);
-    list_->setGeometry(10, 28, width - 20, 226);
-    ok_->move(width - 170, 262);
-    cancel_->move(width - 86, 262);
+    setFixedWidth(std::max(designWidth_, WidthForTitle(*this)));
 }

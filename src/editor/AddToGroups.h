@@ -24,4 +24,5 @@ class TfrmACM : public QDialog
     QPushButton* ok_;
     QPushButton* cancel_;
     QStringList chosen_;
+    int designWidth_ = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "export/Birthdays.h"
 #include "platform/Dialogs.h"
+#include "platform/FontScale.h"
 #include "platform/Registry.h"
 
 #include <QDir>
@@ -53,6 +54,7 @@ TfrmExport::TfrmExport(const DataPaths& paths, const Platform& platform,
             [this] { Guarded(*platform_.dialogs, [this] { btnExportClick(); }); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     FormCreate();
+    ScaleToOwnFont(this);
 }
 
 void TfrmExport::FormCreate()

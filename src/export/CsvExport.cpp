@@ -2,6 +2,7 @@
 
 #include "export/CsvWriter.h"
 #include "platform/Dialogs.h"
+#include "platform/FontScale.h"
 #include "store/Error.h"
 #include "store/SaveFile.h"
 #include "viewer/ViewerPage.h"
@@ -99,6 +100,7 @@ TfrmCSV::TfrmCSV(const DataPaths& paths, const Platform& platform, ViewerPage& v
     connect(button8, &QPushButton::clicked, this,
             [this] { Guarded(*platform_.dialogs, [this] { Button8Click(); }); });
     FormCreate();
+    ScaleToOwnFont(this);
 }
 
 void TfrmCSV::FormCreate()

@@ -1,8 +1,9 @@
 #include "platform/Anchors.h"
 
 #include <QEvent>
-#include <QPointer>
 #include <QWidget>
+
+#include <cmath>
 
 Anchors::Anchors(QWidget* parent, QSize designSize)
     : QObject(parent), parent_(parent), designSize_(designSize)
@@ -15,6 +16,15 @@ void Anchors::Add(QWidget* control, int sides)
     entries_.push_back({control, control->geometry(), sides});
     if (parent_->size() != designSize_ && parent_->testAttribute(Qt::WA_Resized))
         Apply();
+}
+
+void Anchors::Scale(double factor)
+{
+    const auto scaled = [factor](int v) { return int(std::lround(v * factor)); };
+    designSize_ = QSize(scaled(designSize_.width()), scaled(designSize_.height()));
+    for (Entry& e : entries_)
+        e.designed = QRect(scaled(e.designed.x()), scaled(e.designed.y()),
+                           scaled(e.designed.width()), scaled(e.designed.height()));
 }
 
 bool Anchors::eventFilter(QObject* watched, QEvent* event)

@@ -25,6 +25,9 @@ class Anchors : public QObject
     // Anchors a control at the geometry it has now, which is its place at the design size.
     void Add(QWidget* control, int sides);
 
+    // The design drawn larger, for a larger font (FontScale).
+    void Scale(double factor);
+
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

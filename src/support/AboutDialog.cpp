@@ -1,6 +1,7 @@
 #include "support/AboutDialog.h"
 
 #include "platform/Dialogs.h"
+#include "platform/FontScale.h"
 #include "platform/Surface.h"
 #include "support/SupportWidgets.h"
 
@@ -68,6 +69,7 @@ TfrmAbout::TfrmAbout(const Platform& platform, const SupportAddresses& addresses
     pictures.status->setGeometry(100, 8, 40, 40);
 
     FormCreate();
+    ScaleToOwnFont(this);
 }
 
 void TfrmAbout::FormCreate()

@@ -1,6 +1,7 @@
 #include "support/DonatePrompt.h"
 
 #include "platform/Dialogs.h"
+#include "platform/FontScale.h"
 #include "platform/Registry.h"
 #include "platform/Surface.h"
 #include "support/SupportWidgets.h"
@@ -84,6 +85,7 @@ TfrmDonate::TfrmDonate(const Platform& platform, const SupportAddresses& address
     chkShowText_ = QStringLiteral("Show this dialog when \"%s\" starts");
     chkShow_ = Named(new QCheckBox(this), "chkShow");
     chkShow_->setGeometry(16, 270, 408, 20);
+    ScaleToOwnFont(this);
 }
 
 int TfrmDonate::Tag() const

@@ -1,6 +1,7 @@
 #include "update/UpdateChecker.h"
 
 #include "platform/Dialogs.h"
+#include "platform/FontScale.h"
 #include "platform/Network.h"
 #include "platform/Shell.h"
 #include "platform/Surface.h"
@@ -104,6 +105,7 @@ TfrmUCheck::TfrmUCheck(const Platform& platform, const QStringList& servers, QWi
     lblRes_->installEventFilter(this);
     lblRes_->hide();
     FormCreate();
+    ScaleToOwnFont(this);
 }
 
 TfrmUCheck::~TfrmUCheck() = default;

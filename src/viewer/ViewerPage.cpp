@@ -88,8 +88,14 @@ ViewerPage::ViewerPage(const DataPaths& paths, const Platform& platform, QWidget
     nxID_->verticalHeader()->setDefaultSectionSize(20);
     nxID_->horizontalHeader()->setSectionsClickable(true);
     nxID_->horizontalHeader()->setSortIndicatorShown(false);
+    // Each column at its designed width, or wider where its caption and the sort arrow beside
+    // it need more ("B. Year" cut to "3. Yea" once sorted).
+    QHeaderView* header = nxID_->horizontalHeader();
+    header->setSortIndicatorShown(true);
     for (int c = 0; c < kViewerColumnCount; ++c)
-        nxID_->setColumnWidth(c, ViewerColumns()[static_cast<size_t>(c)].width);
+        nxID_->setColumnWidth(c, qMax(ViewerColumns()[static_cast<size_t>(c)].width,
+                                      header->sectionSizeHint(c)));
+    header->setSortIndicatorShown(false);
 
     // The photo box on its panel, whose caption shows through while no picture is loaded.
     auto* panel2 = Named(new QLabel(QStringLiteral("128 x 128"), this), "Panel2");

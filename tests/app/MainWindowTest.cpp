@@ -1,5 +1,8 @@
 #include "support/Window.h"
 
+#include "editor/AddToGroups.h"
+#include "export/BirthdayExport.h"
+#include "export/CsvExport.h"
 #include "support/AboutDialog.h"
 #include "support/DonatePrompt.h"
 #include "update/UpdateChecker.h"
@@ -9,6 +12,9 @@
 #include <QCheckBox>
 
 #include <QLabel>
+#include <QRegularExpression>
+#include <QRadioButton>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -302,4 +308,88 @@ TEST(MainWindow, EveryLabelIsReadableInALightAndADarkScheme)
                 << (&scheme == &light ? "light" : "dark") << " scheme";
     }
     QApplication::setPalette(light);
+}
+
+namespace
+{
+
+// Every caption of the window's pages cut short by its control: a button, box or label whose
+// text needs more room than the control has.
+QStringList CutCaptions(QWidget& top)
+{
+    QStringList out;
+    const auto text = [](QString t) { return t.remove(QRegularExpression(QStringLiteral("&(?!&)"))); };
+    for (QWidget* c : top.findChildren<QWidget*>()) {
+        if (!c->isVisibleTo(&top))
+            continue;
+        int need = 0;
+        QString caption;
+        if (auto* b = qobject_cast<QToolButton*>(c);
+            b && !b->text().isEmpty() && b->toolButtonStyle() != Qt::ToolButtonIconOnly) {
+            caption = text(b->text());
+            need = b->fontMetrics().horizontalAdvance(caption) + 6;
+        } else if (auto* b = qobject_cast<QPushButton*>(c); b && !b->text().isEmpty()) {
+            caption = text(b->text());
+            need = b->fontMetrics().horizontalAdvance(caption) + 6;
+        } else if (auto* b = qobject_cast<QCheckBox*>(c); b && !b->text().isEmpty()) {
+            caption = b->text();
+            need = b->sizeHint().width();
+        } else if (auto* b = qobject_cast<QRadioButton*>(c); b && !b->text().isEmpty()) {
+            caption = b->text();
+            need = b->sizeHint().width();
+        } else if (auto* l = qobject_cast<QLabel*>(c);
+                   l && !l->text().isEmpty() && !l->wordWrap() && l->textFormat() != Qt::RichText &&
+                   !Qt::mightBeRichText(l->text())) {
+            caption = text(l->text());
+            need = l->fontMetrics().horizontalAdvance(caption) + 2 * l->margin() + l->indent();
+        }
+        if (need > c->width())
+            out << QStringLiteral("%1 \"%2\" (%3 of %4)")
+                       .arg(c->objectName(), caption)
+                       .arg(c->width())
+                       .arg(need);
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(MainWindow, CaptionsFitWithTheDesktopsFontFrom8To11Points)
+{
+    const QFont design = QApplication::font();
+    for (const int points : {8, 9, 10, 11}) {
+        QFont font = design;
+        font.setPointSize(points);
+        QApplication::setFont(font);
+        WindowFixture w;
+        TRolvikFrm& frm = w.Start();
+        frm.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&frm));
+        if (points > 8)
+            EXPECT_GT(frm.width(), 943) << points << " pt";
+        for (int page = 0; page < frm.Pages()->count(); ++page) {
+            frm.Pages()->setCurrentIndex(page);
+            QApplication::processEvents();
+            EXPECT_EQ(CutCaptions(*frm.Pages()->currentWidget()), QStringList())
+                << points << " pt, page " << frm.Pages()->tabText(page).toStdString();
+        }
+        EXPECT_EQ(CutCaptions(*w.Find("Header")), QStringList()) << points << " pt";
+        EXPECT_EQ(CutCaptions(*w.Find("Navigation")), QStringList()) << points << " pt";
+        const DataPaths paths(w.dir.AppDir());
+        TfrmAbout about(w.fake.Get(), frm.Addresses());
+        TfrmDonate prompt(w.fake.Get(), frm.Addresses());
+        TfrmUCheck update(w.fake.Get(), {QStringLiteral("a"), QStringLiteral("b")});
+        TfrmCSV csv(paths, w.fake.Get(), *frm.Viewer());
+        TfrmExport birthdays(paths, w.fake.Get(), [] { return 2026; });
+        TfrmACM chooser({QStringLiteral("Friends")});
+        chooser.SetTitle(QStringLiteral("Export Birthdays to iCalendar"));
+        for (QDialog* d : std::initializer_list<QDialog*>{&about, &prompt, &update, &csv,
+                                                          &birthdays, &chooser}) {
+            d->show();
+            QApplication::processEvents();
+            EXPECT_EQ(CutCaptions(*d), QStringList()) << points << " pt, " << d->metaObject()->className();
+            d->hide();
+        }
+    }
+    QApplication::setFont(design);
 }

@@ -200,6 +200,18 @@ TEST_F(Viewer, HeaderClicksSortByCharacterCodeAndRememberTheirDirection)
     EXPECT_EQ(Column(1), QStringList({"Ann", "Ghost", "Cid", "Dee"})) << "listing order again";
 }
 
+TEST_F(Viewer, EveryCaptionFitsBesideTheSortArrow)
+{
+    ShowTags(QStringLiteral("friend"));
+    QHeaderView* header = Grid()->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(7) + 5, 5));
+    ASSERT_TRUE(header->isSortIndicatorShown());
+    for (int c = 0; c < header->count(); ++c)
+        EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c))
+            << Grid()->model()->headerData(c, Qt::Horizontal).toString().toStdString();
+}
+
 TEST_F(Viewer, SelectionEnablesTheButtonsItsCellsAllowAndShowsThePhoto)
 {
     ShowGroup(QStringLiteral("Friends"));

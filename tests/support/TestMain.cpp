@@ -2,6 +2,7 @@
 #include "support/Headless.h"
 
 #include <QApplication>
+#include <QFont>
 #include <QLocale>
 #include <gtest/gtest.h>
 
@@ -10,6 +11,10 @@ int main(int argc, char** argv)
 {
     PrepareHeadless();
     QApplication app(argc, argv);
+    // The program's own font size (ConfigureApplication), for which every page is drawn.
+    QFont font = QApplication::font();
+    font.setPointSize(8);
+    QApplication::setFont(font);
     FakeDialogs::onUnscripted = [](const std::string& what) {
         ADD_FAILURE() << "unscripted " << what;
     };
