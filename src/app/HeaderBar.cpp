@@ -79,6 +79,7 @@ HeaderBar::HeaderBar(QWidget* parent) : QWidget(parent)
         auto* button = new QToolButton(this);
         button->setObjectName(QLatin1String(b.name));
         button->setToolTip(QLatin1String(b.hint));
+        button->setAccessibleName(QLatin1String(b.hint));
         button->setIcon(style()->standardIcon(b.icon));
         button->setAutoRaise(true);
         button->setGeometry(x, 16, 24, 24);

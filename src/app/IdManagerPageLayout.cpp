@@ -74,6 +74,7 @@ void IdManagerPage::BuildControls()
     }
 
     idList_ = Named(new RecordList(this), "IDList");
+    idList_->setAccessibleName(QStringLiteral("Records"));
     idList_->setGeometry(8, 116, 236, 232);
 
     btnExport_ =

@@ -50,7 +50,16 @@ NavigationColumn::NavigationColumn(QWidget* parent) : QWidget(parent)
     QToolButton* icc = Button("spdICC");
     icc->setEnabled(false);
     icc->setToolTip(QStringLiteral("COMING SOON"));
+    // The column is one stop of Tab, at the page shown; the arrow keys go from button to button
+    // and Space opens a page, as in any group of buttons.
+    connect(group, &QButtonGroup::buttonToggled, this, [this] { KeepTabStopAtChecked(); });
     Button("spd1")->setChecked(true);
+}
+
+void NavigationColumn::KeepTabStopAtChecked()
+{
+    for (QToolButton* button : findChildren<QToolButton*>())
+        button->setFocusPolicy(button->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
 }
 
 int NavigationColumn::Tag(const QToolButton* button)

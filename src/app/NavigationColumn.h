@@ -18,4 +18,7 @@ class NavigationColumn : public QWidget
 
   signals:
     void menuSelected(QToolButton* sender);
+
+  private:
+    void KeepTabStopAtChecked();
 };

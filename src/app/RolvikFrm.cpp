@@ -91,6 +91,7 @@ TRolvikFrm::TRolvikFrm(const QString& appDir, const QString& programFile, const 
     scroller->setObjectName(QStringLiteral("BodyScroller"));
     scroller->setFrameShape(QFrame::NoFrame);
     scroller->setWidgetResizable(true);
+    scroller->setFocusPolicy(Qt::NoFocus); // a stop of Tab that does nothing
 
     header_ = new HeaderBar(body);
     header_->setGeometry(0, 0, kDesignSize.width(), 56);
@@ -159,6 +160,8 @@ void TRolvikFrm::BuildPages(QWidget* body)
     pageControl_->setObjectName(QStringLiteral("PageControl1"));
     pageControl_->setGeometry(144, 56, 799, 546);
     pageControl_->tabBar()->hide();
+    // With its tabs hidden it could take the focus only to lose it, which stopped Tab there.
+    pageControl_->setFocusPolicy(Qt::NoFocus);
     pageControl_->setDocumentMode(true);
 
     manager_ = new IdManagerPage(paths_, platform_);

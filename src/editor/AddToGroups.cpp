@@ -20,6 +20,7 @@ TfrmACM::TfrmACM(const QStringList& groups, QWidget* parent) : QDialog(parent)
     label->setGeometry(10, 8, 220, 18);
     list_ = new QListWidget(this);
     list_->setObjectName(QStringLiteral("List"));
+    list_->setAccessibleName(QStringLiteral("Category"));
     list_->setGeometry(10, 28, 220, 226);
     for (const QString& group : groups) {
         auto* item = new QListWidgetItem(group, list_);

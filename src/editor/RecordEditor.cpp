@@ -150,11 +150,11 @@ RecordEditor::RecordEditor(QWidget* parent) : QScrollArea(parent)
     auto* birth = new QHBoxLayout;
     birth->setSpacing(4);
     birth->addWidget(bp, 1);
-    birth->addWidget(PlainLabel(content, QStringLiteral("Year")));
+    birth->addWidget(PlainLabel(content, QStringLiteral("Year"), year));
     birth->addWidget(year);
-    birth->addWidget(PlainLabel(content, QStringLiteral("Month")));
+    birth->addWidget(PlainLabel(content, QStringLiteral("Month"), month_));
     birth->addWidget(month_);
-    birth->addWidget(PlainLabel(content, QStringLiteral("Date")));
+    birth->addWidget(PlainLabel(content, QStringLiteral("Date"), date_));
     birth->addWidget(date_);
     auto* label4 = Caption(content, "Label4", QStringLiteral("&Birth Place && Birth Date"), bp);
     label4->setWordWrap(true);
@@ -268,6 +268,8 @@ RecordEditor::RecordEditor(QWidget* parent) : QScrollArea(parent)
 
     setWidget(content);
     setWidgetResizable(true);
+    // Tab goes from input to input; the focused one is scrolled into view (below).
+    setFocusPolicy(Qt::NoFocus);
     SetTabOrderByRows(grid);
     // Whatever moves the focus (Tab, a caption's Alt shortcut, a click), the input comes into
     // view, so nobody types into a field they cannot see.

@@ -31,12 +31,15 @@ TfrmExport::TfrmExport(const DataPaths& paths, const Platform& platform,
     auto* locLabel = new QLabel(QStringLiteral("Location of Dayloom :"), this);
     locLabel->setGeometry(10, 8, 300, 18);
     txtMCLoc_ = Named(new QLineEdit(this), "txtMCLoc");
+    locLabel->setBuddy(txtMCLoc_);
     txtMCLoc_->setGeometry(10, 28, 354, 24);
     auto* browse = Named(new QPushButton(QStringLiteral("..."), this), "frmExport");
     browse->setGeometry(370, 28, 40, 24);
+    browse->setAccessibleName(QStringLiteral("Browse"));
     auto* listLabel = new QLabel(QStringLiteral("Group to Export :"), this);
     listLabel->setGeometry(10, 60, 300, 18);
     chkExpList_ = Named(new QListWidget(this), "chkExpList");
+    chkExpList_->setAccessibleName(QStringLiteral("Group to Export"));
     chkExpList_->setGeometry(10, 80, 400, 200);
     chkExpList_->setFlow(QListView::TopToBottom);
     chkExpList_->setWrapping(true);

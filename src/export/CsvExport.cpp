@@ -59,10 +59,12 @@ TfrmCSV::TfrmCSV(const DataPaths& paths, const Platform& platform, ViewerPage& v
     lstGroup_ = CheckList(this, "lstGroup");
     lstGroup_->setGeometry(12, 58, 250, 140);
     lstGroup_->setEnabled(false);
+    lstGroup_->setAccessibleName(QStringLiteral("Groups"));
 
     auto* columnLabel = new QLabel(QStringLiteral("Column Header :"), this);
     columnLabel->setGeometry(280, 10, 200, 20);
     lstColumn_ = CheckList(this, "lstColumn");
+    lstColumn_->setAccessibleName(QStringLiteral("Column Header"));
     lstColumn_->setGeometry(280, 34, 268, 264);
     for (const CsvColumn& c : CsvColumns())
         AddChecked(lstColumn_, QLatin1String(c.header), false);
@@ -87,9 +89,11 @@ TfrmCSV::TfrmCSV(const DataPaths& paths, const Platform& platform, ViewerPage& v
     auto* locLabel = new QLabel(QStringLiteral("Save as :"), this);
     locLabel->setGeometry(12, 346, 60, 24);
     txtLoc_ = Named(new QLineEdit(this), "txtLoc");
+    locLabel->setBuddy(txtLoc_);
     txtLoc_->setGeometry(76, 346, 428, 24);
     auto* button7 = Named(new QPushButton(QStringLiteral("..."), this), "Button7");
     button7->setGeometry(510, 346, 38, 24);
+    button7->setAccessibleName(QStringLiteral("Browse"));
     auto* button8 = Named(new QPushButton(QStringLiteral("Export"), this), "Button8");
     button8->setGeometry(448, 380, 100, 30);
 

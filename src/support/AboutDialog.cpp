@@ -50,6 +50,7 @@ TfrmAbout::TfrmAbout(const Platform& platform, const SupportAddresses& addresses
         PictureButton(nullptr, "Image2", Badge(QStringLiteral("B"), kBitcoinOrange, 32));
     bitcoin->setAutoRaise(true);
     bitcoin->setToolTip(QStringLiteral("Bitcoin"));
+    bitcoin->setAccessibleName(QStringLiteral("Donate with Bitcoin"));
     connect(bitcoin, &QToolButton::clicked, this, &TfrmAbout::Image2Click2);
     grid->addWidget(bitcoin, row, 0);
     auto* close = Named(new QPushButton(QStringLiteral("Close")), "Button1");

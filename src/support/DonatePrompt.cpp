@@ -56,6 +56,7 @@ TfrmDonate::TfrmDonate(const Platform& platform, const SupportAddresses& address
     auto* bitcoin = PictureButton(this, "Image4", Badge(QStringLiteral("B"), kBitcoinOrange, 40));
     bitcoin->setAutoRaise(true);
     bitcoin->setToolTip(QStringLiteral("Bitcoin"));
+    bitcoin->setAccessibleName(QStringLiteral("Donate with Bitcoin"));
     bitcoin->setGeometry(376, 96, 48, 48);
     connect(bitcoin, &QToolButton::clicked, this, &TfrmDonate::Image4Click);
 

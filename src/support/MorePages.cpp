@@ -43,6 +43,8 @@ class ListGrid : public QTableWidget
         setSelectionBehavior(QAbstractItemView::SelectRows);
         setSelectionMode(QAbstractItemView::ExtendedSelection);
         setEditTriggers(QAbstractItemView::NoEditTriggers);
+        // Rows are chosen with the arrows; Tab leaves the grid instead of walking its cells.
+        setTabKeyNavigation(false);
         verticalHeader()->hide();
         horizontalHeader()->setSortIndicatorShown(true);
         horizontalHeader()->setHighlightSections(false);
@@ -172,6 +174,7 @@ MoreSoftwarePage::MoreSoftwarePage(const Platform& platform, const QString& prod
                             {"Share Link", 0}},
                            this);
     nxMore_->setGeometry(8, 126, 783, 412);
+    nxMore_->setAccessibleName(QStringLiteral("More Software"));
 
     connect(nxMore_, &QTableWidget::itemSelectionChanged, this,
             &MoreSoftwarePage::nxMoreSelectCell);
@@ -268,6 +271,7 @@ ContributorPage::ContributorPage(const Platform& platform, QWidget* parent)
         button->setIcon(QIcon(Badge(QLatin1String(buttons[i].text), buttons[i].colour, 24)));
         button->setIconSize(QSize(24, 24));
         button->setToolTip(QLatin1String(buttons[i].hint));
+        button->setAccessibleName(QLatin1String(buttons[i].hint));
         button->setGeometry(x, 66, 32, 32);
         button->setProperty(kHelpKeyword, QStringLiteral("-"));
         button->setEnabled(false);
@@ -276,12 +280,15 @@ ContributorPage::ContributorPage(const Platform& platform, QWidget* parent)
         links_[i] = button;
         x += 38;
     }
-    (new QLabel(QStringLiteral("Contribution : "), panel))->setGeometry(330, 10, 200, 18);
+    auto* contributionCaption = new QLabel(QStringLiteral("Contribution : "), panel);
+    contributionCaption->setGeometry(330, 10, 200, 18);
     mContribution_ = Named(new QPlainTextEdit(panel), "mContribution");
+    contributionCaption->setBuddy(mContribution_);
     mContribution_->setReadOnly(true);
     mContribution_->setGeometry(330, 30, 440, 110);
 
-    (new QLabel(QStringLiteral("Contributor List :"), this))->setGeometry(8, 166, 200, 18);
+    auto* listCaption = new QLabel(QStringLiteral("Contributor List :"), this);
+    listCaption->setGeometry(8, 166, 200, 18);
     nxContributor_ = new ListGrid("nxContributor",
                                   {{"Name", 150},
                                    {"Website", 130},
@@ -290,6 +297,7 @@ ContributorPage::ContributorPage(const Platform& platform, QWidget* parent)
                                    {"Google Plus", 130},
                                    {"Contribution", 0}},
                                   this);
+    nxContributor_->setAccessibleName(QStringLiteral("Contributor List"));
     nxContributor_->setGeometry(8, 186, 783, 306);
     connect(nxContributor_, &QTableWidget::itemSelectionChanged, this,
             &ContributorPage::nxContributorSelectCell);

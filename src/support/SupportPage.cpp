@@ -53,7 +53,8 @@ SupportPage::SupportPage(const Platform& platform, const SupportAddresses& addre
     pictures.status->setGeometry(444, 52, 30, 30);
     Item(this, "Label33", QStringLiteral("2. Like Our Software on \"AlternativeTo\""), 90);
     LinkPicture(this, "Image26", DirectoryAddress(addresses_),
-                Badge(QStringLiteral("AT"), QColor(0x00, 0x78, 0xd7), 24), platform_)
+                Badge(QStringLiteral("AT"), QColor(0x00, 0x78, 0xd7), 24),
+                QStringLiteral("Like on AlternativeTo"), platform_)
         ->setGeometry(410, 86, 30, 30);
     Item(this, "Label34", QStringLiteral("3. Review Our Software on your \"Blog or Website\""),
          124);

@@ -93,10 +93,13 @@ QToolButton* PictureButton(QWidget* parent, const char* name, const QPixmap& pic
 }
 
 QToolButton* LinkPicture(QWidget* parent, const char* name, const QString& address,
-                         const QPixmap& picture, const Platform& platform)
+                         const QPixmap& picture, const QString& purpose, const Platform& platform)
 {
     auto* button = PictureButton(parent, name, picture);
     button->setAutoRaise(true);
+    // A picture alone says nothing to a screen reader, or to whoever does not know the logo.
+    button->setToolTip(purpose);
+    button->setAccessibleName(purpose);
     button->setProperty(kHelpKeyword, address);
     QObject::connect(button, &QToolButton::clicked, button,
                      [button, platform] { OpenAddress(platform, HelpKeyword(button)); });
@@ -107,11 +110,14 @@ SharePictures AddSharePictures(QWidget* parent, const char* const (&names)[3], i
                                const SupportAddresses& addresses, const Platform& platform)
 {
     return {LinkPicture(parent, names[0], ShareAddress(addresses),
-                        Badge(QStringLiteral("f"), kFacebookBlue, size), platform),
+                        Badge(QStringLiteral("f"), kFacebookBlue, size),
+                        QStringLiteral("Share on Facebook"), platform),
             LinkPicture(parent, names[1], StatusAddress(addresses),
-                        Badge(QStringLiteral("t"), kMicroblogBlue, size), platform),
+                        Badge(QStringLiteral("t"), kMicroblogBlue, size),
+                        QStringLiteral("Post on Twitter"), platform),
             LinkPicture(parent, names[2], addresses.socialPage,
-                        Badge(QStringLiteral("Like"), kFacebookBlue, size), platform)};
+                        Badge(QStringLiteral("Like"), kFacebookBlue, size),
+                        QStringLiteral("Like on Facebook"), platform)};
 }
 
 ClickLabel* TextLink(QWidget* parent, const char* name, const QString& text, const QString& address,

@@ -50,9 +50,10 @@ QPixmap ProgramIcon(int index, const QString& name);
 QToolButton* PictureButton(QWidget* parent, const char* name, const QPixmap& picture,
                            const QString& text = {});
 
-// A flat picture button that opens its help-keyword address through the shell.
+// A flat picture button that opens its help-keyword address through the shell; purpose is its
+// tooltip and the name a screen reader says.
 QToolButton* LinkPicture(QWidget* parent, const char* name, const QString& address,
-                         const QPixmap& picture, const Platform& platform);
+                         const QPixmap& picture, const QString& purpose, const Platform& platform);
 // The three pictures that share the program: the social site's share page, the microblog's
 // status page and the maker's social page, size pixels each, named in that order.
 struct SharePictures {

@@ -76,11 +76,17 @@ ViewerPage::ViewerPage(const DataPaths& paths, const Platform& platform, QWidget
     lblIDC_->setGeometry(488, 80, 120, 16);
 
     nxID_ = Named(new QTableView(this), "NxID");
+    // The captions name their inputs for screen readers (and Alt keys, had they any).
+    lblGroup_->setBuddy(idvGroup_);
+    lblTag_->setBuddy(tag2_);
+    nxID_->setAccessibleName(QStringLiteral("ID List"));
     nxID_->setGeometry(8, 98, 600, 438);
     nxID_->setModel(model_);
     nxID_->setSelectionBehavior(QAbstractItemView::SelectRows);
     nxID_->setSelectionMode(QAbstractItemView::SingleSelection);
     nxID_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Rows are chosen with the arrows; Tab leaves the grid instead of walking its 27 columns.
+    nxID_->setTabKeyNavigation(false);
     nxID_->setWordWrap(false);
     nxID_->verticalHeader()->hide();
     // Fixed row heights: a grid of 100,000 rows never measures its rows.
@@ -123,6 +129,7 @@ ViewerPage::ViewerPage(const DataPaths& paths, const Platform& platform, QWidget
     for (const auto& b : buttons) {
         auto* button = Named(new QToolButton(this), b.name);
         button->setToolTip(QLatin1String(b.hint));
+        button->setAccessibleName(QLatin1String(b.hint));
         button->setIcon(style()->standardIcon(b.icon));
         button->setGeometry(752, y, 30, 30);
         button->setEnabled(false);

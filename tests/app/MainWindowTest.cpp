@@ -9,9 +9,16 @@
 #include "viewer/ViewerPage.h"
 
 #include <QApplication>
+#include <QAbstractItemView>
+#include <QLineEdit>
+#include <QComboBox>
+#include <QAbstractSpinBox>
+#include <QAccessible>
 #include <QCheckBox>
 
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QHeaderView>
 #include <QRegularExpression>
 #include <QRadioButton>
 #include <QPushButton>
@@ -392,4 +399,137 @@ TEST(MainWindow, CaptionsFitWithTheDesktopsFontFrom8To11Points)
         }
     }
     QApplication::setFont(design);
+}
+
+namespace
+{
+
+// The controls a user works with, whose name a screen reader must be able to say.
+bool IsControl(QWidget* w)
+{
+    return qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) ||
+           qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w) ||
+           qobject_cast<QPlainTextEdit*>(w) ||
+           (qobject_cast<QAbstractItemView*>(w) && !qobject_cast<QHeaderView*>(w));
+}
+
+QStringList Nameless(QWidget& top)
+{
+    QStringList out;
+    for (QWidget* w : top.findChildren<QWidget*>()) {
+        if (!IsControl(w) || !w->isVisibleTo(&top) || w->objectName().startsWith(QLatin1String("qt_")))
+            continue;
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+        if (!a || a->text(QAccessible::Name).trimmed().isEmpty())
+            out << QStringLiteral("%1 (%2)").arg(w->objectName(), QString::fromLatin1(w->metaObject()->className()));
+    }
+    return out;
+}
+
+// The controls Tab visits from the first one of the page, in order, until it comes back.
+QStringList TabChain(QWidget& page)
+{
+    QStringList out;
+    QWidget* first = nullptr;
+    for (QWidget* w = page.nextInFocusChain(); w != &page; w = w->nextInFocusChain())
+        if (page.isAncestorOf(w) && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+            first = w;
+            break;
+        }
+    if (!first)
+        return out;
+    first->setFocus(Qt::TabFocusReason);
+    QWidget* at = QApplication::focusWidget();
+    for (int i = 0; i < 200 && at; ++i) {
+        out << at->objectName();
+        QTest::keyClick(at, Qt::Key_Tab);
+        at = QApplication::focusWidget();
+        if (at == first)
+            break;
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(MainWindow, EveryControlHasANameAScreenReaderCanSay)
+{
+    WindowFixture w;
+    w.dir.Write(QStringLiteral("MyID/Friends.dat"), "[Ann]\r\nName=Ann\r\n");
+    TRolvikFrm& frm = w.Start();
+    frm.show();
+    for (int page = 0; page < frm.Pages()->count(); ++page) {
+        frm.Pages()->setCurrentIndex(page);
+        EXPECT_EQ(Nameless(*frm.Pages()->currentWidget()), QStringList())
+            << frm.Pages()->tabText(page).toStdString();
+    }
+    EXPECT_EQ(Nameless(*w.Find("Header")), QStringList());
+    EXPECT_EQ(Nameless(*w.Find("Navigation")), QStringList());
+    const DataPaths paths(w.dir.AppDir());
+    TfrmAbout about(w.fake.Get(), frm.Addresses());
+    TfrmDonate prompt(w.fake.Get(), frm.Addresses());
+    TfrmUCheck update(w.fake.Get(), {QStringLiteral("a"), QStringLiteral("b")});
+    TfrmCSV csv(paths, w.fake.Get(), *frm.Viewer());
+    TfrmExport birthdays(paths, w.fake.Get(), [] { return 2026; });
+    TfrmACM chooser({QStringLiteral("Friends")});
+    for (QDialog* d : std::initializer_list<QDialog*>{&about, &prompt, &update, &csv, &birthdays,
+                                                      &chooser}) {
+        d->show();
+        EXPECT_EQ(Nameless(*d), QStringList()) << d->metaObject()->className();
+        d->hide();
+    }
+}
+
+TEST(MainWindow, TabVisitsEveryControlOfEachPageInReadingOrder)
+{
+    WindowFixture w;
+    w.dir.Write(QStringLiteral("MyID/Friends.dat"), "[Ann]\r\nName=Ann\r\n");
+    TRolvikFrm& frm = w.Start();
+    frm.show();
+    frm.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frm));
+    // After the page's own controls, Tab goes through the header's buttons to the navigation
+    // column, one stop whose buttons the arrow keys go through, and back to the page.
+    const QStringList around = {"btnHome", "btnUpdate", "btnAbout", "btnDonate", "spd1"};
+    const struct {
+        const char* page;
+        QStringList chain;
+    } pages[] = {
+        {"ID Manager",
+         {"cmbCategory", "ctAdd",     "ctRemove",    "ctRename",      "RN",          "Add",
+          "Button4",     "Remove",    "Replace",     "IDList",        "btnExport",   "Cat",
+          "SubCat",      "SF",        "chkAF",       "Gen",           "Name",        "NName",
+          "BP",          "Year",      "Month",       "Date",          "Zod",         "spnHeight",
+          "spnWeight",   "BG",        "Address",     "txtCompany",    "txtOccupation", "PN",
+          "HPN",         "Fax",       "BBPin",       "Mail",          "btnSendMsg",  "Web",
+          "Button5",     "FB",        "Button6",     "TWT",           "Button7",     "Insta",
+          "Button9",     "Hobby",     "Ambition",    "FFood",         "FDrink",      "txtTag",
+          "CPhoto",      "RPhoto",    "Clear",       "Preview",       "Button2",     "cmbON",
+          "cmbBy",       "btnExchange"}},
+        {"ID Viewer",
+         {"rGroup", "IDVGroup", "btnScan", "btnRefresh", "NxID", "btnSLA", "btnVCard",
+          "Button3"}},
+        {"Support Us!",
+         {"Image24", "Image27", "Image25", "Image26", "btnDInfo", "qt_tabwidget_tabbar",
+          "btnPayeer1", "btnPayeer5", "btnPayeer10", "btnPayeer20", "btnPayeer30", "btnPayeer50",
+          "btnPayeer100", "sBitBtn6"}},
+        {"More Software", {"nxMore"}},
+        {"Contributor", {"mContribution", "nxContributor", "btnHTSU"}},
+    };
+    for (const auto& p : pages) {
+        for (int i = 0; i < frm.Pages()->count(); ++i)
+            if (frm.Pages()->tabText(i) == QLatin1String(p.page))
+                frm.Pages()->setCurrentIndex(i);
+        ASSERT_EQ(frm.Pages()->tabText(frm.Pages()->currentIndex()), QLatin1String(p.page));
+        QApplication::processEvents();
+        EXPECT_EQ(TabChain(*frm.Pages()->currentWidget()), p.chain + around) << p.page;
+    }
+
+    // In the navigation column Down goes to the next page's button, and Space opens it.
+    QWidget* manager = w.Find("spd1");
+    manager->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(manager, Qt::Key_Down);
+    ASSERT_EQ(QApplication::focusWidget(), w.Find("spd2"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(frm.Pages()->currentWidget(), frm.Viewer());
 }
