@@ -6,6 +6,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
 
@@ -38,5 +39,14 @@ int main(int argc, char* argv[])
                              std::fflush(stdout);
                              QCoreApplication::exit(0);
                          });
+    // Text selected in an input makes the program the owner of the X11 selection; Qt then hands
+    // it to the desktop's clipboard manager at exit and waits for its answer (1.5 s and more
+    // under KDE). A selection ends with its program anyway, so it goes first; copied text
+    // (Ctrl+C) is still handed over and survives the program.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, [] {
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        if (clipboard->supportsSelection() && clipboard->ownsSelection())
+            clipboard->clear(QClipboard::Selection);
+    });
     return app.exec();
 }
