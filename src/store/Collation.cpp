@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -85,14 +86,18 @@ class Keyer
         for (qsizetype i = 0; i < size && ascii; ++i)
             ascii = static_cast<unsigned char>(folded[i]) < 0x80;
         if (ascii && fast_) {
+            // Written straight into the room made for the longest weights.
+            const qsizetype start = out.size();
+            out.resize(start + size * longestPrimary_);
+            char* at = out.data() + start;
             qsizetype weighted = 0;
             for (qsizetype i = 0; i < size; ++i) {
                 const QByteArray& p = primary_[static_cast<unsigned char>(folded[i])];
-                if (!p.isEmpty()) {
-                    out.append(p);
-                    ++weighted;
-                }
+                std::memcpy(at, p.constData(), size_t(p.size()));
+                at += p.size();
+                weighted += p.isEmpty() ? 0 : 1;
             }
+            out.resize(at - out.constData());
             out.append(Tail(weighted));
         } else if (ascii) {
             const std::u16string wide(folded, folded + size);
@@ -138,6 +143,7 @@ class Keyer
             if (separator < 0)
                 return false;
             primary_[c] = key.left(separator);
+            longestPrimary_ = std::max(longestPrimary_, primary_[c].size());
         }
         // The keys put together must be ICU's, for every pair of characters.
         QByteArray made;
@@ -167,6 +173,7 @@ class Keyer
     std::unique_ptr<UCollator, CloseCollator> collator_;
     bool fast_ = false;
     std::array<QByteArray, 0x80> primary_;
+    qsizetype longestPrimary_ = 0;
     std::vector<QByteArray> tails_;
 };
 
