@@ -7,7 +7,7 @@
 #include "editor/PreviewCard.h"
 #include "export/CsvExport.h"
 #include "editor/RecordEditor.h"
-#include "platform/QtDialogs.h"
+#include "platform/QtPlatform.h"
 #include "store/IniFile.h"
 #include "store/Record.h"
 #include "support/AboutDialog.h"

@@ -1,8 +1,8 @@
 #include "app/HeaderBar.h"
 
 #include "BuildSettings.h"
-#include "platform/Anchors.h"
-#include "platform/Surface.h"
+#include "widgets/Anchors.h"
+#include "widgets/Surface.h"
 
 #include <QEvent>
 #include <QLabel>

@@ -18,6 +18,7 @@
 #include "store/Record.h"
 #include "store/Records.h"
 #include "store/SaveFile.h"
+#include "widgets/Guard.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -32,7 +33,7 @@
 
 void IdManagerPage::Run(void (IdManagerPage::*handler)())
 {
-    Guarded(*platform_.dialogs, [this, handler] { (this->*handler)(); });
+    RunGuarded(*platform_.dialogs, this, handler);
 }
 
 bool IdManagerPage::eventFilter(QObject* watched, QEvent* event)
@@ -389,10 +390,7 @@ QStringList ChooseGroups(QWidget* parent, const QString& title, const QStringLis
 {
     TfrmACM dialog(groups, parent);
     dialog.SetTitle(title);
-    auto* list = dialog.findChild<QListWidget*>(QStringLiteral("List"));
-    for (int i = 0; i < list->count(); ++i)
-        if (list->item(i)->text() == current)
-            list->item(i)->setCheckState(Qt::Checked);
+    dialog.Tick(current);
     if (dialog.exec() != QDialog::Accepted)
         return {};
     return dialog.Chosen();

@@ -3,8 +3,9 @@
 #include "app/RecordList.h"
 #include "editor/RecordEditor.h"
 #include "filter/FilterBox.h"
-#include "platform/Anchors.h"
+#include "widgets/Anchors.h"
 #include "platform/Shell.h"
+#include "widgets/Named.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -15,17 +16,6 @@
 #include <QToolButton>
 
 // The page's controls and their connections to the handlers, apart from what the handlers do.
-
-namespace
-{
-
-template <typename W> W* Named(W* widget, const char* name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
-
-} // namespace
 
 IdManagerPage::IdManagerPage(const DataPaths& paths, const Platform& platform, QWidget* parent)
     : QWidget(parent), paths_(paths), platform_(platform)

@@ -1,6 +1,6 @@
 #include "app/Application.h"
 #include "app/RolvikFrm.h"
-#include "platform/QtDialogs.h"
+#include "platform/QtPlatform.h"
 #include "platform/Registry.h"
 #include "platform/SystemStatus.h"
 

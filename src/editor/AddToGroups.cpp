@@ -1,8 +1,9 @@
 #include "editor/AddToGroups.h"
 
-#include "platform/Anchors.h"
-#include "platform/FontScale.h"
+#include "widgets/Anchors.h"
+#include "widgets/FontScale.h"
 #include "platform/TitleWidth.h"
+#include "widgets/CheckList.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -22,11 +23,8 @@ TfrmACM::TfrmACM(const QStringList& groups, QWidget* parent) : QDialog(parent)
     list_->setObjectName(QStringLiteral("List"));
     list_->setAccessibleName(QStringLiteral("Category"));
     list_->setGeometry(10, 28, 220, 226);
-    for (const QString& group : groups) {
-        auto* item = new QListWidgetItem(group, list_);
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(Qt::Unchecked);
-    }
+    for (const QString& group : groups)
+        AddChecked(list_, group, false);
     ok_ = new QPushButton(QStringLiteral("OK"), this);
     ok_->setObjectName(QStringLiteral("Button1"));
     ok_->setGeometry(70, 262, 76, 28);
@@ -48,10 +46,7 @@ TfrmACM::TfrmACM(const QStringList& groups, QWidget* parent) : QDialog(parent)
 
 void TfrmACM::Button1Click()
 {
-    chosen_.clear();
-    for (int i = 0; i < list_->count(); ++i)
-        if (list_->item(i)->checkState() == Qt::Checked)
-            chosen_ << list_->item(i)->text();
+    chosen_ = Checked(list_);
     accept();
 }
 
@@ -59,6 +54,11 @@ void TfrmACM::Button2Click()
 {
     chosen_.clear();
     reject();
+}
+
+void TfrmACM::Tick(const QString& group)
+{
+    Check(list_, group);
 }
 
 void TfrmACM::SetTitle(const QString& title)

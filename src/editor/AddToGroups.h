@@ -16,6 +16,8 @@ class TfrmACM : public QDialog
     void Button1Click(); // OK: the ticked groups, top to bottom
     void Button2Click(); // Cancel
     const QStringList& Chosen() const { return chosen_; }
+    // Ticks a group ahead of the user (the current one, in the exports).
+    void Tick(const QString& group);
     // Another title, the dialog as wide as it needs to show it whole.
     void SetTitle(const QString& title);
 

@@ -4,6 +4,7 @@
 #include "editor/ProfileLink.h"
 #include "store/RecordTexts.h"
 #include "store/TextCodec.h"
+#include "widgets/ClickLabel.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -14,19 +15,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-void CaptionLabel::mouseReleaseEvent(QMouseEvent* event)
-{
-    QLabel::mouseReleaseEvent(event);
-    if (rect().contains(event->position().toPoint()))
-        emit clicked();
-}
-
 namespace
 {
 
-CaptionLabel* Caption(QWidget* parent, const char* name, const QString& text, QWidget* buddy)
+// A caption that empties its input when clicked.
+ClickLabel* Caption(QWidget* parent, const char* name, const QString& text, QWidget* buddy)
 {
-    auto* label = new CaptionLabel(text, parent);
+    auto* label = new ClickLabel(text, parent);
     label->setObjectName(QLatin1String(name));
     if (buddy)
         label->setBuddy(buddy);
@@ -107,7 +102,7 @@ RecordEditor::RecordEditor(QWidget* parent) : QScrollArea(parent)
         QLineEdit* edit = AddText(name);
         texts_.push_back({f, edit});
         auto* cap = Caption(content, label, caption, edit);
-        connect(cap, &CaptionLabel::clicked, edit, &QLineEdit::clear);
+        connect(cap, &ClickLabel::clicked, edit, &QLineEdit::clear);
         if (!link) {
             addRow(cap, edit);
             return cap;
@@ -132,7 +127,7 @@ RecordEditor::RecordEditor(QWidget* parent) : QScrollArea(parent)
 
     gen_ = PickList(content, "Gen", GenderNames());
     auto* label1 = Caption(content, "Label1", QStringLiteral("&Gender"), gen_);
-    connect(label1, &CaptionLabel::clicked, this, [this] { gen_->setCurrentIndex(kGenUnknown); });
+    connect(label1, &ClickLabel::clicked, this, [this] { gen_->setCurrentIndex(kGenUnknown); });
     addRow(label1, gen_);
 
     addTextRow("Label2", QStringLiteral("&Name"), Field::Name, "Name");
@@ -158,7 +153,7 @@ RecordEditor::RecordEditor(QWidget* parent) : QScrollArea(parent)
     birth->addWidget(date_);
     auto* label4 = Caption(content, "Label4", QStringLiteral("&Birth Place && Birth Date"), bp);
     label4->setWordWrap(true);
-    connect(label4, &CaptionLabel::clicked, this, [this, bp, year] {
+    connect(label4, &ClickLabel::clicked, this, [this, bp, year] {
         bp->clear();
         year->clear();
         month_->setCurrentIndex(kMonthUnknown);
@@ -203,7 +198,7 @@ RecordEditor::RecordEditor(QWidget* parent) : QScrollArea(parent)
 
     bg_ = PickList(content, "BG", BloodGroupNames());
     auto* label11 = Caption(content, "Label11", QStringLiteral("Bl&ood Group"), bg_);
-    connect(label11, &CaptionLabel::clicked, this, [this] { bg_->setCurrentIndex(kBloodUnknown); });
+    connect(label11, &ClickLabel::clicked, this, [this] { bg_->setCurrentIndex(kBloodUnknown); });
     addRow(label11, bg_);
 
     const int photoRow = row;
@@ -229,9 +224,9 @@ RecordEditor::RecordEditor(QWidget* parent) : QScrollArea(parent)
     addTextRow("Label17", QStringLiteral("Amb&ition"), Field::Ambition, "Ambition");
     addTextRow("Label14", QStringLiteral("Favorite &Food"), Field::FFood, "FFood");
     addTextRow("Label15", QStringLiteral("Fa&vorite Drink"), Field::FDrink, "FDrink");
-    CaptionLabel* label28 = addTextRow("Label28", QStringLiteral("Tag"), Field::Tag, "txtTag");
+    ClickLabel* label28 = addTextRow("Label28", QStringLiteral("Tag"), Field::Tag, "txtTag");
     auto* label29 = Caption(content, "Label29", QStringLiteral("( Separate with Comma )"), nullptr);
-    connect(label29, &CaptionLabel::clicked, label28, &CaptionLabel::clicked);
+    connect(label29, &ClickLabel::clicked, label28, &ClickLabel::clicked);
     grid->addWidget(label29, row, 1);
     ++row;
     grid->setRowStretch(row, 1);

@@ -15,19 +15,6 @@ class QLineEdit;
 class QPushButton;
 class IntSpin;
 
-// A caption that empties its input when clicked.
-class CaptionLabel : public QLabel
-{
-    Q_OBJECT
-  public:
-    using QLabel::QLabel;
-  signals:
-    void clicked();
-
-  protected:
-    void mouseReleaseEvent(QMouseEvent* event) override;
-};
-
 // The record editor of the ID Manager page: one input per record key, the zodiac field and the
 // photo frame. It holds whatever was last loaded, cleared or typed; the page saves it.
 class RecordEditor : public QScrollArea

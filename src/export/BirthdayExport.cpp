@@ -2,25 +2,16 @@
 
 #include "export/Birthdays.h"
 #include "platform/Dialogs.h"
-#include "platform/FontScale.h"
+#include "widgets/FontScale.h"
 #include "platform/Registry.h"
+#include "widgets/Named.h"
+#include "widgets/CheckList.h"
 
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-
-namespace
-{
-
-template <typename W> W* Named(W* widget, const char* name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
-
-} // namespace
 
 TfrmExport::TfrmExport(const DataPaths& paths, const Platform& platform,
                        std::function<int()> currentYear, QWidget* parent)
@@ -38,12 +29,9 @@ TfrmExport::TfrmExport(const DataPaths& paths, const Platform& platform,
     browse->setAccessibleName(QStringLiteral("Browse"));
     auto* listLabel = new QLabel(QStringLiteral("Group to Export :"), this);
     listLabel->setGeometry(10, 60, 300, 18);
-    chkExpList_ = Named(new QListWidget(this), "chkExpList");
+    chkExpList_ = CheckList(this, "chkExpList");
     chkExpList_->setAccessibleName(QStringLiteral("Group to Export"));
     chkExpList_->setGeometry(10, 80, 400, 200);
-    chkExpList_->setFlow(QListView::TopToBottom);
-    chkExpList_->setWrapping(true);
-    chkExpList_->setResizeMode(QListView::Adjust);
     btnExport_ = Named(new QPushButton(QStringLiteral("Export"), this), "btnExport");
     btnExport_->setGeometry(246, 292, 80, 28);
     btnExport_->setEnabled(false);
@@ -64,11 +52,8 @@ void TfrmExport::FormCreate()
 {
     QStringList names;
     ListGroupNames(paths_.MyIdFolder(), QStringLiteral("*.dat"), names);
-    for (const QString& name : names) {
-        auto* item = new QListWidgetItem(name, chkExpList_);
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(Qt::Unchecked);
-    }
+    for (const QString& name : names)
+        AddChecked(chkExpList_, name, false);
     // Dayloom keeps its own path here; this program only reads it.
     const QString stored =
         platform_.registry->ReadString(QStringLiteral("Tandrel"), QStringLiteral("12"));
@@ -98,11 +83,7 @@ void TfrmExport::btnExportClick()
     const QString location = QDir::fromNativeSeparators(txtMCLoc_->text());
     const QString folder =
         location.left(location.lastIndexOf(QLatin1Char('/')) + 1) + QStringLiteral("Birthday");
-    for (int i = 0; i < chkExpList_->count(); ++i) {
-        const QListWidgetItem* item = chkExpList_->item(i);
-        if (item->checkState() != Qt::Checked)
-            continue;
-        const QString group = item->text();
+    for (const QString& group : Checked(chkExpList_)) {
         QDir().mkdir(folder); // one level; a failure shows in the write below
         try {
             ExportBirthdays(paths_.GroupFile(group),

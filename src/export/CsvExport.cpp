@@ -2,10 +2,12 @@
 
 #include "export/CsvWriter.h"
 #include "platform/Dialogs.h"
-#include "platform/FontScale.h"
+#include "widgets/FontScale.h"
 #include "store/Error.h"
 #include "store/SaveFile.h"
 #include "viewer/ViewerPage.h"
+#include "widgets/Named.h"
+#include "widgets/CheckList.h"
 
 #include <QDir>
 #include <QGroupBox>
@@ -15,34 +17,6 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
-
-namespace
-{
-
-template <typename W> W* Named(W* widget, const char* name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
-
-QListWidget* CheckList(QWidget* parent, const char* name)
-{
-    auto* list = Named(new QListWidget(parent), name);
-    // Two columns: the items flow top to bottom and wrap.
-    list->setFlow(QListView::TopToBottom);
-    list->setWrapping(true);
-    list->setResizeMode(QListView::Adjust);
-    return list;
-}
-
-void AddChecked(QListWidget* list, const QString& text, bool checked)
-{
-    auto* item = new QListWidgetItem(text, list);
-    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-    item->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
-}
-
-} // namespace
 
 TfrmCSV::TfrmCSV(const DataPaths& paths, const Platform& platform, ViewerPage& viewer,
                  QWidget* parent)

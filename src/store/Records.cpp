@@ -12,14 +12,6 @@
 #include <exception>
 #include <optional>
 
-namespace
-{
-
-// The kind of note that names photos to delete once their records are gone.
-const QString kPhotoRemoval = QStringLiteral("photo-removal");
-
-} // namespace
-
 namespace Records
 {
 
@@ -67,7 +59,7 @@ class PhotoChange
         : paths_(paths), group_(group), stale_(stale), arriving_(arriving)
     {
         if (!stale_.isEmpty() || !arriving_.isEmpty())
-            note_.emplace(paths.PhotosFolder(), kPhotoRemoval,
+            note_.emplace(paths.PhotosFolder(), kPhotoRemovalNote,
                           QStringList(QStringList{group} + stale_ + arriving_)
                               .join(QLatin1Char('\n'))
                               .toUtf8());
@@ -232,54 +224,3 @@ void RemovePhoto(const DataPaths& paths, const QString& group, const QString& re
 }
 
 } // namespace Records
-
-namespace DataFolder
-{
-
-void RemoveLeftovers(const DataPaths& paths)
-{
-    if (QFileInfo(paths.MyIdFolder()).isDir())
-        FileSystem::RemoveLeftoversOfDeadWriters(paths.MyIdFolder());
-    // Photo writes leave a note in Photos/ while they run: only the folders noted are looked at.
-    if (QFileInfo(paths.PhotosFolder()).isDir()) {
-        FileSystem::RemoveNotedLeftovers(paths.PhotosFolder());
-        // Photos whose records a change took out when the program died before deleting them;
-        // a record still in its group (the change never reached the disk) keeps its photo.
-        FileSystem::FinishAbandonedNotes(
-            paths.PhotosFolder(), kPhotoRemoval, [&paths](const QByteArray& content) {
-                const QStringList lines = QString::fromUtf8(content).split(QLatin1Char('\n'));
-                const QString group = lines.first();
-                if (!DataPaths::IsValidGroupName(group))
-                    return true;
-                try {
-                    const IniSnapshot file = IniFile(paths.GroupFile(group)).Snapshot();
-                    for (const QString& record : lines.mid(1))
-                        if (!record.isEmpty() && !file.SectionExists(record))
-                            if (const auto path = paths.ExistingPhotoFile(group, record))
-                                Photos::Delete(*path);
-                    return true;
-                } catch (const RolvikError&) {
-                    return false; // the group cannot be read now: the next start tries again
-                }
-            });
-    }
-}
-
-void MoveLegacyData(const DataPaths& paths)
-{
-    if (!QFileInfo(paths.AppDir() + QStringLiteral("Rolvik.dat")).isFile())
-        return;
-    Groups::CheckMyID(paths);
-    QDir app(paths.AppDir());
-    if (!FileNames::Exists(paths.MyIdFolder(), QStringLiteral("Rolvik.dat")))
-        app.rename(QStringLiteral("Rolvik.dat"), QStringLiteral("MyID/Rolvik.dat"));
-    app.mkpath(QStringLiteral("Photos/Rolvik"));
-    QDir photos(paths.PhotosFolder());
-    const QStringList jpgs =
-        photos.entryList({QStringLiteral("*.jpg")}, QDir::Files | QDir::Hidden);
-    for (const QString& name : jpgs)
-        if (!FileNames::Exists(photos.filePath(QStringLiteral("Rolvik")), name))
-            photos.rename(name, QStringLiteral("Rolvik/") + name);
-}
-
-} // namespace DataFolder

@@ -16,6 +16,10 @@
 namespace Records
 {
 
+// The kind of note that names photos to delete once their records are gone; the next start
+// finishes what a killed change left (DataFolder::RemoveLeftovers).
+inline const QString kPhotoRemovalNote = QStringLiteral("photo-removal");
+
 inline const QString kDefaultGroup = QStringLiteral("Rolvik");
 
 // The parse of the group file an operation was built on and the one it left: a list that
@@ -65,18 +69,3 @@ void WritePhoto(const DataPaths& paths, const QString& group, const QString& rec
 void RemovePhoto(const DataPaths& paths, const QString& group, const QString& record) noexcept;
 
 } // namespace Records
-
-// Start-up work on the data folder.
-namespace DataFolder
-{
-
-// Removes the temporary files of writes that a crash or a kill cut short, in MyID/ and in the
-// photo folders whose writes were cut short (their notes in Photos/ say which).
-void RemoveLeftovers(const DataPaths& paths);
-
-// Moves the data of earlier versions: AppDir/Rolvik.dat into MyID/ (a plain rename that leaves
-// the legacy file when MyID/Rolvik.dat exists) and the photos directly in Photos/ into
-// Photos/Rolvik/. Whatever cannot be moved stays where it is, silently.
-void MoveLegacyData(const DataPaths& paths);
-
-} // namespace DataFolder

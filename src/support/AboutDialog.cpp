@@ -1,8 +1,8 @@
 #include "support/AboutDialog.h"
 
 #include "platform/Dialogs.h"
-#include "platform/FontScale.h"
-#include "platform/Surface.h"
+#include "widgets/FontScale.h"
+#include "widgets/Surface.h"
 #include "support/SupportWidgets.h"
 
 #include <QGridLayout>

@@ -1,9 +1,9 @@
 #include "support/DonatePrompt.h"
 
 #include "platform/Dialogs.h"
-#include "platform/FontScale.h"
+#include "widgets/FontScale.h"
 #include "platform/Registry.h"
-#include "platform/Surface.h"
+#include "widgets/Surface.h"
 #include "support/SupportWidgets.h"
 
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #include "support/MorePages.h"
 
 #include "platform/Dialogs.h"
-#include "platform/Surface.h"
+#include "widgets/Surface.h"
 #include "support/SupportLinks.h"
 #include "support/SupportWidgets.h"
 

@@ -2,7 +2,7 @@
 
 #include "platform/Clipboard.h"
 #include "platform/Dialogs.h"
-#include "platform/Surface.h"
+#include "widgets/Surface.h"
 #include "support/IntEdit.h"
 #include "support/SupportWidgets.h"
 

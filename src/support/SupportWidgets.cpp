@@ -1,7 +1,7 @@
 #include "support/SupportWidgets.h"
 
 #include "platform/Dialogs.h"
-#include "platform/Surface.h"
+#include "widgets/Surface.h"
 #include "platform/Shell.h"
 
 #include <QMouseEvent>
@@ -10,36 +10,6 @@
 QString HelpKeyword(const QObject* control)
 {
     return control->property(kHelpKeyword).toString();
-}
-
-ClickLabel::ClickLabel(const QString& text, QWidget* parent) : QLabel(text, parent)
-{
-    setMouseTracking(true);
-}
-
-void ClickLabel::mouseReleaseEvent(QMouseEvent* event)
-{
-    QLabel::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        emit clicked();
-}
-
-void ClickLabel::mouseMoveEvent(QMouseEvent* event)
-{
-    QLabel::mouseMoveEvent(event);
-    emit hovered();
-}
-
-void ClickLabel::enterEvent(QEnterEvent* event)
-{
-    QLabel::enterEvent(event);
-    emit hovered();
-}
-
-void ClickLabel::leaveEvent(QEvent* event)
-{
-    QLabel::leaveEvent(event);
-    emit left();
 }
 
 void SetAcceleratorText(QLabel* label, const QString& text)

@@ -2,6 +2,8 @@
 
 #include "platform/Platform.h"
 #include "support/SupportLinks.h"
+#include "widgets/ClickLabel.h"
+#include "widgets/Named.h"
 
 #include <QLabel>
 #include <QPixmap>
@@ -12,25 +14,6 @@
 // Link controls keep their target address in this property, as the update dialog's do.
 inline constexpr const char* kHelpKeyword = "HelpKeyword";
 QString HelpKeyword(const QObject* control);
-
-// A label that reports clicks and the mouse entering and leaving it.
-class ClickLabel : public QLabel
-{
-    Q_OBJECT
-  public:
-    explicit ClickLabel(const QString& text, QWidget* parent = nullptr);
-
-  signals:
-    void clicked();
-    void hovered();
-    void left();
-
-  protected:
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-};
 
 // A label whose text is given in accelerator form ("&&" for one "&"), shown as a window shows
 // a label without a mnemonic.
@@ -70,8 +53,3 @@ ClickLabel* TextLink(QWidget* parent, const char* name, const QString& text, con
 // Opens the address with the desktop's web handler; errors go to the error box.
 void OpenAddress(const Platform& platform, const QString& address);
 
-template <typename W> W* Named(W* widget, const char* name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}

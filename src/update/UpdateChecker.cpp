@@ -1,13 +1,14 @@
 #include "update/UpdateChecker.h"
 
 #include "platform/Dialogs.h"
-#include "platform/FontScale.h"
+#include "widgets/FontScale.h"
 #include "platform/Network.h"
 #include "platform/Shell.h"
-#include "platform/Surface.h"
+#include "widgets/Surface.h"
 #include "store/Error.h"
 #include "store/IniFile.h"
 #include "update/Version.h"
+#include "widgets/Named.h"
 
 #include <QButtonGroup>
 #include <QFile>
@@ -26,12 +27,6 @@ namespace
 const char* const kHelpKeyword = "HelpKeyword";
 const QString kFailed = QStringLiteral(
     "Update Check failed!\r\rPlease check your Internet Connection or Choose another Server!");
-
-template <typename W> W* Named(W* widget, const char* name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
 
 // A panel with a coloured header over a version label.
 QLabel* VersionPanel(QWidget* parent, const char* header, const char* name, int x,

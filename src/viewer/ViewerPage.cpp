@@ -1,6 +1,6 @@
 #include "viewer/ViewerPage.h"
 
-#include "platform/Anchors.h"
+#include "widgets/Anchors.h"
 
 #include "editor/PhotoDecoder.h"
 #include "editor/ProfileLink.h"
@@ -8,6 +8,8 @@
 #include "platform/Shell.h"
 #include "viewer/ListWriters.h"
 #include "viewer/ViewerModel.h"
+#include "widgets/Named.h"
+#include "widgets/Guard.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -21,17 +23,6 @@
 #include <QStyle>
 #include <QTableView>
 #include <QToolButton>
-
-namespace
-{
-
-template <typename W> W* Named(W* widget, const char* name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
-
-} // namespace
 
 ViewerPage::ViewerPage(const DataPaths& paths, const Platform& platform, QWidget* parent)
     : QWidget(parent), paths_(paths), platform_(platform), model_(new ViewerModel(this))
@@ -182,7 +173,7 @@ ViewerPage::ViewerPage(const DataPaths& paths, const Platform& platform, QWidget
 
 void ViewerPage::Run(void (ViewerPage::*handler)())
 {
-    Guarded(*platform_.dialogs, [this, handler] { (this->*handler)(); });
+    RunGuarded(*platform_.dialogs, this, handler);
 }
 
 const GridView& ViewerPage::Grid() const

@@ -3,6 +3,7 @@
 #include "store/DataPaths.h"
 #include "store/Error.h"
 #include "store/FileSystem.h"
+#include "store/DataFolder.h"
 #include "store/Records.h"
 #include "support/Fixtures.h"
 

@@ -1,4 +1,4 @@
-#include "platform/QtDialogs.h"
+#include "platform/QtPlatform.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,6 +1,6 @@
-#include "platform/FontScale.h"
+#include "widgets/FontScale.h"
 
-#include "platform/Anchors.h"
+#include "widgets/Anchors.h"
 
 #include <QFontMetricsF>
 #include <QHeaderView>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The real implementations of the desktop seams: dialogs, shell, clipboard and network.
+
 #include "platform/Clipboard.h"
 #include "platform/Dialogs.h"
 #include "platform/Network.h"

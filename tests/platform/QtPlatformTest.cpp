@@ -1,4 +1,4 @@
-#include "platform/QtDialogs.h"
+#include "platform/QtPlatform.h"
 #include "platform/TitleWidth.h"
 #include "support/Window.h"
 
