@@ -151,16 +151,11 @@ void TfrmCSV::Button8Click()
             ticked << lstGroup_->item(i)->text();
     if (groups ? ticked.isEmpty() : viewer_.Grid().RowCount() == 0)
         return; // nothing to give: nothing written, nothing shown, the dialog stays
-    const std::vector<bool> columns = TickedColumns();
 
     // The old file is replaced only once the whole export is written: a failure, or Cancel,
     // leaves it as it was and no file behind.
     SaveFile file(path);
-    QString text = CsvHeader(columns) + QStringLiteral("\r\n");
-    auto flush = [&] {
-        file.write(text.toUtf8());
-        text.clear();
-    };
+    CsvWriter csv(file, TickedColumns());
     // Steps from 1: the progress dialog waits for its first step above the minimum before it
     // shows, and once shown it takes Cancel at every step.
     const int steps = groups ? int(ticked.size()) : viewer_.Grid().RowCount();
@@ -175,33 +170,23 @@ void TfrmCSV::Button8Click()
         progress.setValue(value);
         return !progress.wasCanceled();
     };
-    auto writeRows = [&] {
-        const GridView& grid = viewer_.Grid();
-        for (int r = 0; r < grid.RowCount(); ++r) {
-            if (!groups && r % 1024 == 0 && !step(1 + r))
-                return false;
-            text += CsvRow(grid, r, columns) + QStringLiteral("\r\n");
-            if (text.size() >= 1 << 16)
-                flush();
-        }
-        return true;
-    };
     bool whole = true;
     if (groups) {
+        // Each group is shown in the viewer, as the user would, and written from its grid.
         for (int i = 0; i < ticked.size() && whole; ++i) {
             whole = step(1 + i);
             if (whole) {
                 viewer_.ShowGroup(ticked[i]);
-                whole = writeRows();
+                whole = csv.WriteRows(viewer_.Grid());
             }
         }
     } else {
-        whole = writeRows();
+        whole = csv.WriteRows(viewer_.Grid(), [&step](int row) { return step(1 + row); });
     }
     whole = whole && step(steps + 1);
     if (!whole)
         return; // the file goes without replacing the old one
-    flush();
+    csv.Flush();
     file.Commit();
     progress.close();
     platform_.dialogs->Information(QStringLiteral("Information"),

@@ -64,3 +64,26 @@ QString CsvRow(const GridView& grid, int row, const std::vector<bool>& ticked)
     }
     return line;
 }
+
+CsvWriter::CsvWriter(QIODevice& out, std::vector<bool> ticked)
+    : out_(out), ticked_(std::move(ticked)), text_(CsvHeader(ticked_) + QStringLiteral("\r\n"))
+{
+}
+
+bool CsvWriter::WriteRows(const GridView& grid, const std::function<bool(int row)>& step)
+{
+    for (int r = 0; r < grid.RowCount(); ++r) {
+        if (step && r % 1024 == 0 && !step(r))
+            return false;
+        text_ += CsvRow(grid, r, ticked_) + QStringLiteral("\r\n");
+        if (text_.size() >= 1 << 16)
+            Flush();
+    }
+    return true;
+}
+
+void CsvWriter::Flush()
+{
+    out_.write(text_.toUtf8());
+    text_.clear();
+}

@@ -208,6 +208,34 @@ TEST(CsvWriter, FieldsByTheirColumnsRule)
     EXPECT_EQ(CsvRow(grid, 0, ticked), QStringLiteral("c1r0,Tom & Jerry,\"c12r0\""));
 }
 
+TEST(CsvWriter, WritesEveryRowAndStopsWhereTheStepSays)
+{
+    FakeGrid grid;
+    grid.rows.resize(3000, grid.rows[1]);
+    std::vector<bool> ticked(kViewerColumnCount, false);
+    ticked[1] = ticked[12] = true;
+    const QByteArray first = CsvRow(grid, 0, ticked).toUtf8() + "\r\n";
+    const QByteArray row = CsvRow(grid, 1, ticked).toUtf8() + "\r\n";
+    for (const int stopAt : {-1, 2048}) {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        CsvWriter writer(buffer, ticked);
+        std::vector<int> asked;
+        const bool whole = writer.WriteRows(grid, [&](int r) {
+            asked.push_back(r);
+            return r != stopAt;
+        });
+        writer.Flush();
+        EXPECT_EQ(whole, stopAt < 0);
+        EXPECT_EQ(asked, std::vector<int>({0, 1024, 2048}));
+        const int rows = stopAt < 0 ? 3000 : stopAt;
+        QByteArray expected = "Record Name,Phone\r\n" + first;
+        for (int r = 1; r < rows; ++r)
+            expected += row;
+        EXPECT_EQ(buffer.data(), expected) << "stop at " << stopAt;
+    }
+}
+
 // XML 1.0 cannot carry most C0 controls, even as references: a value holding one (the vCard
 // import keeps them) must not make the whole list unreadable. Such a character becomes U+FFFD;
 // everything else, characters beyond the BMP among them, stays exact.
@@ -259,10 +287,9 @@ TEST(ListWriters, IndependentReadersGiveBackTheCells)
     std::vector<bool> all(kViewerColumnCount, true);
     QFile csv(dir.Path(QStringLiteral("l.csv")));
     ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
-    QString text = CsvHeader(all) + QStringLiteral("\r\n");
-    for (int r = 0; r < 2; ++r)
-        text += CsvRow(grid, r, all) + QStringLiteral("\r\n");
-    csv.write(text.toUtf8());
+    CsvWriter writer(csv, all);
+    ASSERT_TRUE(writer.WriteRows(grid));
+    writer.Flush();
     csv.close();
 
     const char* script = R"PY(
