@@ -57,8 +57,7 @@ int ExportBirthdays(const QString& groupFile, const QString& targetFile, int cur
         const QString key =
             IniFile::TrimName(group.ReadString(s, name, QStringLiteral("Anonymous")));
         // A name the file cannot hold as a key skips that record only.
-        if (key.isEmpty() || key.contains(QLatin1Char('=')) || key.startsWith(QLatin1Char(';')) ||
-            key.startsWith(QLatin1Char('[')) || TextCodec::HasLoneSurrogate(key))
+        if (!IniFile::CanWriteKey(key))
             continue;
         const QByteArray folded = TextCodec::FoldCase(key);
         if (const auto it = where.constFind(folded); it != where.constEnd()) {

@@ -19,6 +19,37 @@ QString DisplayPath(const QString& path)
     return QDir::toNativeSeparators(path);
 }
 
+void CheckSection(const QString& path, const QString& section)
+{
+    if (section.isEmpty())
+        throw RolvikError(QStringLiteral("Cannot write to \"%1\": a record needs a name.")
+                              .arg(DisplayPath(path)));
+    if (!IniFile::CanWriteSection(section))
+        throw RolvikError(QStringLiteral("Cannot write to \"%1\": the name \"%2\" holds a line "
+                                         "break, a NUL, half a character or \"]\".")
+                              .arg(DisplayPath(path), section));
+}
+
+void CheckKey(const QString& path, const QString& key)
+{
+    if (!IniFile::CanWriteKey(key))
+        throw RolvikError(QStringLiteral("Cannot write to \"%1\": \"%2\" is not a valid key name.")
+                              .arg(DisplayPath(path), key));
+}
+
+void CheckValue(const QString& path, const QString& key, const QString& value)
+{
+    if (!IniFile::CanWriteValue(value))
+        throw RolvikError(QStringLiteral("Cannot write to \"%1\": the value of \"%2\" holds a "
+                                         "line break, a NUL or half a character.")
+                              .arg(DisplayPath(path), key));
+}
+
+} // namespace
+
+namespace
+{
+
 // Line breaks would split the text into lines of their own, a NUL would cut it on reading, and
 // half a character cannot be stored at all.
 bool Unwritable(const QString& text)
@@ -27,34 +58,23 @@ bool Unwritable(const QString& text)
            text.contains(QChar(0)) || TextCodec::HasLoneSurrogate(text);
 }
 
-void CheckSection(const QString& path, const QString& section)
-{
-    if (section.isEmpty())
-        throw RolvikError(QStringLiteral("Cannot write to \"%1\": a record needs a name.")
-                              .arg(DisplayPath(path)));
-    if (Unwritable(section) || section.contains(QLatin1Char(']')))
-        throw RolvikError(QStringLiteral("Cannot write to \"%1\": the name \"%2\" holds a line "
-                                         "break, a NUL, half a character or \"]\".")
-                              .arg(DisplayPath(path), section));
-}
-
-void CheckKey(const QString& path, const QString& key)
-{
-    if (key.isEmpty() || Unwritable(key) || key.contains(QLatin1Char('=')) ||
-        key.startsWith(QLatin1Char(';')) || key.startsWith(QLatin1Char('[')))
-        throw RolvikError(QStringLiteral("Cannot write to \"%1\": \"%2\" is not a valid key name.")
-                              .arg(DisplayPath(path), key));
-}
-
-void CheckValue(const QString& path, const QString& key, const QString& value)
-{
-    if (Unwritable(value))
-        throw RolvikError(QStringLiteral("Cannot write to \"%1\": the value of \"%2\" holds a "
-                                         "line break, a NUL or half a character.")
-                              .arg(DisplayPath(path), key));
-}
-
 } // namespace
+
+bool IniFile::CanWriteSection(const QString& name)
+{
+    return !name.isEmpty() && !Unwritable(name) && !name.contains(QLatin1Char(']'));
+}
+
+bool IniFile::CanWriteKey(const QString& key)
+{
+    return !key.isEmpty() && !Unwritable(key) && !key.contains(QLatin1Char('=')) &&
+           !key.startsWith(QLatin1Char(';')) && !key.startsWith(QLatin1Char('['));
+}
+
+bool IniFile::CanWriteValue(const QString& value)
+{
+    return !Unwritable(value);
+}
 
 IniFile::Batch::Batch(const IniFile& file)
     : path_(file.FileName()), lock_(QFileInfo(file.FileName()).absolutePath()),

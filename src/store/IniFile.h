@@ -156,6 +156,13 @@ class IniFile
     // A section or key name without the blanks around it, as every operation takes names.
     static QString TrimName(const QString& name);
 
+    // What a batch may write (it throws on anything else): no line break, NUL or half a
+    // character anywhere; a section name without "]", a key name without "=" that does not
+    // start with ";" or "[", neither of them empty.
+    static bool CanWriteSection(const QString& name);
+    static bool CanWriteKey(const QString& key);
+    static bool CanWriteValue(const QString& value);
+
     // Text rules shared with the snapshot; exposed for the dialect tests.
     static bool ParseInteger(const QString& text, int& value);
     static QString FormatFloat(double value);
