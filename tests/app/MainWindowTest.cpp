@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace
 {
@@ -320,6 +321,32 @@ TEST(MainWindow, EveryLabelIsReadableInALightAndADarkScheme)
 namespace
 {
 
+// Shows each of the program's six dialogs in turn, as a user would meet it, for a check.
+void ForEveryDialog(WindowFixture& w, const std::function<void(QDialog&)>& check)
+{
+    TRolvikFrm& frm = *w.frm;
+    const DataPaths paths(w.dir.AppDir());
+    TfrmAbout about(w.fake.Get(), frm.Addresses());
+    TfrmDonate prompt(w.fake.Get(), frm.Addresses());
+    TfrmUCheck update(w.fake.Get(), {QStringLiteral("a"), QStringLiteral("b")});
+    TfrmCSV csv(paths, w.fake.Get(), *frm.Viewer());
+    TfrmExport birthdays(paths, w.fake.Get(), [] { return 2026; });
+    TfrmACM chooser({QStringLiteral("Friends")});
+    chooser.SetTitle(QStringLiteral("Export Birthdays to iCalendar"));
+    for (QDialog* d : std::initializer_list<QDialog*>{&about, &prompt, &update, &csv, &birthdays,
+                                                      &chooser}) {
+        d->show();
+        QApplication::processEvents();
+        check(*d);
+        d->hide();
+    }
+}
+
+} // namespace
+
+namespace
+{
+
 // Every caption of the window's pages cut short by its control: a button, box or label whose
 // text needs more room than the control has.
 QStringList CutCaptions(QWidget& top)
@@ -382,21 +409,10 @@ TEST(MainWindow, CaptionsFitWithTheDesktopsFontFrom8To11Points)
         }
         EXPECT_EQ(CutCaptions(*w.Find("Header")), QStringList()) << points << " pt";
         EXPECT_EQ(CutCaptions(*w.Find("Navigation")), QStringList()) << points << " pt";
-        const DataPaths paths(w.dir.AppDir());
-        TfrmAbout about(w.fake.Get(), frm.Addresses());
-        TfrmDonate prompt(w.fake.Get(), frm.Addresses());
-        TfrmUCheck update(w.fake.Get(), {QStringLiteral("a"), QStringLiteral("b")});
-        TfrmCSV csv(paths, w.fake.Get(), *frm.Viewer());
-        TfrmExport birthdays(paths, w.fake.Get(), [] { return 2026; });
-        TfrmACM chooser({QStringLiteral("Friends")});
-        chooser.SetTitle(QStringLiteral("Export Birthdays to iCalendar"));
-        for (QDialog* d : std::initializer_list<QDialog*>{&about, &prompt, &update, &csv,
-                                                          &birthdays, &chooser}) {
-            d->show();
-            QApplication::processEvents();
-            EXPECT_EQ(CutCaptions(*d), QStringList()) << points << " pt, " << d->metaObject()->className();
-            d->hide();
-        }
+        ForEveryDialog(w, [points](QDialog& d) {
+            EXPECT_EQ(CutCaptions(d), QStringList())
+                << points << " pt, " << d.metaObject()->className();
+        });
     }
     QApplication::setFont(design);
 }
@@ -465,19 +481,9 @@ TEST(MainWindow, EveryControlHasANameAScreenReaderCanSay)
     }
     EXPECT_EQ(Nameless(*w.Find("Header")), QStringList());
     EXPECT_EQ(Nameless(*w.Find("Navigation")), QStringList());
-    const DataPaths paths(w.dir.AppDir());
-    TfrmAbout about(w.fake.Get(), frm.Addresses());
-    TfrmDonate prompt(w.fake.Get(), frm.Addresses());
-    TfrmUCheck update(w.fake.Get(), {QStringLiteral("a"), QStringLiteral("b")});
-    TfrmCSV csv(paths, w.fake.Get(), *frm.Viewer());
-    TfrmExport birthdays(paths, w.fake.Get(), [] { return 2026; });
-    TfrmACM chooser({QStringLiteral("Friends")});
-    for (QDialog* d : std::initializer_list<QDialog*>{&about, &prompt, &update, &csv, &birthdays,
-                                                      &chooser}) {
-        d->show();
-        EXPECT_EQ(Nameless(*d), QStringList()) << d->metaObject()->className();
-        d->hide();
-    }
+    ForEveryDialog(w, [](QDialog& d) {
+        EXPECT_EQ(Nameless(d), QStringList()) << d.metaObject()->className();
+    });
 }
 
 TEST(MainWindow, TabVisitsEveryControlOfEachPageInReadingOrder)
