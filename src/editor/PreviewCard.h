@@ -1,13 +1,14 @@
 #pragma once
 
+#include "store/Record.h"
+
 #include <QString>
 
-// What the preview card shows: the editor's inputs as they stand (list texts as shown).
+// What the preview card shows: the editor's inputs as they stand, the typed texts and numbers as
+// a record and the pick lists as their texts are shown.
 struct PreviewInputs {
-    QString gender, name, nickName, birthPlace, day, month, year, zodiac, blood;
-    int height = 0, weight = 0;
-    QString company, occupation, phone, mobile, fax, bbPin, address, mail, web, facebook, twitter,
-        instagram, hobby, ambition, food, drink, tag;
+    ContactRecord record;
+    QString gender, day, month, zodiac, blood;
 };
 
 // The 25-line card, lines separated by a CR, in the accelerator form of a message box: typed

@@ -434,34 +434,6 @@ void RecordEditor::Button9Click()
 
 PreviewInputs RecordEditor::ForPreview() const
 {
-    PreviewInputs in;
-    in.gender = gen_->currentText();
-    in.name = Input(Field::Name);
-    in.nickName = Input(Field::NName);
-    in.birthPlace = Input(Field::BP);
-    in.day = date_->currentText();
-    in.month = month_->currentText();
-    in.year = Input(Field::Year);
-    in.zodiac = zod_->text();
-    in.blood = bg_->currentText();
-    in.height = height_->value();
-    in.weight = weight_->value();
-    in.company = Input(Field::Company);
-    in.occupation = Input(Field::Occupation);
-    in.phone = Input(Field::PN);
-    in.mobile = Input(Field::HPN);
-    in.fax = Input(Field::Fax);
-    in.bbPin = Input(Field::BBPIN);
-    in.address = Input(Field::Address);
-    in.mail = Input(Field::Mail);
-    in.web = Input(Field::Web);
-    in.facebook = Input(Field::FB);
-    in.twitter = Input(Field::TWT);
-    in.instagram = Input(Field::Instagram);
-    in.hobby = Input(Field::Hobby);
-    in.ambition = Input(Field::Ambition);
-    in.food = Input(Field::FFood);
-    in.drink = Input(Field::FDrink);
-    in.tag = Input(Field::Tag);
-    return in;
+    return {Record(), gen_->currentText(), date_->currentText(), month_->currentText(),
+            zod_->text(), bg_->currentText()};
 }

@@ -248,137 +248,176 @@ qsizetype SizeOf(const Segment& segment)
     return segment.kept ? segment.to - segment.from : segment.text.size();
 }
 
-// Lays the segments out in `bytes`, which holds the old file: kept stretches move to their new
-// places without a second copy of the file (those moving left in file order, those moving right
-// in reverse order, so that none overwrites another before it has moved), then the written text
-// goes between them.
-void ApplyInPlace(FileSystem::Buffer& bytes, const std::vector<Segment>& plan, qsizetype total)
-{
-    bytes.resize(std::max(bytes.size(), total));
-    std::vector<qsizetype> at(plan.size());
-    qsizetype pos = 0;
-    for (size_t i = 0; i < plan.size(); ++i) {
-        at[i] = pos;
-        pos += SizeOf(plan[i]);
+} // namespace
+
+// The new file as stretches of the old one and the sections the batch wrote.
+struct IniFile::Batch::Plan {
+    std::vector<Segment> segments;
+    qsizetype total = 0;
+    // A header line that ended the kept text (with a lone CR or with nothing) is ended by the
+    // line end added before the new sections: its body starts after it.
+    qsizetype endedAt = -1, lineEndAdded = 0;
+
+    std::vector<FileSystem::Piece> Pieces(const FileSystem::Buffer& old) const
+    {
+        std::vector<FileSystem::Piece> pieces;
+        pieces.reserve(segments.size());
+        for (const Segment& segment : segments)
+            pieces.push_back(
+                segment.kept
+                    ? FileSystem::Piece{old.constData() + segment.from, segment.to - segment.from}
+                    : FileSystem::Piece{segment.text.constData(), segment.text.size()});
+        return pieces;
     }
-    auto move = [&](size_t i) {
-        if (at[i] != plan[i].from)
-            std::memmove(bytes.data() + at[i], bytes.constData() + plan[i].from,
-                         static_cast<size_t>(plan[i].to - plan[i].from));
-    };
-    for (size_t i = 0; i < plan.size(); ++i)
-        if (plan[i].kept && at[i] < plan[i].from)
-            move(i);
-    for (size_t i = plan.size(); i-- > 0;)
-        if (plan[i].kept && at[i] > plan[i].from)
-            move(i);
-    for (size_t i = 0; i < plan.size(); ++i)
-        if (!plan[i].kept && !plan[i].text.isEmpty())
-            std::memcpy(bytes.data() + at[i], plan[i].text.constData(),
-                        static_cast<size_t>(plan[i].text.size()));
+};
+
+namespace
+{
+
+// Turns the bytes of a parse that nobody else holds into those of the new file: the kept
+// stretches move to their new places without a second copy of the file, so a save never holds
+// two copies of a large file.
+class InPlaceEdit
+{
+  public:
+    // Null unless the caller's pointer is the parse's only holder: a reader holding it would
+    // see its bytes move.
+    static std::optional<InPlaceEdit> Of(const std::shared_ptr<const IniData>& data)
+    {
+        if (IniData* sole = Ini::SoleHolder(data))
+            return InPlaceEdit(*sole);
+        return std::nullopt;
+    }
+
+    // Those moving left go in file order, those moving right in reverse order, so that none
+    // overwrites another before it has moved; then the written text goes between them.
+    FileSystem::Buffer Apply(const std::vector<Segment>& plan, qsizetype total) &&
+    {
+        FileSystem::Buffer bytes = std::move(data_.bytes);
+        bytes.resize(std::max(bytes.size(), total));
+        std::vector<qsizetype> at(plan.size());
+        qsizetype pos = 0;
+        for (size_t i = 0; i < plan.size(); ++i) {
+            at[i] = pos;
+            pos += SizeOf(plan[i]);
+        }
+        auto move = [&](size_t i) {
+            if (at[i] != plan[i].from)
+                std::memmove(bytes.data() + at[i], bytes.constData() + plan[i].from,
+                             static_cast<size_t>(plan[i].to - plan[i].from));
+        };
+        for (size_t i = 0; i < plan.size(); ++i)
+            if (plan[i].kept && at[i] < plan[i].from)
+                move(i);
+        for (size_t i = plan.size(); i-- > 0;)
+            if (plan[i].kept && at[i] > plan[i].from)
+                move(i);
+        for (size_t i = 0; i < plan.size(); ++i)
+            if (!plan[i].kept && !plan[i].text.isEmpty())
+                std::memcpy(bytes.data() + at[i], plan[i].text.constData(),
+                            static_cast<size_t>(plan[i].text.size()));
+        bytes.resize(total);
+        return bytes;
+    }
+
+  private:
+    explicit InPlaceEdit(IniData& data) : data_(data) {}
+    IniData& data_;
+};
+
+template <typename Bytes> Bytes Copied(const std::vector<FileSystem::Piece>& pieces, qsizetype total)
+{
+    Bytes bytes;
     bytes.resize(total);
+    qsizetype at = 0;
+    for (const FileSystem::Piece& piece : pieces) {
+        if (piece.size > 0)
+            std::memcpy(bytes.data() + at, piece.data, static_cast<size_t>(piece.size));
+        at += piece.size;
+    }
+    return bytes;
 }
 
 } // namespace
 
-void IniFile::Batch::Commit()
+IniFile::Batch::Plan IniFile::Batch::PlanFile() const
 {
-    if (!dirty_)
-        return;
     const FileSystem::Buffer& in = base_->bytes;
-    // The new file as stretches of the old one and the sections this batch wrote.
-    std::vector<Segment> plan;
+    Plan plan;
+    std::vector<Segment>& segments = plan.segments;
     qsizetype pos = 0;
     int nextSection = 0;
     auto keep = [&](qsizetype to, int endSection) {
         if (to > pos)
-            plan.push_back({pos, to, {}, true, nextSection, endSection});
+            segments.push_back({pos, to, {}, true, nextSection, endSection});
     };
     for (const auto& [idx, lines] : edited_) {
         const auto& s = base_->sections[static_cast<size_t>(idx)];
         keep(s.headerBegin, idx);
         if (!lines.erased)
-            plan.push_back({0, 0, Joined(lines.lines), false, 0, 0, idx});
+            segments.push_back({0, 0, Joined(lines.lines), false, 0, 0, idx});
         pos = s.end;
         nextSection = idx + 1;
     }
     keep(in.size(), static_cast<int>(base_->sections.size()));
-    // A header line that ended the kept text (with a lone CR or with nothing) is ended now:
-    // its body starts after the line end added.
-    qsizetype endedAt = -1, lineEndAdded = 0;
     if (!added_.empty()) {
         // End the last line first; a lone CR there becomes its CR LF. Any other last byte,
         // a NUL among them (what a crash leaves at the end of a file), needs a whole line end.
         std::optional<char> last;
-        for (auto it = plan.rbegin(); it != plan.rend() && !last; ++it)
+        for (auto it = segments.rbegin(); it != segments.rend() && !last; ++it)
             if (SizeOf(*it) > 0) {
                 last = it->kept ? in.constData()[it->to - 1] : it->text.back();
                 if (it->kept)
-                    endedAt = it->to;
+                    plan.endedAt = it->to;
             }
         QByteArray tail = !last || *last == '\n' ? QByteArray()
                           : *last == '\r'        ? QByteArray("\n")
                                                  : QByteArray("\r\n");
-        lineEndAdded = tail.size();
+        plan.lineEndAdded = tail.size();
         for (const Lines& lines : added_)
             tail += Joined(lines.lines);
-        plan.push_back({0, 0, std::move(tail), false});
+        segments.push_back({0, 0, std::move(tail), false});
     }
-    std::vector<FileSystem::Piece> pieces;
-    pieces.reserve(plan.size());
-    qsizetype total = 0;
-    for (const Segment& segment : plan) {
-        pieces.push_back(
-            segment.kept
-                ? FileSystem::Piece{in.constData() + segment.from, segment.to - segment.from}
-                : FileSystem::Piece{segment.text.constData(), segment.text.size()});
-        total += pieces.back().size;
-    }
+    for (const Segment& segment : segments)
+        plan.total += SizeOf(segment);
+    return plan;
+}
 
-    Ini::Forget(path_);
+FileSystem::FileId IniFile::Batch::WriteFile(const Plan& plan) const
+{
+    const std::vector<FileSystem::Piece> pieces = plan.Pieces(base_->bytes);
     FileSystem::FileId written;
     if (base_->utf16) {
         // A UTF-16 file is written back as UTF-16.
-        QByteArray out;
-        out.reserve(total);
-        for (const FileSystem::Piece& piece : pieces)
-            out.append(piece.data, piece.size);
-        written = FileSystem::Write(path_, TextCodec::EncodeUtf16File(out));
+        written = FileSystem::Write(path_, TextCodec::EncodeUtf16File(Copied<QByteArray>(pieces, plan.total)));
     } else {
         written = FileSystem::Write(path_, pieces);
     }
     // The next write of a group also clears what a killed write of it left behind.
     FileSystem::RemoveLeftovers(QFileInfo(path_).absolutePath(), QFileInfo(path_).fileName());
+    return written;
+}
 
-    // The next operation (loading the record, the next save) reads the new file from memory.
-    // When nobody else holds the old parse, its memory becomes the new one: the kept stretches
-    // move in place, so a save never holds two copies of a large file.
+std::shared_ptr<IniData> IniFile::Batch::RebuildParse(const Plan& plan)
+{
     auto next = std::make_shared<IniData>();
     next->generation = Ini::NextGeneration();
     next->utf16 = base_->utf16;
-    if (base_.use_count() == 1 && base_ != Ini::EmptyData()) {
-        next->bytes = std::move(const_cast<IniData&>(*base_).bytes);
-        ApplyInPlace(next->bytes, plan, total);
-    } else {
-        next->bytes.resize(total);
-        qsizetype at = 0;
-        for (const FileSystem::Piece& piece : pieces) {
-            if (piece.size > 0)
-                std::memcpy(next->bytes.data() + at, piece.data, static_cast<size_t>(piece.size));
-            at += piece.size;
-        }
-    }
+    if (std::optional<InPlaceEdit> edit = InPlaceEdit::Of(base_))
+        next->bytes = std::move(*edit).Apply(plan.segments, plan.total);
+    else
+        next->bytes = Copied<FileSystem::Buffer>(plan.Pieces(base_->bytes), plan.total);
     // Sections: those of kept stretches move with them, those of written text are found in it.
     next->sections.reserve(base_->sections.size() + added_.size());
     std::vector<int> newOf(base_->sections.size(), -1);
     qsizetype at = 0;
-    for (const Segment& segment : plan) {
+    for (const Segment& segment : plan.segments) {
         if (segment.kept) {
             const qsizetype delta = at - segment.from;
             for (int i = segment.firstSection; i < segment.endSection; ++i) {
                 IniData::Section s = base_->sections[static_cast<size_t>(i)];
                 s.headerBegin += delta;
-                s.bodyBegin += delta + (s.bodyBegin == endedAt ? lineEndAdded : 0);
+                s.bodyBegin += delta + (s.bodyBegin == plan.endedAt ? plan.lineEndAdded : 0);
                 s.nameOff += delta;
                 newOf[static_cast<size_t>(i)] = static_cast<int>(next->sections.size());
                 next->sections.push_back(s);
@@ -395,8 +434,23 @@ void IniFile::Batch::Commit()
     for (size_t i = 0; i + 1 < next->sections.size(); ++i)
         next->sections[i].end = next->sections[i + 1].headerBegin;
     if (!next->sections.empty())
-        next->sections.back().end = total;
+        next->sections.back().end = plan.total;
+    // The name index is read from the old parse's table, which an in-place edit leaves alone.
     next->CarryIndex(*base_, newOf);
+    return next;
+}
+
+void IniFile::Batch::Commit()
+{
+    if (!dirty_)
+        return;
+    const Plan plan = PlanFile();
+    // The cache lets go of the old parse first: when this batch is then its only holder, its
+    // memory becomes the new parse.
+    Ini::Forget(path_);
+    const FileSystem::FileId written = WriteFile(plan);
+    // The next operation (loading the record, the next save) reads the new file from memory.
+    std::shared_ptr<IniData> next = RebuildParse(plan);
     baseGeneration_ = base_->generation;
     base_ = std::move(next);
     Ini::Remember(path_, written, base_);

@@ -49,10 +49,9 @@ std::shared_ptr<const IniData> Load(const QString& path)
             }
             // The file changed. When nobody else holds the old parse, its memory takes the new
             // bytes: memory already in use costs no page faults.
-            if (it->data.use_count() == 1) {
-                auto& old = const_cast<IniData&>(*it->data);
-                buffer = std::move(old.bytes);
-                sections = std::move(old.sections);
+            if (IniData* old = SoleHolder(it->data)) {
+                buffer = std::move(old->bytes);
+                sections = std::move(old->sections);
             }
             cache.entries.erase(it);
         }

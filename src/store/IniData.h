@@ -81,12 +81,8 @@ struct Entry {
     qsizetype keyOff, keyLen, valOff, valLen;
 };
 
-// Splits "key = value" by the dialect's rules; false for lines that carry nothing.
-bool ParseEntry(const char* p, qsizetype n, Entry& e);
 // Compares a key as it stands in the file with a folded key, without allocating for ASCII.
 bool KeyEquals(const char* p, qsizetype n, const QByteArray& folded);
-// Whether the line is an entry of the folded key, filling e when it is.
-bool MatchKeyLine(const char* p, qsizetype n, const QByteArray& folded, Entry& e);
 
 // Bytes of a word that are zero get their high bit set; the lowest one set is exact (the word
 // read little endian: the first byte in memory).
@@ -140,6 +136,141 @@ template <typename Fn> void ForEachLine(const char* base, qsizetype begin, qsize
     }
 }
 
+// The one reading of a line of a section, by the dialect's rules: a key, "=", its value; blanks
+// around both trimmed and one pair of quotes around the value removed; a NUL ends the key or
+// value it stands in; a line whose first non-blank character is ";" or "[", or without "=" or
+// key, carries nothing. Reads the line that starts at `line` up to its first CR or LF (or
+// `stop`), eight bytes at a time, and returns where the next line starts (CR LF, LF and a lone
+// CR each end a line); `entry` tells whether it holds one, `e` (offsets from `line`) which.
+inline const char* ScanLine(const char* line, const char* stop, bool& entry, Entry& e)
+{
+    const char* p = line;
+    while (p < stop && IsBlank(*p))
+        ++p;
+    // One pass finds where the line ends, its first "=", and whether it holds a NUL.
+    const char* eq = nullptr;
+    bool nul = false;
+    const char* q = p;
+    for (;;) {
+        if (stop - q < 8) {
+            for (; q < stop && *q != '\n' && *q != '\r'; ++q) {
+                if (*q == '=' && !eq)
+                    eq = q;
+                nul = nul || *q == '\0';
+            }
+            break;
+        }
+        quint64 word;
+        std::memcpy(&word, q, 8);
+        const quint64 ends = ZeroBytes(word ^ Repeated('\n')) | ZeroBytes(word ^ Repeated('\r'));
+        const int endAt = ends ? std::countr_zero(ends) / 8 : 8;
+        if (const quint64 equals = eq ? 0 : ZeroBytes(word ^ Repeated('='));
+            equals && std::countr_zero(equals) / 8 < endAt)
+            eq = q + std::countr_zero(equals) / 8;
+        if (const quint64 zeros = ZeroBytes(word); zeros && std::countr_zero(zeros) / 8 < endAt)
+            nul = true;
+        q += endAt;
+        if (ends)
+            break;
+    }
+    const char* const lineEnd = q;
+    const char* next = q;
+    if (q < stop && *q == '\r' && q + 1 < stop && q[1] == '\n')
+        next = q + 2;
+    else if (q < stop)
+        ++next;
+    entry = false;
+    if (!eq || *p == ';' || *p == '[')
+        return next;
+    const char* ke = eq;
+    const char* ve = lineEnd;
+    if (nul) {
+        if (const void* cut = std::memchr(p, '\0', static_cast<size_t>(eq - p)))
+            ke = static_cast<const char*>(cut);
+        if (const void* cut = std::memchr(eq + 1, '\0', static_cast<size_t>(lineEnd - eq - 1)))
+            ve = static_cast<const char*>(cut);
+    }
+    while (ke > p && IsBlank(ke[-1]))
+        --ke;
+    if (ke == p)
+        return next;
+    const char* vb = eq + 1;
+    while (vb < ve && IsBlank(*vb))
+        ++vb;
+    while (ve > vb && IsBlank(ve[-1]))
+        --ve;
+    if (ve - vb >= 2 && *vb == ve[-1] && (*vb == '"' || *vb == '\'')) {
+        ++vb;
+        --ve;
+    }
+    e = {p - line, ke - p, vb - line, ve - vb};
+    entry = true;
+    return next;
+}
+
+// The entry of one line held on its own (no line end in it), as ScanLine reads it.
+inline bool ParseEntry(const char* p, qsizetype n, Entry& e)
+{
+    bool entry;
+    ScanLine(p, p + n, entry, e);
+    return entry;
+}
+
+// Whether two keys as they stand in the file are the same key (letter case aside).
+bool SameKey(QByteArrayView a, QByteArrayView b);
+
+// Calls fn(key, value) with the first line of each key of [begin, end) of base, in file order,
+// as every reader takes it (a later line of a key is never seen); fn returns false to stop.
+template <typename Fn> void ForEachFirstEntry(const char* base, qsizetype begin, qsizetype end, Fn fn)
+{
+    // A key is compared with the earlier ones only when its bit (from its first letter and
+    // length) is taken already: a section's few dozen keys mostly differ there, so the section
+    // is read in one pass without allocating.
+    struct Seen {
+        QByteArrayView key;
+        int bit;
+    };
+    Seen first[64];
+    std::vector<Seen> more; // past 64 keys
+    int count = 0;
+    quint64 bits = 0;
+    const char* const stop = base + end;
+    for (const char* line = base + begin; line < stop;) {
+        bool entry;
+        Entry e;
+        const char* const next = ScanLine(line, stop, entry, e);
+        if (entry) {
+            const QByteArrayView key(line + e.keyOff, e.keyLen);
+            // Keys beyond ASCII share the last bit, as their folding can change both.
+            unsigned char any = 0;
+            for (const char c : key)
+                any |= static_cast<unsigned char>(c);
+            const auto initial = static_cast<unsigned char>(key[0]);
+            const unsigned lowered =
+                initial >= 'A' && initial <= 'Z' ? initial + ('a' - 'A') : initial;
+            const int bit = any < 0x80 ? static_cast<int>((lowered * 31u + key.size()) % 63) : 63;
+            bool duplicate = false;
+            if (bits & (quint64(1) << bit)) {
+                for (int i = 0; i < count && !duplicate; ++i) {
+                    const Seen& earlier = i < 64 ? first[i] : more[size_t(i - 64)];
+                    duplicate = earlier.bit == bit && SameKey(earlier.key, key);
+                }
+            }
+            if (!duplicate) {
+                bits |= quint64(1) << bit;
+                if (count < 64)
+                    first[count] = {key, bit};
+                else
+                    more.push_back({key, bit});
+                ++count;
+                if (!fn(key, QByteArrayView(line + e.valOff, e.valLen)))
+                    return;
+            }
+        }
+        line = next;
+    }
+}
+
 // A name as callers pass it, without the blanks around it (Windows trims them).
 QString TrimBlanks(const QString& name);
 
@@ -156,6 +287,9 @@ std::vector<QByteArray> SplitLines(const FileSystem::Buffer& bytes, qsizetype be
 
 // The parse of a missing file.
 const std::shared_ptr<const IniData>& EmptyData();
+// The parse itself, to reuse its memory, when the caller's pointer is its only holder (and it
+// is not the shared empty parse); else null, because a reader holding it would see it change.
+IniData* SoleHolder(const std::shared_ptr<const IniData>& data);
 
 // Parses shared between IniFile objects of one path while the file is unchanged.
 std::shared_ptr<const IniData> Load(const QString& path);

@@ -217,17 +217,18 @@ QString IniSnapshot::ReadString(const QString& section, const QString& key,
 QString IniSnapshot::ReadString(int section, const IniKey& key, const QString& def) const
 {
     const auto& s = data_->sections[static_cast<size_t>(section)];
-    const char* base = data_->bytes.constData();
-    QString result = def;
-    Ini::ForEachLine(base, s.bodyBegin, s.end, [&](qsizetype pos, qsizetype len, qsizetype) {
+    const char* const base = data_->bytes.constData();
+    const char* const stop = base + s.end;
+    // The first line of the key met is the one that counts.
+    for (const char* line = base + s.bodyBegin; line < stop;) {
+        bool entry;
         Ini::Entry e;
-        if (Ini::MatchKeyLine(base + pos, len, key.folded, e)) {
-            result = TextCodec::Decode(base + pos + e.valOff, e.valLen);
-            return false;
-        }
-        return true;
-    });
-    return result;
+        const char* const next = Ini::ScanLine(line, stop, entry, e);
+        if (entry && Ini::KeyEquals(line + e.keyOff, e.keyLen, key.folded))
+            return TextCodec::Decode(line + e.valOff, e.valLen);
+        line = next;
+    }
+    return def;
 }
 
 std::vector<std::pair<QString, QString>> IniSnapshot::ReadEntries(int section) const
@@ -240,172 +241,43 @@ std::vector<std::pair<QString, QString>> IniSnapshot::ReadEntries(int section) c
     return entries;
 }
 
-namespace
-{
-
-bool IsAscii(QByteArrayView text)
-{
-    for (const char c : text)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    return true;
-}
-
-// Whether two keys as they stand in the file are the same key (letter case aside).
-bool SameKey(QByteArrayView a, QByteArrayView b)
-{
-    if (IsAscii(a) && IsAscii(b))
-        return a.compare(b, Qt::CaseInsensitive) == 0;
-    return TextCodec::FoldCase(a.data(), a.size()) == TextCodec::FoldCase(b.data(), b.size());
-}
-
-} // namespace
-
 void IniSnapshot::ForEachEntry(
     int section, const std::function<void(QByteArrayView key, QByteArrayView value)>& fn) const
 {
     const auto& s = data_->sections[static_cast<size_t>(section)];
-    const char* base = data_->bytes.constData();
-    // The first line of a key wins. A key is compared with the earlier ones only when its bit
-    // (from a hash of its lowered letters) is taken already: a section's few dozen keys mostly
-    // differ there, so the section is read in one pass without allocating.
-    struct Seen {
-        QByteArrayView key;
-        int bit;
-    };
-    Seen first[64];
-    std::vector<Seen> more; // past 64 keys
-    int count = 0;
-    quint64 bits = 0;
-    // One pass over each line finds its end and its first "=" together; a line holding a NUL
-    // (which cuts names and values) goes through the general rules.
-    const char* const stop = base + s.end;
-    for (const char* line = base + s.bodyBegin; line < stop;) {
-        const char* p = line;
-        while (p < stop && Ini::IsBlank(*p))
-            ++p;
-        // Eight bytes at a time: where the line ends, its first "=", and whether it holds a NUL.
-        const char* eq = nullptr;
-        bool nul = false;
-        const char* q = p;
-        for (;;) {
-            if (stop - q < 8) {
-                for (; q < stop && *q != '\n' && *q != '\r'; ++q) {
-                    if (*q == '=' && !eq)
-                        eq = q;
-                    nul = nul || *q == '\0';
-                }
-                break;
-            }
-            quint64 word;
-            std::memcpy(&word, q, 8);
-            const quint64 ends = Ini::ZeroBytes(word ^ Ini::Repeated('\n')) |
-                                 Ini::ZeroBytes(word ^ Ini::Repeated('\r'));
-            const int endAt = ends ? std::countr_zero(ends) / 8 : 8;
-            if (const quint64 equals = eq ? 0 : Ini::ZeroBytes(word ^ Ini::Repeated('='));
-                equals && std::countr_zero(equals) / 8 < endAt)
-                eq = q + std::countr_zero(equals) / 8;
-            if (const quint64 zeros = Ini::ZeroBytes(word);
-                zeros && std::countr_zero(zeros) / 8 < endAt)
-                nul = true;
-            q += endAt;
-            if (ends)
-                break;
-        }
-        const char* lineEnd = q;
-        if (q < stop && *q == '\r' && q + 1 < stop && q[1] == '\n')
-            q += 2;
-        else if (q < stop)
-            ++q;
-        const char* const next = q;
-        Ini::Entry e;
-        if (nul) {
-            if (!Ini::ParseEntry(line, lineEnd - line, e) || e.keyLen == 0) {
-                line = next;
-                continue;
-            }
-        } else {
-            if (!eq || p == eq || *p == ';' || *p == '[') {
-                line = next;
-                continue;
-            }
-            const char* ke = eq;
-            while (ke > p && Ini::IsBlank(ke[-1]))
-                --ke;
-            const char* vb = eq + 1;
-            const char* ve = lineEnd;
-            while (vb < ve && Ini::IsBlank(*vb))
-                ++vb;
-            while (ve > vb && Ini::IsBlank(ve[-1]))
-                --ve;
-            if (ve - vb >= 2 && *vb == ve[-1] && (*vb == '"' || *vb == '\'')) {
-                ++vb;
-                --ve;
-            }
-            e = {p - line, ke - p, vb - line, ve - vb};
-        }
-        const qsizetype pos = line - base;
-        line = next;
-        const QByteArrayView key(base + pos + e.keyOff, e.keyLen);
-        // The bit comes from the key's first letter and length: cheap, and enough to tell a
-        // section's few dozen keys mostly apart. Keys beyond ASCII share the last bit, as their
-        // folding can change both.
-        unsigned char any = 0;
-        for (const char c : key)
-            any |= static_cast<unsigned char>(c);
-        const auto initial = static_cast<unsigned char>(key[0]);
-        const unsigned lowered = initial >= 'A' && initial <= 'Z' ? initial + ('a' - 'A') : initial;
-        const int bit = any < 0x80 ? static_cast<int>((lowered * 31u + key.size()) % 63) : 63;
-        bool duplicate = false;
-        if (bits & (quint64(1) << bit)) {
-            for (int i = 0; i < count && !duplicate; ++i) {
-                const Seen& earlier = i < 64 ? first[i] : more[size_t(i - 64)];
-                duplicate = earlier.bit == bit && SameKey(earlier.key, key);
-            }
-        }
-        if (duplicate)
-            continue;
-        bits |= quint64(1) << bit;
-        if (count < 64)
-            first[count] = {key, bit};
-        else
-            more.push_back({key, bit});
-        ++count;
-        fn(key, QByteArrayView(base + pos + e.valOff, e.valLen));
-    }
+    Ini::ForEachFirstEntry(data_->bytes.constData(), s.bodyBegin, s.end,
+                           [&fn](QByteArrayView key, QByteArrayView value) {
+                               fn(key, value);
+                               return true;
+                           });
 }
 
 void IniSnapshot::ReadStrings(int section, const std::vector<IniKey>& keys,
                               std::vector<QString>& values) const
 {
     values.assign(keys.size(), QString());
-    std::vector<bool> found(keys.size(), false);
     size_t left = keys.size();
     const auto& s = data_->sections[static_cast<size_t>(section)];
-    const char* base = data_->bytes.constData();
     // Keys are compared only when their first letters agree: a section has a few dozen lines
     // and as many keys are asked for.
     auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c; };
-    Ini::ForEachLine(base, s.bodyBegin, s.end, [&](qsizetype pos, qsizetype len, qsizetype) {
-        Ini::Entry e;
-        if (!Ini::ParseEntry(base + pos, len, e) || e.keyLen == 0)
-            return true;
-        const char first = lower(base[pos + e.keyOff]);
-        for (size_t k = 0; k < keys.size(); ++k) {
-            const QByteArray& folded = keys[k].folded;
-            if (found[k] || folded.isEmpty() ||
-                (folded[0] != first && static_cast<unsigned char>(first) < 0x80))
-                continue;
-            // The first line of a key wins, as for a single read.
-            if (Ini::KeyEquals(base + pos + e.keyOff, e.keyLen, folded)) {
-                values[k] = TextCodec::Decode(base + pos + e.valOff, e.valLen);
-                found[k] = true;
-                --left;
-                break;
+    Ini::ForEachFirstEntry(
+        data_->bytes.constData(), s.bodyBegin, s.end,
+        [&](QByteArrayView key, QByteArrayView value) {
+            const char first = lower(key[0]);
+            for (size_t k = 0; k < keys.size(); ++k) {
+                const QByteArray& folded = keys[k].folded;
+                if (folded.isEmpty() ||
+                    (folded[0] != first && static_cast<unsigned char>(first) < 0x80))
+                    continue;
+                if (Ini::KeyEquals(key.data(), key.size(), folded)) {
+                    values[k] = TextCodec::Decode(value.data(), value.size());
+                    --left;
+                    break;
+                }
             }
-        }
-        return left > 0;
-    });
+            return left > 0;
+        });
 }
 
 int IniSnapshot::ReadInteger(const QString& section, const QString& key, int def) const

@@ -134,6 +134,12 @@ class IniFile
         };
         Lines* Find(const QByteArray& folded);
         Lines& FindOrAdd(const QString& section, const QByteArray& folded);
+        // A commit's steps: the new file as stretches of the old one and the text written, the
+        // write itself, and the parse of the new file built from the old one's.
+        struct Plan;
+        Plan PlanFile() const;
+        FileSystem::FileId WriteFile(const Plan& plan) const;
+        std::shared_ptr<IniData> RebuildParse(const Plan& plan);
 
         QString path_;
         FileSystem::FolderLock lock_; // held from reading the base to the rename

@@ -208,33 +208,6 @@ qsizetype CutAtNul(const char* p, qsizetype b, qsizetype e)
 
 } // namespace
 
-bool ParseEntry(const char* p, qsizetype n, Entry& e)
-{
-    qsizetype i = 0;
-    while (i < n && IsBlank(p[i]))
-        ++i;
-    if (i >= n || p[i] == ';' || p[i] == '[')
-        return false;
-    const void* eqp = std::memchr(p + i, '=', static_cast<size_t>(n - i));
-    if (!eqp)
-        return false;
-    const qsizetype eq = static_cast<const char*>(eqp) - p;
-    qsizetype ke = CutAtNul(p, i, eq);
-    while (ke > i && IsBlank(p[ke - 1]))
-        --ke;
-    qsizetype vb = eq + 1, ve = CutAtNul(p, eq + 1, n);
-    while (vb < ve && IsBlank(p[vb]))
-        ++vb;
-    while (ve > vb && IsBlank(p[ve - 1]))
-        --ve;
-    if (ve - vb >= 2 && p[vb] == p[ve - 1] && (p[vb] == '"' || p[vb] == '\'')) {
-        ++vb;
-        --ve;
-    }
-    e = {i, ke - i, vb, ve - vb};
-    return true;
-}
-
 bool KeyEquals(const char* p, qsizetype n, const QByteArray& folded)
 {
     const char* f = folded.constData();
@@ -253,33 +226,24 @@ bool KeyEquals(const char* p, qsizetype n, const QByteArray& folded)
     return n == fn;
 }
 
-// Whether the line is an entry of the folded key, filling e when it is. Most lines differ
-// from the key in their first letters, so the key is compared before anything is parsed.
-bool MatchKeyLine(const char* p, qsizetype n, const QByteArray& folded, Entry& e)
+namespace
 {
-    qsizetype i = 0;
-    while (i < n && IsBlank(p[i]))
-        ++i;
-    const qsizetype keyStart = i;
-    for (char f : folded) {
-        if (i >= n)
+
+bool IsAscii(QByteArrayView text)
+{
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80)
             return false;
-        auto c = static_cast<unsigned char>(p[i]);
-        if (c >= 0x80 || static_cast<unsigned char>(f) >= 0x80)
-            return ParseEntry(p, n, e) && KeyEquals(p + e.keyOff, e.keyLen, folded);
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<unsigned char>(c + ('a' - 'A'));
-        if (c != static_cast<unsigned char>(f))
-            return false;
-        ++i;
-    }
-    while (i < n && IsBlank(p[i]))
-        ++i;
-    if (i < n && p[i] == '\0') // the key ends at a NUL; what follows it up to "=" is not read
-        return ParseEntry(p, n, e) && KeyEquals(p + e.keyOff, e.keyLen, folded);
-    if (i >= n || p[i] != '=' || folded.isEmpty() || p[keyStart] == ';' || p[keyStart] == '[')
-        return false;
-    return ParseEntry(p, n, e);
+    return true;
+}
+
+} // namespace
+
+bool SameKey(QByteArrayView a, QByteArrayView b)
+{
+    if (IsAscii(a) && IsAscii(b))
+        return a.compare(b, Qt::CaseInsensitive) == 0;
+    return TextCodec::FoldCase(a.data(), a.size()) == TextCodec::FoldCase(b.data(), b.size());
 }
 
 std::atomic<quint64>& ParseCounter()
@@ -371,6 +335,13 @@ const std::shared_ptr<const IniData>& EmptyData()
 {
     static const std::shared_ptr<const IniData> empty = std::make_shared<IniData>();
     return empty;
+}
+
+IniData* SoleHolder(const std::shared_ptr<const IniData>& data)
+{
+    if (data.use_count() != 1 || data == EmptyData())
+        return nullptr;
+    return const_cast<IniData*>(data.get());
 }
 
 } // namespace Ini

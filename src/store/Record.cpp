@@ -38,6 +38,17 @@ const std::array<FieldInfo, kFieldCount>& RecordFields()
     return fields;
 }
 
+const std::vector<IniKey>& RecordKeys()
+{
+    static const std::vector<IniKey> keys = [] {
+        std::vector<IniKey> out;
+        for (const FieldInfo& f : RecordFields())
+            out.emplace_back(QString(f.key));
+        return out;
+    }();
+    return keys;
+}
+
 ContactRecord::ContactRecord()
 {
     for (const FieldInfo& f : RecordFields())
@@ -51,12 +62,7 @@ ContactRecord ReadRecord(const IniSnapshot& file, const QString& section)
     if (index < 0)
         return record;
     // Every key in one pass over the section's lines: exports read 100,000 records this way.
-    static const std::vector<IniKey> keys = [] {
-        std::vector<IniKey> out;
-        for (const FieldInfo& f : RecordFields())
-            out.emplace_back(QString(f.key));
-        return out;
-    }();
+    const std::vector<IniKey>& keys = RecordKeys();
     std::vector<QString> values;
     file.ReadStrings(index, keys, values);
     for (size_t i = 0; i < keys.size(); ++i) {

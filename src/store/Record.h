@@ -53,6 +53,8 @@ inline const FieldInfo& Info(Field f)
 {
     return RecordFields()[static_cast<size_t>(f)];
 }
+// The keys of RecordFields in its order, prepared for reading every field in one pass.
+const std::vector<IniKey>& RecordKeys();
 
 // "[Unknown]" items of the pick lists, and the day that means no day.
 inline constexpr int kGenUnknown = 2;

@@ -1,6 +1,5 @@
 #include "viewer/RecordTable.h"
 
-#include "store/Record.h"
 #include "store/RecordTexts.h"
 
 #include <QElapsedTimer>
@@ -11,53 +10,10 @@
 namespace
 {
 
-// Where a column's value comes from.
-enum class From { Group, Section, Text, Gender, Month, Day, Zodiac, Blood };
-
-struct ColumnSource {
-    From from;
-    const char* key;
-};
-
-const std::array<ColumnSource, kViewerColumnCount> kSources = {{
-    {From::Group, ""},         {From::Section, ""},     {From::Gender, "Gen"},
-    {From::Text, "Name"},      {From::Text, "NName"},   {From::Text, "BP"},
-    {From::Text, "Year"},      {From::Month, "Month"},  {From::Day, "Date"},
-    {From::Zodiac, ""},        {From::Blood, "BG"},     {From::Text, "Occupation"},
-    {From::Text, "PN"},        {From::Text, "HPN"},     {From::Text, "Fax"},
-    {From::Text, "BBPIN"},     {From::Text, "Address"}, {From::Text, "Mail"},
-    {From::Text, "Web"},       {From::Text, "FB"},      {From::Text, "TWT"},
-    {From::Text, "Instagram"}, {From::Text, "Hobby"},   {From::Text, "Ambition"},
-    {From::Text, "FFood"},     {From::Text, "FDrink"},  {From::Text, "Tag"},
-}};
-
-// The keys read by name rather than by column.
-struct NamedKeys {
-    IniKey gen{QStringLiteral("Gen")}, month{QStringLiteral("Month")}, date{QStringLiteral("Date")},
-        blood{QStringLiteral("BG")}, company{QStringLiteral("Company")},
-        name{QStringLiteral("Name")}, tag{QStringLiteral("Tag")};
-};
-
-const NamedKeys& Keys()
+const IniKey& TagKey()
 {
-    static const NamedKeys keys;
-    return keys;
-}
-
-// Every key a row shows, and Company, in one list for a one-pass read: index = column, and
-// kCompany after the columns.
-constexpr size_t kCompany = kViewerColumnCount;
-const std::vector<IniKey>& RowKeys()
-{
-    static const std::vector<IniKey> keys = [] {
-        std::vector<IniKey> all;
-        for (const ColumnSource& c : kSources)
-            all.emplace_back(QLatin1String(c.key));
-        all.emplace_back(QStringLiteral("Company"));
-        // Columns without a key of their own read nothing.
-        return all;
-    }();
-    return keys;
+    static const IniKey key(QString(Info(Field::Tag).key));
+    return key;
 }
 
 int IntegerOr(const QString& text, int def)
@@ -71,25 +27,85 @@ QString ItemText(const QStringList& items, int index)
     return index >= 0 && index < items.size() ? items[index] : QString();
 }
 
-// The 22 built-in values in their order, by the column that shows them; -1: Company, which has
-// no column.
-constexpr std::array<int, 22> kBuiltInColumns = {2,  4,  5,  6,  7,  8,  9,  10, 11, -1, 12,
-                                                 13, 14, 15, 17, 24, 25, 22, 20, 19, 21, 23};
+// The one rule of what a cell shows; `read` gives a field's text as it stands in the file.
+template <typename Read>
+QString CellText(const CellSource& cell, const QString& group, const QString& record, Read read)
+{
+    auto number = [&read](Field f) { return IntegerOr(read(f), Info(f).numberDefault); };
+    switch (cell.kind) {
+    case CellKind::Group:
+        return group;
+    case CellKind::RecordName:
+        return record;
+    case CellKind::Text:
+        return read(cell.field);
+    case CellKind::Gender:
+        return ItemText(GenderNames(), number(cell.field));
+    case CellKind::Month:
+        return ItemText(MonthNames(), number(cell.field));
+    case CellKind::Day:
+        return QString::number(number(cell.field));
+    case CellKind::Zodiac:
+        return ZodiacSign(number(Field::Date), number(Field::Month) + 1);
+    case CellKind::Blood:
+        return ItemText(BloodGroupNames(), number(cell.field));
+    }
+    return {};
+}
 
 } // namespace
 
 const std::array<ViewerColumn, kViewerColumnCount>& ViewerColumns()
 {
+    using K = CellKind;
+    using F = Field;
     static const std::array<ViewerColumn, kViewerColumnCount> columns = {{
-        {"Group", 87},          {"Record Name", 100},    {"Gender", 50},      {"Name", 150},
-        {"Nick Name", 75},      {"Birth Place", 75},     {"B. Year", 50},     {"B. Month", 75},
-        {"B. Date", 50},        {"Zodiac", 75},          {"Blood Group", 75}, {"Ocupation", 100},
-        {"Phone", 100},         {"Mobile", 120},         {"Fax", 80},         {"BB PIN", 80},
-        {"Address", 100},       {"E-Mail", 100},         {"Website", 100},    {"Facebook", 80},
-        {"Twitter", 80},        {"Instagram", 80},       {"Hoby", 75},        {"Ambition", 75},
-        {"Favorite Food", 100}, {"Favorite Drink", 100}, {"Tag", 80},
+        {"Group", 87, {K::Group, F::Name}},
+        {"Record Name", 100, {K::RecordName, F::Name}},
+        {"Gender", 50, {K::Gender, F::Gen}},
+        {"Name", 150, {K::Text, F::Name}},
+        {"Nick Name", 75, {K::Text, F::NName}},
+        {"Birth Place", 75, {K::Text, F::BP}},
+        {"B. Year", 50, {K::Text, F::Year}},
+        {"B. Month", 75, {K::Month, F::Month}},
+        {"B. Date", 50, {K::Day, F::Date}},
+        {"Zodiac", 75, {K::Zodiac, F::Date}},
+        {"Blood Group", 75, {K::Blood, F::BG}},
+        {"Ocupation", 100, {K::Text, F::Occupation}},
+        {"Phone", 100, {K::Text, F::PN}},
+        {"Mobile", 120, {K::Text, F::HPN}},
+        {"Fax", 80, {K::Text, F::Fax}},
+        {"BB PIN", 80, {K::Text, F::BBPIN}},
+        {"Address", 100, {K::Text, F::Address}},
+        {"E-Mail", 100, {K::Text, F::Mail}},
+        {"Website", 100, {K::Text, F::Web}},
+        {"Facebook", 80, {K::Text, F::FB}},
+        {"Twitter", 80, {K::Text, F::TWT}},
+        {"Instagram", 80, {K::Text, F::Instagram}},
+        {"Hoby", 75, {K::Text, F::Hobby}},
+        {"Ambition", 75, {K::Text, F::Ambition}},
+        {"Favorite Food", 100, {K::Text, F::FFood}},
+        {"Favorite Drink", 100, {K::Text, F::FDrink}},
+        {"Tag", 80, {K::Text, F::Tag}},
     }};
     return columns;
+}
+
+const std::array<CellSource, 22>& RecordTable::BuiltInTags()
+{
+    using K = CellKind;
+    using F = Field;
+    static const std::array<CellSource, 22> tags = {{
+        {K::Gender, F::Gen},   {K::Text, F::NName},      {K::Text, F::BP},
+        {K::Text, F::Year},    {K::Month, F::Month},     {K::Day, F::Date},
+        {K::Zodiac, F::Date},  {K::Blood, F::BG},        {K::Text, F::Occupation},
+        {K::Text, F::Company}, {K::Text, F::PN},         {K::Text, F::HPN},
+        {K::Text, F::Fax},     {K::Text, F::BBPIN},      {K::Text, F::Mail},
+        {K::Text, F::FFood},   {K::Text, F::FDrink},     {K::Text, F::Hobby},
+        {K::Text, F::TWT},     {K::Text, F::FB},         {K::Text, F::Instagram},
+        {K::Text, F::Ambition},
+    }};
+    return tags;
 }
 
 QString GridView::HeaderCaption(int column)
@@ -197,31 +213,29 @@ int RecordTable::AddSource(const QString& group, IniSnapshot file)
     return static_cast<int>(sources_.size()) - 1;
 }
 
+namespace
+{
+
+// A row's fields as read in one pass over its section, by field.
+std::vector<QString>& ReadFields(const IniSnapshot& file, int section)
+{
+    thread_local std::vector<QString> raw;
+    file.ReadStrings(section, RecordKeys(), raw);
+    return raw;
+}
+
+} // namespace
+
 QString RecordTable::Value(int source, int section, int column) const
 {
+    // A single cell reads only the keys it shows: a sort reads one column of every row.
     const Source& s = sources_[static_cast<size_t>(source)];
-    const ColumnSource& c = kSources[static_cast<size_t>(column)];
-    switch (c.from) {
-    case From::Group:
-        return s.group;
-    case From::Section:
-        return s.file.SectionName(section);
-    case From::Text:
-        return s.file.ReadString(section, RowKeys()[static_cast<size_t>(column)], QString());
-    case From::Gender:
-        return ItemText(GenderNames(), s.file.ReadInteger(section, Keys().gen, kGenUnknown));
-    case From::Month:
-        return ItemText(MonthNames(), s.file.ReadInteger(section, Keys().month, kMonthUnknown));
-    case From::Day:
-        return QString::number(s.file.ReadInteger(section, Keys().date, 0));
-    case From::Zodiac:
-        return ZodiacSign(s.file.ReadInteger(section, Keys().date, 0),
-                          s.file.ReadInteger(section, Keys().month, kMonthUnknown) + 1);
-    case From::Blood:
-        return ItemText(BloodGroupNames(),
-                        s.file.ReadInteger(section, Keys().blood, kBloodUnknown));
-    }
-    return {};
+    const ViewerColumn& c = ViewerColumns()[static_cast<size_t>(column)];
+    const QString record = c.source.kind == CellKind::RecordName ? s.file.SectionName(section)
+                                                                 : QString();
+    return CellText(c.source, s.group, record, [&](Field f) {
+        return s.file.ReadString(section, RecordKeys()[static_cast<size_t>(f)], QString());
+    });
 }
 
 QString RecordTable::Cell(int column, int row) const
@@ -235,80 +249,30 @@ QString RecordTable::Cell(int column, int row) const
 void RecordTable::Cells(int row, std::array<QString, kViewerColumnCount>& cells) const
 {
     const Row& r = rows_[static_cast<size_t>(row)];
-    thread_local std::vector<QString> raw;
-    File(r.source).ReadStrings(r.section, RowKeys(), raw);
-    const int month = IntegerOr(raw[7], kMonthUnknown);
-    const int day = IntegerOr(raw[8], 0);
-    for (int c = 0; c < kViewerColumnCount; ++c) {
-        QString& cell = cells[static_cast<size_t>(c)];
-        switch (kSources[static_cast<size_t>(c)].from) {
-        case From::Group:
-            cell = sources_[static_cast<size_t>(r.source)].group;
-            break;
-        case From::Section:
-            cell = File(r.source).SectionName(r.section);
-            break;
-        case From::Text:
-            cell = raw[static_cast<size_t>(c)];
-            break;
-        case From::Gender:
-            cell = ItemText(GenderNames(), IntegerOr(raw[2], kGenUnknown));
-            break;
-        case From::Month:
-            cell = ItemText(MonthNames(), month);
-            break;
-        case From::Day:
-            cell = QString::number(day);
-            break;
-        case From::Zodiac:
-            cell = ZodiacSign(day, month + 1);
-            break;
-        case From::Blood:
-            cell = ItemText(BloodGroupNames(), IntegerOr(raw[10], kBloodUnknown));
-            break;
-        }
-    }
+    const std::vector<QString>& raw = ReadFields(File(r.source), r.section);
+    const QString& group = sources_[static_cast<size_t>(r.source)].group;
+    const QString record = File(r.source).SectionName(r.section);
+    for (int c = 0; c < kViewerColumnCount; ++c)
+        cells[static_cast<size_t>(c)] =
+            CellText(ViewerColumns()[static_cast<size_t>(c)].source, group, record,
+                     [&raw](Field f) { return raw[static_cast<size_t>(f)]; });
 }
 
 QStringList RecordTable::BuiltInValues(int source, int section) const
 {
     // One pass over the section's lines for all of them: the tag search reads every record.
-    thread_local std::vector<QString> raw;
-    File(source).ReadStrings(section, RowKeys(), raw);
-    const int gen = IntegerOr(raw[2], kGenUnknown);
-    const int month = IntegerOr(raw[7], kMonthUnknown);
-    const int day = IntegerOr(raw[8], 0);
-    const int blood = IntegerOr(raw[10], kBloodUnknown);
+    const std::vector<QString>& raw = ReadFields(File(source), section);
     QStringList values;
-    values.reserve(static_cast<qsizetype>(kBuiltInColumns.size()));
-    for (const int column : kBuiltInColumns) {
-        switch (column < 0 ? From::Text : kSources[static_cast<size_t>(column)].from) {
-        case From::Gender:
-            values << ItemText(GenderNames(), gen);
-            break;
-        case From::Month:
-            values << ItemText(MonthNames(), month);
-            break;
-        case From::Day:
-            values << QString::number(day);
-            break;
-        case From::Zodiac:
-            values << ZodiacSign(day, month + 1);
-            break;
-        case From::Blood:
-            values << ItemText(BloodGroupNames(), blood);
-            break;
-        default:
-            values << raw[column < 0 ? kCompany : static_cast<size_t>(column)];
-            break;
-        }
-    }
+    values.reserve(static_cast<qsizetype>(BuiltInTags().size()));
+    for (const CellSource& tag : BuiltInTags())
+        values << CellText(tag, QString(), QString(),
+                           [&raw](Field f) { return raw[static_cast<size_t>(f)]; });
     return values;
 }
 
 bool RecordTable::MatchesTags(int source, int section, const QStringList& terms, bool builtIn) const
 {
-    const QString own = File(source).ReadString(section, Keys().tag, QString());
+    const QString own = File(source).ReadString(section, TagKey(), QString());
     const QString text = builtIn ? own + BuiltInTagText(BuiltInValues(source, section)) : own;
     return ContainsAllTags(terms, text);
 }
@@ -360,7 +324,8 @@ void ListRecords(const DataPaths& paths, const ShowRequest& request, RecordTable
                 continue;
             bool listed;
             if (!request.tagMode) {
-                listed = !file.ReadString(section, Keys().name, QString()).isEmpty();
+                listed = !file.ReadString(section, RecordKeys()[static_cast<size_t>(Field::Name)], QString())
+                             .isEmpty();
             } else {
                 listed = table.MatchesTags(source, section, terms, builtIn);
             }

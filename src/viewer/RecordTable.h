@@ -2,6 +2,7 @@
 
 #include "store/DataPaths.h"
 #include "store/IniFile.h"
+#include "store/Record.h"
 
 #include <QString>
 #include <QStringList>
@@ -10,10 +11,19 @@
 #include <functional>
 #include <vector>
 
+// What a cell shows of its record: a field's text, a pick list's item for a field's number, the
+// day's number, the sign of the birthday, or where the record is.
+enum class CellKind { Group, RecordName, Text, Gender, Month, Day, Zodiac, Blood };
+struct CellSource {
+    CellKind kind;
+    Field field; // the field read, for Text, Gender, Month, Day and Blood
+};
+
 // The viewer's 27 columns, addressed by number by the viewer, the list writers and the export.
 struct ViewerColumn {
     const char* caption;
     int width;
+    CellSource source;
 };
 inline constexpr int kViewerColumnCount = 27;
 const std::array<ViewerColumn, kViewerColumnCount>& ViewerColumns();
@@ -31,9 +41,9 @@ class GridView
     virtual QString CellText(int column, int row) const = 0;
     virtual int SelectedRow() const = 0; // -1 when none
     // Every cell of a row at once; a grid that can read a row in one go does so.
-    virtual void RowTexts(int row, std::array<QString, 27>& cells) const
+    virtual void RowTexts(int row, std::array<QString, kViewerColumnCount>& cells) const
     {
-        for (int c = 0; c < 27; ++c)
+        for (int c = 0; c < kViewerColumnCount; ++c)
             cells[static_cast<size_t>(c)] = CellText(c, row);
     }
     static QString HeaderCaption(int column);
@@ -79,6 +89,7 @@ class RecordTable
     void Reorder(const std::vector<int>& order);
 
     // The 22 built-in tag values of a section, in their order.
+    static const std::array<CellSource, 22>& BuiltInTags();
     QStringList BuiltInValues(int source, int section) const;
     // Whether the record's tag list (its Tag text, then the built-in text when on) holds every
     // term.

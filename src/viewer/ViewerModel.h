@@ -23,7 +23,7 @@ class ViewerModel : public QAbstractTableModel, public GridView
         return row < shown_ ? table_.Cell(column, row) : QString();
     }
     int SelectedRow() const override { return selected_; }
-    void RowTexts(int row, std::array<QString, 27>& cells) const override
+    void RowTexts(int row, std::array<QString, kViewerColumnCount>& cells) const override
     {
         table_.Cells(row, cells);
     }

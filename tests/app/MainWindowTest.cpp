@@ -399,8 +399,9 @@ TEST(MainWindow, CaptionsFitWithTheDesktopsFontFrom8To11Points)
         TRolvikFrm& frm = w.Start();
         frm.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&frm));
-        if (points > 8)
+        if (points > 8) {
             EXPECT_GT(frm.width(), 943) << points << " pt";
+        }
         for (int page = 0; page < frm.Pages()->count(); ++page) {
             frm.Pages()->setCurrentIndex(page);
             QApplication::processEvents();

@@ -48,10 +48,10 @@ TEST(PreviewCard, TwentyFiveLinesWithTheirLabelsAndTypedAmpersandsDoubled)
     EXPECT_EQ(lines, expected);
 
     PreviewInputs filled = blank;
-    filled.company = QStringLiteral("Smith & Sons");
-    filled.birthPlace = QStringLiteral("Bergen");
-    filled.year = QStringLiteral("1990");
-    filled.height = 170;
+    filled.record.SetText(Field::Company, QStringLiteral("Smith & Sons"));
+    filled.record.SetText(Field::BP, QStringLiteral("Bergen"));
+    filled.record.SetText(Field::Year, QStringLiteral("1990"));
+    filled.record.SetNumber(Field::Height, 170);
     const QStringList more = PreviewCard(filled).split(QLatin1Char('\r'));
     ASSERT_EQ(more.size(), 25);
     EXPECT_EQ(more[8], QStringLiteral("Company \t\t: Smith && Sons"));

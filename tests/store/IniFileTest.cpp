@@ -2,6 +2,8 @@
 
 #include "store/DataPaths.h"
 #include "store/Error.h"
+#include "store/TextCodec.h"
+#include "support/DialectCases.h"
 #include "support/Fixtures.h"
 
 #include <QDir>
@@ -19,24 +21,12 @@
 namespace
 {
 
-struct ReadCase {
-    const char* name;
-    const char* file; // "\n" stands for CR LF, "<NUL>" for a NUL byte
-    const char* section;
-    const char* key;
-    const char* expected; // nullptr: the default comes back
-};
-
-void PrintTo(const ReadCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
 class IniRead : public ::testing::TestWithParam<ReadCase>
 {
 };
 
-TEST_P(IniRead, ReadsLikeWindowsProfileFiles)
+// Every reader's answer for the key of the case, the default when it finds none.
+TEST_P(IniRead, EveryReaderReadsLikeWindowsProfileFiles)
 {
     const ReadCase& c = GetParam();
     AppFolder dir;
@@ -44,57 +34,34 @@ TEST_P(IniRead, ReadsLikeWindowsProfileFiles)
     bytes.replace("<NUL>", QByteArray(1, '\0'));
     dir.Write(QStringLiteral("g.dat"), bytes);
     const IniFile ini(dir.Path(QStringLiteral("g.dat")));
-    const QString got = ini.ReadString(QString::fromUtf8(c.section), QString::fromUtf8(c.key),
-                                       QStringLiteral("<default>"));
-    EXPECT_EQ(got, c.expected ? QString::fromUtf8(c.expected) : QStringLiteral("<default>"))
-        << c.name;
-}
+    const QString section = QString::fromUtf8(c.section), key = QString::fromUtf8(c.key);
+    const QString def = QStringLiteral("<default>");
+    const QString expected = c.expected ? QString::fromUtf8(c.expected) : def;
+    EXPECT_EQ(ini.ReadString(section, key, def), expected) << "ReadString";
 
-const ReadCase kReadCases[] = {
-    {"plain", "[A]\nName=Ann\n", "A", "Name", "Ann"},
-    {"section case", "[Ann]\nName=x\n", "aNN", "Name", "x"},
-    {"key case", "[A]\nNAME=x\n", "A", "name", "x"},
-    {"value after first =", "[A]\nWeb=a=b=c\n", "A", "Web", "a=b=c"},
-    {"blanks trimmed", "[A]\n  Name  =   Ann Lee   \n", "A", "Name", "Ann Lee"},
-    {"tabs trimmed", "[A]\nName=\tAnn\t\n", "A", "Name", "Ann"},
-    {"double quotes removed", "[A]\nName=\"Ann\"\n", "A", "Name", "Ann"},
-    {"single quotes removed", "[A]\nName='Ann'\n", "A", "Name", "Ann"},
-    {"only one pair removed", "[A]\nName=\"\"Ann\"\"\n", "A", "Name", "\"Ann\""},
-    {"quotes inside blanks", "[A]\nName=  \" Ann \"  \n", "A", "Name", " Ann "},
-    {"mismatched quotes kept", "[A]\nName=\"Ann'\n", "A", "Name", "\"Ann'"},
-    {"lone quote kept", "[A]\nName=\"\n", "A", "Name", "\""},
-    {"empty value", "[A]\nName=\n", "A", "Name", ""},
-    {"missing key", "[A]\nName=Ann\n", "A", "Mail", nullptr},
-    {"missing section", "[A]\nName=Ann\n", "B", "Name", nullptr},
-    {"before first section", "Name=x\n[A]\nPN=1\n", "A", "Name", nullptr},
-    {"line without =", "[A]\nName\n", "A", "Name", nullptr},
-    {"comment line", "[A]\n;Name=x\nPN=1\n", "A", "Name", nullptr},
-    {"indented comment", "[A]\n   ;Name=x\n", "A", "Name", nullptr},
-    {"semicolon inside value", "[A]\nName=a;b\n", "A", "Name", "a;b"},
-    {"blanks before [", "  [A]\nName=x\n", "A", "Name", "x"},
-    {"first section wins", "[A]\nName=1\n[a]\nName=2\nPN=9\n", "A", "PN", nullptr},
-    {"first section value", "[A]\nName=1\n[a]\nName=2\n", "A", "Name", "1"},
-    {"first key wins", "[A]\nName=1\nname=2\n", "A", "Name", "1"},
-    {"section name with blanks", "[ Ann ]\nName=x\n", " Ann ", "Name", "x"},
-    {"section name with = and ;", "[a=b;c]\nName=x\n", "a=b;c", "Name", "x"},
-    {"text after ] ignored", "[A] trailing\nName=x\n", "A", "Name", "x"},
-    {"non-ASCII section case", "[Ærø]\nName=x\n", "ærø", "Name", "x"},
-    {"UTF-8 value", "[A]\nName=Zoë Ørsted\n", "A", "Name", "Zoë Ørsted"},
-    {"Windows-1252 value", "[A]\nName=Zo\xEB \x80 \x81\n", "A", "Name", "Zoë € \xC2\x81"},
-    // Line ends as Windows reads them: a lone CR ends a line; CR CR LF leaves no CR in a value.
-    {"lone CR ends lines", "[A]\rName=Ann\r[B]\rName=Bob", "B", "Name", "Bob"},
-    {"lone CR ends a value", "[A]\rName=Ann\rPN=1", "A", "Name", "Ann"},
-    {"CR CR LF", "[A]\r\nName=Ann\r\nPN=1\r\n", "A", "Name", "Ann"},
-    {"CR CR LF later key", "[A]\r\nName=Ann\r\nPN=1\r\n", "A", "PN", "1"},
-    // A NUL ends the value or name it stands in.
-    {"NUL ends a value", "[A]\nName=Ann<NUL>Lee\n", "A", "Name", "Ann"},
-    {"NUL ends a section name", "[Ann<NUL>junk]\nName=x\n", "Ann", "Name", "x"},
-    {"NUL ends a key", "[A]\nName<NUL>junk=x\n", "A", "Name", "x"},
-    // Blanks around names are trimmed, in the header and in what the caller passes.
-    {"blanks inside brackets", "[ Ann ]\nName=x\n", "Ann", "Name", "x"},
-    {"caller's blanks trimmed", "[Ann]\nName=x\n", "  Ann\t", " Name ", "x"},
-    {"UTF-8 byte-order mark", "\xEF\xBB\xBF[A]\nName=Ann\n", "A", "Name", "Ann"},
-};
+    const IniSnapshot snapshot = ini.Snapshot();
+    const int at = snapshot.IndexOf(section);
+    std::vector<QString> many;
+    QString entry = def, viewed = def;
+    if (at >= 0) {
+        EXPECT_EQ(snapshot.ReadString(at, IniKey(key), def), expected) << "ReadString by position";
+        // Asked among other keys, before and after it.
+        snapshot.ReadStrings(at, {IniKey(QStringLiteral("Other")), IniKey(key), IniKey("X")}, many);
+        const QByteArray folded = IniKey(key).folded;
+        for (const auto& [k, value] : snapshot.ReadEntries(at))
+            if (IniKey(k).folded == folded)
+                entry = value;
+        snapshot.ForEachEntry(at, [&](QByteArrayView k, QByteArrayView value) {
+            if (IniKey(TextCodec::Decode(k.data(), k.size())).folded == folded) {
+                EXPECT_EQ(viewed, def) << "a key is given once";
+                viewed = TextCodec::Decode(value.data(), value.size());
+            }
+        });
+    }
+    EXPECT_EQ(many.size() > 1 && !many[1].isNull() ? many[1] : def, expected) << "ReadStrings";
+    EXPECT_EQ(entry, expected) << "ReadEntries";
+    EXPECT_EQ(viewed, expected) << "ForEachEntry";
+}
 
 INSTANTIATE_TEST_SUITE_P(Dialect, IniRead, ::testing::ValuesIn(kReadCases),
                          [](const auto& info) { return TestName(info.param.name, info.index); });
