@@ -176,22 +176,51 @@ QString DataPaths::PhotoFolder(const QString& group) const
 
 QString DataPaths::PhotoFile(const QString& group, const QString& record) const
 {
-    const QString folder = PhotoFolder(group);
+    return GroupPhotos(*this, group).File(record);
+}
+
+std::optional<QString> DataPaths::ExistingPhotoFile(const QString& group,
+                                                    const QString& record) const
+{
+    return GroupPhotos(*this, group).Existing(record);
+}
+
+GroupPhotos::GroupPhotos(const DataPaths& paths, const QString& group)
+    : photos_(paths.PhotosFolder()), group_(group),
+      folder_(DataPaths::IsValidGroupName(group) ? paths.PhotoFolder(group) : QString())
+{
+}
+
+const QString& GroupPhotos::Folder() const
+{
+    if (folder_.isEmpty())
+        FileNames::ThrowCannotCreate(photos_ + QLatin1Char('/') + group_);
+    return folder_;
+}
+
+QString GroupPhotos::File(const QString& record) const
+{
+    const QString& folder = Folder();
     const QString name = record + QStringLiteral(".jpg");
     if (!FileNames::IsValid(name))
         FileNames::ThrowCannotCreate(folder + QLatin1Char('/') + name);
     return FileNames::Resolve(folder, name);
 }
 
-std::optional<QString> DataPaths::ExistingPhotoFile(const QString& group,
-                                                    const QString& record) const
+std::optional<QString> GroupPhotos::Existing(const QString& record) const
 {
-    if (!IsValidGroupName(group) || !FileNames::IsValid(record + QStringLiteral(".jpg")))
+    if (folder_.isEmpty() || !FileNames::IsValid(record + QStringLiteral(".jpg")))
         return std::nullopt;
-    const QString path = PhotoFile(group, record);
+    const QString path = File(record);
     if (!QFileInfo(path).isFile())
         return std::nullopt;
     return path;
+}
+
+void GroupPhotos::Make() const
+{
+    FileSystem::MakeFolder(photos_);
+    FileSystem::MakeFolder(Folder());
 }
 
 void SortNames(QStringList& names)

@@ -34,6 +34,25 @@ class DataPaths
     QString appDir_;
 };
 
+// One group's photos for an operation that touches several of them: the group's photo folder is
+// resolved once (which may list the photo folders, for one named in another letter case).
+class GroupPhotos
+{
+  public:
+    GroupPhotos(const DataPaths& paths, const QString& group);
+
+    // The folder, and a record's photo file in it; both throw as DataPaths' paths do.
+    const QString& Folder() const;
+    QString File(const QString& record) const;
+    // The photo file when one exists; nothing for a name that cannot be a file name.
+    std::optional<QString> Existing(const QString& record) const;
+    // Makes the Photos folder and the group's folder when they are missing.
+    void Make() const;
+
+  private:
+    QString photos_, group_, folder_; // folder_ empty: the group's name cannot be a folder's
+};
+
 namespace FileNames
 {
 

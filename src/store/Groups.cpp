@@ -171,10 +171,9 @@ void FinishRename(const DataPaths& paths)
 
 QString MakePhotoFolder(const DataPaths& paths, const QString& group)
 {
-    FileSystem::MakeFolder(paths.PhotosFolder());
-    const QString folder = paths.PhotoFolder(group);
-    FileSystem::MakeFolder(folder);
-    return folder;
+    const GroupPhotos photos(paths, group);
+    photos.Make();
+    return photos.Folder();
 }
 
 } // namespace Groups

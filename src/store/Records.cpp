@@ -20,7 +20,7 @@ namespace
 
 // The photos of these records that exist, each once (a name and its typed spelling may name
 // the same file), less `keep`.
-QStringList PhotosToRemove(const DataPaths& paths, const QString& group, const QStringList& records,
+QStringList PhotosToRemove(const GroupPhotos& photos, const QStringList& records,
                            const QString& keep = QString())
 {
     QStringList out;
@@ -28,7 +28,7 @@ QStringList PhotosToRemove(const DataPaths& paths, const QString& group, const Q
     for (const QString& record : records) {
         if (record.isEmpty())
             continue;
-        const auto path = paths.ExistingPhotoFile(group, record);
+        const auto path = photos.Existing(record);
         if (!path || (!keep.isEmpty() && QFileInfo(*path) == QFileInfo(keep)) ||
             files.contains(QFileInfo(*path)))
             continue;
@@ -44,19 +44,19 @@ QStringList PhotosToRemove(const DataPaths& paths, const QString& group, const Q
 // both kinds, so that a start after a crash deletes the photo of every listed record its group
 // does not hold, whichever side of the group's rewrite the program died on. Nothing is noted
 // when nothing is listed.
-void DeletePhotos(const DataPaths& paths, const QString& group, const QStringList& records) noexcept
+void DeletePhotos(const GroupPhotos& photos, const QStringList& records) noexcept
 {
     for (const QString& record : records)
-        if (const auto path = paths.ExistingPhotoFile(group, record))
+        if (const auto path = photos.Existing(record))
             Photos::Delete(*path);
 }
 
 class PhotoChange
 {
   public:
-    PhotoChange(const DataPaths& paths, const QString& group, const QStringList& stale,
-                const QStringList& arriving = {})
-        : paths_(paths), group_(group), stale_(stale), arriving_(arriving)
+    PhotoChange(const DataPaths& paths, const QString& group, const GroupPhotos& photos,
+                const QStringList& stale, const QStringList& arriving = {})
+        : photos_(photos), stale_(stale), arriving_(arriving)
     {
         if (!stale_.isEmpty() || !arriving_.isEmpty())
             note_.emplace(paths.PhotosFolder(), kPhotoRemovalNote,
@@ -66,13 +66,12 @@ class PhotoChange
     }
 
     // After the group file was written: the stale photos go.
-    void Finish() noexcept { DeletePhotos(paths_, group_, stale_); }
+    void Finish() noexcept { DeletePhotos(photos_, stale_); }
     // The group file was not written: the arriving photos go.
-    void Withdraw() noexcept { DeletePhotos(paths_, group_, arriving_); }
+    void Withdraw() noexcept { DeletePhotos(photos_, arriving_); }
 
   private:
-    const DataPaths& paths_;
-    QString group_;
+    const GroupPhotos& photos_;
     QStringList stale_;
     QStringList arriving_;
     std::optional<FileSystem::IntentNote> note_;
@@ -95,12 +94,12 @@ GroupChange Save(const DataPaths& paths, const SaveRequest& request)
     // photo this save writes.
     const bool withPhoto = !request.photo.isEmpty() &&
                            FileNames::IsValid(request.recordName + QStringLiteral(".jpg"));
-    const QString written =
-        withPhoto ? paths.PhotoFile(request.group, request.recordName) : QString();
+    const GroupPhotos photos(paths, request.group);
+    const QString written = withPhoto ? photos.File(request.recordName) : QString();
     const QStringList stale =
         request.replacing.isEmpty()
             ? QStringList()
-            : PhotosToRemove(paths, request.group, {request.replacing, request.typedName}, written);
+            : PhotosToRemove(photos, {request.replacing, request.typedName}, written);
 
     // The photo first, so that the record is never on disk without it. Should it fail, the
     // record is saved all the same and the failure reported after; should the group file fail,
@@ -110,8 +109,8 @@ GroupChange Save(const DataPaths& paths, const SaveRequest& request)
     std::optional<PhotoChange> change;
     try {
         if (withPhoto || !stale.isEmpty())
-            Groups::MakePhotoFolder(paths, request.group);
-        change.emplace(paths, request.group, stale,
+            photos.Make();
+        change.emplace(paths, request.group, photos, stale,
                        withPhoto ? QStringList{request.recordName} : QStringList());
         if (withPhoto) {
             previous = ExistingBytes(written);
@@ -147,13 +146,13 @@ GroupChange Save(const DataPaths& paths, const SaveRequest& request)
     if (change)
         change->Finish();
     else
-        DeletePhotos(paths, request.group, stale);
+        DeletePhotos(photos, stale);
     if (photoFailed)
         std::rethrow_exception(photoFailed);
     if (!withPhoto)
-        Groups::MakePhotoFolder(paths, request.group);
+        photos.Make();
     if (!request.photo.isEmpty() && !withPhoto) // a name no file can have
-        FileNames::ThrowCannotCreate(paths.PhotoFolder(request.group) + QLatin1Char('/') +
+        FileNames::ThrowCannotCreate(photos.Folder() + QLatin1Char('/') +
                                      request.recordName + QStringLiteral(".jpg"));
     return result;
 }
@@ -167,15 +166,17 @@ void CopyToGroups(const DataPaths& paths, const QStringList& groups, const QStri
             WriteRecord(batch, recordName, record);
             batch.Commit();
         }
-        Groups::MakePhotoFolder(paths, group);
+        const GroupPhotos photos(paths, group);
+        photos.Make();
         if (!photo.isEmpty())
-            Photos::Write(paths.PhotoFile(group, recordName), photo);
+            Photos::Write(photos.File(recordName), photo);
     }
 }
 
 GroupChange Remove(const DataPaths& paths, const QString& group, const QString& record)
 {
-    PhotoChange removal(paths, group, PhotosToRemove(paths, group, {record}));
+    const GroupPhotos photos(paths, group);
+    PhotoChange removal(paths, group, photos, PhotosToRemove(photos, {record}));
     GroupChange change;
     {
         IniFile::Batch batch(IniFile(paths.GroupFile(group)));
@@ -195,14 +196,15 @@ void AddWithPhotos(const DataPaths& paths, const QString& group,
         commit();
         return;
     }
-    Groups::MakePhotoFolder(paths, group);
+    const GroupPhotos folder(paths, group);
+    folder.Make();
     QStringList records;
     for (const auto& photo : photos)
         records << photo.first;
-    PhotoChange added(paths, group, {}, records);
+    PhotoChange added(paths, group, folder, {}, records);
     try {
         for (const auto& [record, bytes] : photos)
-            Photos::Write(paths.PhotoFile(group, record), bytes);
+            Photos::Write(folder.File(record), bytes);
         commit();
     } catch (...) {
         added.Withdraw();
@@ -213,8 +215,9 @@ void AddWithPhotos(const DataPaths& paths, const QString& group,
 void WritePhoto(const DataPaths& paths, const QString& group, const QString& record,
                 const QByteArray& bytes)
 {
-    Groups::MakePhotoFolder(paths, group);
-    Photos::Write(paths.PhotoFile(group, record), bytes);
+    const GroupPhotos photos(paths, group);
+    photos.Make();
+    Photos::Write(photos.File(record), bytes);
 }
 
 void RemovePhoto(const DataPaths& paths, const QString& group, const QString& record) noexcept
