@@ -128,25 +128,24 @@ void IdManagerPage::ReadCategory()
 void IdManagerPage::ReadMyID()
 {
     const QString file = GroupFile();
-    const IniSnapshot snapshot = file.isEmpty() ? IniSnapshot() : IniFile(file).Snapshot();
-    idList_->SetSortedNames(snapshot.ReadSectionsSorted());
-    listedGeneration_ = file.isEmpty() ? 0 : snapshot.Generation();
+    listing_.Read(file.isEmpty() ? IniSnapshot() : IniFile(file).Snapshot());
+    idList_->SetNames(listing_.Names());
 }
 
 void IdManagerPage::TakeChange(const Records::GroupChange& change, const QString& removed,
                                const QString& added)
 {
-    // The list is read again only when it did not show the file the change was built on
-    // (filtered, or the file changed on disk in between).
-    if (listedGeneration_ == 0 || change.before != listedGeneration_) {
+    // The list is read again when it did not show the file the change was built on (filtered,
+    // or the file changed on disk in between).
+    const std::optional<GroupListing::Edit> edit = listing_.Take(change, removed, added);
+    if (!edit) {
         ReadMyID();
         return;
     }
-    if (!removed.isEmpty())
-        idList_->RemoveName(removed);
-    if (!added.isEmpty())
-        idList_->InsertName(added);
-    listedGeneration_ = change.after;
+    if (edit->removed >= 0)
+        idList_->RemoveAt(edit->removed);
+    if (edit->inserted >= 0)
+        idList_->InsertAt(edit->inserted, added);
 }
 
 void IdManagerPage::cmbCategoryChange()
@@ -328,8 +327,8 @@ void IdManagerPage::SFClick()
     AllClear();
     const QString file = GroupFile();
     const IniSnapshot snapshot = file.isEmpty() ? IniSnapshot() : IniFile(file).Snapshot();
-    idList_->SetNames(FilterRecords(snapshot, filterBox_->Choice()));
-    listedGeneration_ = 0;
+    listing_.Show(FilterRecords(snapshot, filterBox_->Choice()));
+    idList_->SetNames(listing_.Names());
 }
 
 void IdManagerPage::Button2Click()

@@ -2,6 +2,7 @@
 
 #include "platform/Platform.h"
 #include "store/DataPaths.h"
+#include "store/Listing.h"
 #include "store/Records.h"
 
 #include <QWidget>
@@ -109,7 +110,7 @@ class IdManagerPage : public QWidget
     RecordList* idList_;
     // The parse of the group file the record list shows whole (0: a filtered list, or none), so
     // that a save or removal built on it updates the list in place.
-    quint64 listedGeneration_ = 0;
+    GroupListing listing_; // what idList_ shows, and the parse it came from
     QPushButton* btnExport_;
     FilterBox* filterBox_;
     RecordEditor* editor_;

@@ -81,13 +81,7 @@ int RecordList::LongestNameWidth(const QStringList& names) const
     return widest;
 }
 
-void RecordList::SetNames(QStringList names)
-{
-    SortNames(names);
-    SetSortedNames(names);
-}
-
-void RecordList::SetSortedNames(const QStringList& names)
+void RecordList::SetNames(const QStringList& names)
 {
     programmatic_ = true;
     longestName_ = LongestNameWidth(names);
@@ -101,30 +95,8 @@ void RecordList::SetSortedNames(const QStringList& names)
     programmatic_ = false;
 }
 
-int RecordList::RowOf(const QString& name, bool& found) const
+void RecordList::InsertAt(int row, const QString& name)
 {
-    // The list is in SortNames order, whose key is one for names that are one without regard
-    // to case: the first row not before the key is the name, or where it goes.
-    const QByteArray key = Collation::NameKey(name);
-    int low = 0, high = model_->rowCount();
-    while (low < high) {
-        const int mid = low + (high - low) / 2;
-        if (Collation::NameKey(model_->index(mid).data().toString()) < key)
-            low = mid + 1;
-        else
-            high = mid;
-    }
-    found = low < model_->rowCount() &&
-            Collation::NameKey(model_->index(low).data().toString()) == key;
-    return low;
-}
-
-void RecordList::InsertName(const QString& name)
-{
-    bool found = false;
-    const int row = RowOf(name, found);
-    if (found)
-        return;
     programmatic_ = true;
     model_->insertRows(row, 1);
     model_->setData(model_->index(row), name);
@@ -136,12 +108,8 @@ void RecordList::InsertName(const QString& name)
     }
 }
 
-void RecordList::RemoveName(const QString& name)
+void RecordList::RemoveAt(int row)
 {
-    bool found = false;
-    const int row = RowOf(name, found);
-    if (!found)
-        return;
     const bool widest =
         fontMetrics().horizontalAdvance(model_->index(row).data().toString()) >= longestName_;
     // Nothing stays selected, as after reading the list again.
@@ -180,7 +148,7 @@ bool RecordList::HasSelection() const
 bool RecordList::SelectName(const QString& name)
 {
     bool found = false;
-    const int row = RowOf(name, found);
+    const int row = SortedPosition(model_->stringList(), name, found);
     if (!found)
         return false;
     programmatic_ = true;

@@ -14,13 +14,11 @@ class RecordList : public QListView
   public:
     explicit RecordList(QWidget* parent = nullptr);
 
-    void SetNames(QStringList names); // sorts; nothing selected afterwards
-    // Names already in SortNames order (a sorted listing of the group).
-    void SetSortedNames(const QStringList& names);
-    // One change in place, the list staying sorted and its view where it was: the name goes in
-    // unless a name equal to it without regard to case is there; RemoveName takes that name out.
-    void InsertName(const QString& name);
-    void RemoveName(const QString& name);
+    // Names in SortNames order; nothing selected afterwards.
+    void SetNames(const QStringList& names);
+    // One change in place, the view staying where it was (GroupListing tells the rows).
+    void InsertAt(int row, const QString& name);
+    void RemoveAt(int row);
     QStringList Names() const;
     int Count() const;
     QString SelectedName() const; // empty when nothing is selected
@@ -39,8 +37,6 @@ class RecordList : public QListView
     void mousePressEvent(QMouseEvent* event) override;
 
   private:
-    // Where the name stands, or would stand, in the sorted list; found: it is there.
-    int RowOf(const QString& name, bool& found) const;
     void UpdateColumnWidth();
     int LongestNameWidth(const QStringList& names) const;
 

@@ -266,3 +266,20 @@ void ListGroupNames(const QString& folder, const QString& pattern, QStringList& 
     SortNames(names);
     target.append(names);
 }
+
+int SortedPosition(const QStringList& sorted, const QString& name, bool& found)
+{
+    // The sort key is one for names that are one without regard to case: the first name not
+    // before the key is the name, or where it goes.
+    const QByteArray key = Collation::NameKey(name);
+    qsizetype low = 0, high = sorted.size();
+    while (low < high) {
+        const qsizetype mid = low + (high - low) / 2;
+        if (Collation::NameKey(sorted[mid]) < key)
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    found = low < sorted.size() && Collation::NameKey(sorted[low]) == key;
+    return static_cast<int>(low);
+}

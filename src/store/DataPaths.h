@@ -91,3 +91,6 @@ void ListGroupNames(const QString& folder, const QString& pattern, QStringList& 
 // Sorts names as the record and group lists show them: in the collation order, without regard
 // to letter case.
 void SortNames(QStringList& names);
+// Where the name stands, or would stand, in names sorted by SortNames; found: a name equal to it
+// without regard to case is there.
+int SortedPosition(const QStringList& sorted, const QString& name, bool& found);

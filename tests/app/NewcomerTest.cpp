@@ -113,7 +113,7 @@ TEST(RecordListNames, ColumnsAreAsWideAsTheLongestNameUpToTheWholeList)
 
     // A name longer than the list: one column as wide as the list, the name in the tooltip.
     const QString huge(300, QLatin1Char('x'));
-    list->SetNames({huge, QStringLiteral("Bo")});
+    list->SetNames({QStringLiteral("Bo"), huge}); // in list order
     EXPECT_EQ(list->gridSize().width(), list->viewport()->width() - 4);
     EXPECT_EQ(list->model()->index(1, 0).data(Qt::ToolTipRole).toString(), huge);
 
