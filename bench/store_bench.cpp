@@ -7,7 +7,7 @@
 #include "app/RolvikFrm.h"
 #include "app/Settings.h"
 #include "platform/Registry.h"
-#include "support/SupportLinks.h"
+#include "supportpages/SupportLinks.h"
 
 #include "editor/PhotoDecoder.h"
 #include "export/Birthdays.h"

@@ -10,9 +10,9 @@
 #include "platform/QtPlatform.h"
 #include "store/IniFile.h"
 #include "store/Record.h"
-#include "support/AboutDialog.h"
-#include "support/DonatePrompt.h"
-#include "support/MorePages.h"
+#include "supportpages/AboutDialog.h"
+#include "supportpages/DonatePrompt.h"
+#include "supportpages/MorePages.h"
 #include "update/UpdateChecker.h"
 #include "viewer/ViewerPage.h"
 

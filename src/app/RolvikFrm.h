@@ -3,7 +3,7 @@
 #include "app/Settings.h"
 #include "platform/Platform.h"
 #include "store/DataPaths.h"
-#include "support/SupportLinks.h"
+#include "supportpages/SupportLinks.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/Registry.h"
-#include "support/SupportLinks.h"
+#include "supportpages/SupportLinks.h"
 
 #include <QString>
 

@@ -3,8 +3,8 @@
 #include "editor/AddToGroups.h"
 #include "export/BirthdayExport.h"
 #include "export/CsvExport.h"
-#include "support/AboutDialog.h"
-#include "support/DonatePrompt.h"
+#include "supportpages/AboutDialog.h"
+#include "supportpages/DonatePrompt.h"
 #include "update/UpdateChecker.h"
 #include "viewer/ViewerPage.h"
 

@@ -1,10 +1,10 @@
 #include "support/Window.h"
 
-#include "support/AboutDialog.h"
-#include "support/DonatePrompt.h"
-#include "support/IntEdit.h"
-#include "support/MorePages.h"
-#include "support/SupportPage.h"
+#include "supportpages/AboutDialog.h"
+#include "supportpages/DonatePrompt.h"
+#include "supportpages/IntEdit.h"
+#include "supportpages/MorePages.h"
+#include "supportpages/SupportPage.h"
 
 #include <QCheckBox>
 #include <QClipboard>

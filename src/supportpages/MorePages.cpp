@@ -1,9 +1,9 @@
-#include "support/MorePages.h"
+#include "supportpages/MorePages.h"
 
 #include "platform/Dialogs.h"
 #include "widgets/Surface.h"
-#include "support/SupportLinks.h"
-#include "support/SupportWidgets.h"
+#include "supportpages/SupportLinks.h"
+#include "supportpages/SupportWidgets.h"
 
 #include <QCheckBox>
 #include <QHeaderView>

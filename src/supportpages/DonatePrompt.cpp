@@ -1,10 +1,10 @@
-#include "support/DonatePrompt.h"
+#include "supportpages/DonatePrompt.h"
 
 #include "platform/Dialogs.h"
 #include "widgets/FontScale.h"
 #include "platform/Registry.h"
 #include "widgets/Surface.h"
-#include "support/SupportWidgets.h"
+#include "supportpages/SupportWidgets.h"
 
 #include <QCheckBox>
 #include <QPushButton>

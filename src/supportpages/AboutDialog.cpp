@@ -1,9 +1,9 @@
-#include "support/AboutDialog.h"
+#include "supportpages/AboutDialog.h"
 
 #include "platform/Dialogs.h"
 #include "widgets/FontScale.h"
 #include "widgets/Surface.h"
-#include "support/SupportWidgets.h"
+#include "supportpages/SupportWidgets.h"
 
 #include <QGridLayout>
 #include <QPushButton>

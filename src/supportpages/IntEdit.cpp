@@ -1,4 +1,4 @@
-#include "support/IntEdit.h"
+#include "supportpages/IntEdit.h"
 
 #include "platform/Clipboard.h"
 

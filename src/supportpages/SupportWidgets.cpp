@@ -1,4 +1,4 @@
-#include "support/SupportWidgets.h"
+#include "supportpages/SupportWidgets.h"
 
 #include "platform/Dialogs.h"
 #include "widgets/Surface.h"

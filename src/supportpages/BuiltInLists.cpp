@@ -1,6 +1,6 @@
 // The lists the More Software and Contributor pages show. Every program, person and address
 // here is made up; the addresses are on reserved example domains.
-#include "support/SupportLinks.h"
+#include "supportpages/SupportLinks.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "support/SupportLinks.h"
+#include "supportpages/SupportLinks.h"
 
 #include <QStringDecoder>
 #include <QUrl>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/Platform.h"
-#include "support/SupportLinks.h"
+#include "supportpages/SupportLinks.h"
 #include "widgets/ClickLabel.h"
 #include "widgets/Named.h"
 

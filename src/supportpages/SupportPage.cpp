@@ -1,10 +1,10 @@
-#include "support/SupportPage.h"
+#include "supportpages/SupportPage.h"
 
 #include "platform/Clipboard.h"
 #include "platform/Dialogs.h"
 #include "widgets/Surface.h"
-#include "support/IntEdit.h"
-#include "support/SupportWidgets.h"
+#include "supportpages/IntEdit.h"
+#include "supportpages/SupportWidgets.h"
 
 #include <QLineEdit>
 #include <QPushButton>
