@@ -25,7 +25,7 @@ QString Upper(const QString& s)
     return s.toUpper();
 }
 
-// "^n", "^^" and "^'" in a quoted parameter value (RFC 6868).
+// "^n", "^^" and "^'" in a parameter value, quoted or not (RFC 6868).
 QString CaretDecoded(const QString& v)
 {
     if (!v.contains(QLatin1Char('^')))
@@ -63,18 +63,22 @@ int HexDigit(char c)
     return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
 }
 
-QByteArray QuotedPrintableDecoded(const QByteArray& in)
+// `clean` turns false on an "=" that starts no escape; it is kept as it stands.
+QByteArray QuotedPrintableDecoded(const QByteArray& in, bool& clean)
 {
     QByteArray out;
     out.reserve(in.size());
+    clean = true;
     for (qsizetype i = 0; i < in.size(); ++i) {
-        if (in[i] == '=' && i + 2 < in.size()) {
-            const int hi = HexDigit(in[i + 1]), lo = HexDigit(in[i + 2]);
+        if (in[i] == '=') {
+            const int hi = i + 2 < in.size() ? HexDigit(in[i + 1]) : -1;
+            const int lo = i + 2 < in.size() ? HexDigit(in[i + 2]) : -1;
             if (hi >= 0 && lo >= 0) {
                 out += char(hi * 16 + lo);
                 i += 2;
                 continue;
             }
+            clean = false;
         }
         out += in[i];
     }
@@ -136,13 +140,16 @@ bool IsQuotedPrintable(const QByteArray& line)
     return colon > 0 && line.left(colon).toUpper().contains("QUOTED-PRINTABLE");
 }
 
+// Base64 as 2.1 marks it (a bare "BASE64"), as 3.0 does ("ENCODING=b"), or as Apple and
+// others do ("TYPE=base64", "ENCODING=BASE64").
 bool IsBase64(const QByteArray& line)
 {
     const qsizetype colon = ValueStart(line);
     if (colon <= 0)
         return false;
     const QByteArray head = line.left(colon).toUpper();
-    return head.contains("ENCODING=B") || head.contains(";BASE64");
+    return head.contains("ENCODING=B") || head.contains(";BASE64") ||
+           head.contains("=BASE64") || head.contains(",BASE64");
 }
 
 // Physical lines joined into logical ones, one at a time: folded lines (a blank at the start),
@@ -199,9 +206,14 @@ class LineReader
             ++end;
         line.text = bytes_.mid(pos_, end - pos_);
         line.line = ++number_;
-        if (end < bytes_.size() && data[end] == '\r' && end + 1 < bytes_.size() &&
-            data[end + 1] == '\n')
-            ++end;
+        // CR LF, LF and a lone CR each end a line; so does CR CR LF, what a text-mode copy
+        // makes of CR LF, which an editor shows as one line end too.
+        if (end < bytes_.size() && data[end] == '\r') {
+            if (end + 1 < bytes_.size() && data[end + 1] == '\n')
+                ++end;
+            else if (end + 2 < bytes_.size() && data[end + 1] == '\r' && data[end + 2] == '\n')
+                end += 2;
+        }
         pos_ = end + 1;
         return true;
     }
@@ -250,17 +262,31 @@ std::optional<Property> ParseProperty(const RawLine& raw)
     for (const QString& part : parts) {
         const qsizetype eq = part.indexOf(QLatin1Char('='));
         if (eq < 0) {
-            p.params.push_back({QStringLiteral("TYPE"), part.trimmed()}); // 2.1: "TEL;CELL"
+            // 2.1 names the type alone ("TEL;CELL"), and the encoding too ("N;QUOTED-PRINTABLE").
+            const QString bare = part.trimmed();
+            const QString upper = Upper(bare);
+            const bool encoding = upper == QLatin1String("QUOTED-PRINTABLE") ||
+                                  upper == QLatin1String("BASE64") ||
+                                  upper == QLatin1String("8BIT") || upper == QLatin1String("7BIT");
+            p.params.push_back({encoding ? QStringLiteral("ENCODING") : QStringLiteral("TYPE"),
+                                CaretDecoded(bare)});
             continue;
         }
         QString v = part.mid(eq + 1).trimmed();
         if (v.size() >= 2 && v.startsWith(QLatin1Char('"')) && v.endsWith(QLatin1Char('"')))
-            v = CaretDecoded(v.mid(1, v.size() - 2));
-        p.params.push_back({Upper(part.left(eq).trimmed()), v});
+            v = v.mid(1, v.size() - 2);
+        p.params.push_back({Upper(part.left(eq).trimmed()), CaretDecoded(v)});
     }
-    const QString encoding = Upper(p.Param(QStringLiteral("ENCODING")));
+    QString encoding = Upper(p.Param(QStringLiteral("ENCODING")));
+    // Media marked base64 by its type ("PHOTO;TYPE=base64") is base64 all the same.
+    if (encoding.isEmpty() && HoldsMedia(p.name) &&
+        (p.HasType("base64") || p.HasType("b")))
+        encoding = QStringLiteral("B");
     if (encoding == QLatin1String("QUOTED-PRINTABLE")) {
-        value = QuotedPrintableDecoded(value);
+        bool clean = true;
+        value = QuotedPrintableDecoded(value, clean);
+        if (!clean)
+            p.params.push_back({QStringLiteral("X-ROLVIK-BAD-DATA"), QStringLiteral("1")});
     } else if (encoding == QLatin1String("B") || encoding == QLatin1String("BASE64")) {
         const auto decoded =
             QByteArray::fromBase64Encoding(QByteArray(value).replace(' ', "").replace('\t', ""),
@@ -274,14 +300,23 @@ std::optional<Property> ParseProperty(const RawLine& raw)
     // Only the properties that hold media take a data: address; any other value starting
     // with "data:" is text.
     if (HoldsMedia(p.name) && value.left(5).toLower() == "data:") {
+        // Writers that treat the address as text escape its ";" and "," ("data:image/png\;
+        // base64\,iVBOR"): undone first, as the address itself never holds a backslash.
+        if (value.contains('\\')) {
+            Property text;
+            text.value = QString::fromLatin1(value);
+            value = text.Text().toLatin1();
+        }
         const qsizetype comma = value.indexOf(',');
         if (comma > 0) {
             const QByteArray meta = value.mid(5, comma - 5);
             const QByteArray data = value.mid(comma + 1);
             p.hasBinary = true;
             if (meta.toLower().endsWith(";base64")) {
-                const auto decoded =
-                    QByteArray::fromBase64Encoding(data, QByteArray::AbortOnBase64DecodingErrors);
+                QByteArray compact = data;
+                compact.removeIf([](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
+                const auto decoded = QByteArray::fromBase64Encoding(
+                    compact, QByteArray::AbortOnBase64DecodingErrors);
                 p.binary = decoded ? *decoded : QByteArray();
                 if (!decoded)
                     p.params.push_back({QStringLiteral("X-ROLVIK-BAD-DATA"), QStringLiteral("1")});

@@ -534,9 +534,14 @@ Imported FromCard(const Card& card)
     if (name.isEmpty())
         name = out.record.Text(Field::Mail);
     out.recordName = RecordNameFrom(name);
-    for (int i = 0; i < props.size(); ++i)
-        if (!placed[i])
-            out.unplaced << props[i].Describe();
+    // A text that did not decode is placed as it stands, and listed all the same.
+    for (int i = 0; i < props.size(); ++i) {
+        const bool damaged =
+            !props[i].hasBinary && !props[i].Param(QStringLiteral("X-ROLVIK-BAD-DATA")).isEmpty();
+        if (!placed[i] || damaged)
+            out.unplaced << props[i].Describe() +
+                                (damaged ? QStringLiteral(" (could not be decoded)") : QString());
+    }
     return out;
 }
 

@@ -485,6 +485,98 @@ TEST_F(Import, VCard21QuotedPrintableAndCharsets)
     EXPECT_EQ(report.unplaced[0].unplaced, QStringList{QStringLiteral("TEL;TYPE=pager: +47 401")});
 }
 
+// Cards in the shapes other programs write them, each small: the record each must give, its
+// photo, and what the report lists.
+TEST_F(Import, CardsInTheShapesOtherProgramsWrite)
+{
+    const QByteArray jpeg = MakeJpeg(12, 8);
+    const QByteArray jpeg64 = jpeg.toBase64();
+    const QByteArray png64 = Png(30, 20).toBase64();
+    auto card = [](const QByteArray& body, const QByteArray& end = "\r\n") {
+        QByteArray out = "BEGIN:VCARD" + end + body + "END:VCARD" + end;
+        return out;
+    };
+    const struct {
+        const char* shape;
+        QByteArray bytes;
+        const char* record;
+        const char* mobile;     // the placed telephone, when the card has one
+        QSize photo;            // empty: no photo
+        QStringList unplaced;   // the report's lines for the card
+    } cases[] = {
+        {"vobject 4.0: the data address escaped as text",
+         card("VERSION:4.0\r\nFN:Ann\r\nPHOTO:data:image/png\\;base64\\," + png64 + "\r\n"),
+         "Ann", "", QSize(30, 20), {}},
+        {"Apple: a bare BASE64", card("VERSION:3.0\r\nFN:Bo\r\nPHOTO;BASE64:" + jpeg64 + "\r\n"),
+         "Bo", "", QSize(12, 8), {}},
+        {"TYPE=base64", card("VERSION:3.0\r\nFN:Cy\r\nPHOTO;TYPE=base64:" + jpeg64 + "\r\n"), "Cy",
+         "", QSize(12, 8), {}},
+        {"ENCODING=BASE64;TYPE=JPEG",
+         card("VERSION:3.0\r\nFN:Di\r\nPHOTO;ENCODING=BASE64;TYPE=JPEG:" + jpeg64 + "\r\n"), "Di",
+         "", QSize(12, 8), {}},
+        {"ENCODING=B", card("VERSION:3.0\r\nFN:Ed\r\nPHOTO;ENCODING=B:" + jpeg64 + "\r\n"), "Ed",
+         "", QSize(12, 8), {}},
+        {"2.1: a bare QUOTED-PRINTABLE",
+         card("VERSION:2.1\r\nN;QUOTED-PRINTABLE;CHARSET=UTF-8:M=C3=BCller;J=C3=BCrgen\r\n"
+              "TEL;CELL:+49 1\r\n"),
+         "Jürgen Müller", "+49 1", {}, {}},
+        {"2.1: quoted-printable that does not decode",
+         card("VERSION:2.1\r\nFN:Flo\r\nNICKNAME;QUOTED-PRINTABLE:a=ZZb\r\n"), "Flo", "", {},
+         {"NICKNAME: a=ZZb (could not be decoded)"}},
+        {"CR CR LF line ends, a folded line",
+         card("VERSION:3.0\r\r\nFN:Gu\r\r\n ri\r\r\nTEL;TYPE=cell:+47 2\r\r\n", "\r\r\n"), "Guri",
+         "+47 2", {}, {}},
+        {"lone CR line ends", card("VERSION:3.0\rFN:Hal\r dis\rTEL;TYPE=cell:+47 3\r", "\r"),
+         "Haldis", "+47 3", {}, {}},
+        {"caret escapes in parameters, quoted or not",
+         card("VERSION:4.0\r\nFN:Ida\r\nTEL;TYPE=\"pager^^x\":1\r\nTEL;TYPE=pager^'y:2\r\n"), "Ida",
+         "", {}, {"TEL;TYPE=pager^x: 1", "TEL;TYPE=pager\"y: 2"}},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        const QString group = QStringLiteral("Shape%1").arg(++number);
+        SCOPED_TRACE(c.shape);
+        Interchange::ImportReport report;
+        try {
+            report = Interchange::ImportVCard(paths, Write("shape.vcf", c.bytes), group);
+        } catch (const RolvikError& e) {
+            ADD_FAILURE() << "refused: " << e.message().toStdString();
+            continue;
+        }
+        const QString record = QString::fromUtf8(c.record);
+        EXPECT_EQ(report.records, QStringList{record});
+        EXPECT_EQ(Record(record, group).Text(Field::HPN), QString::fromUtf8(c.mobile));
+        const auto photo = paths.ExistingPhotoFile(group, record);
+        EXPECT_EQ(photo.has_value(), !c.photo.isEmpty());
+        if (photo) {
+            EXPECT_EQ(QImage::fromData(Photos::ReadFile(*photo)).size(), c.photo);
+            if (c.photo == QSize(12, 8)) {
+                EXPECT_EQ(Photos::ReadFile(*photo), jpeg) << "a JPEG is kept byte for byte";
+            }
+        }
+        const QStringList unplaced = report.unplaced.isEmpty() ? QStringList()
+                                                               : report.unplaced[0].unplaced;
+        EXPECT_EQ(unplaced, c.unplaced);
+    }
+}
+
+// An error names the line an editor shows, whatever ends the lines.
+TEST_F(Import, AnErrorNamesTheLineAnEditorShows)
+{
+    for (const QByteArray& end : {QByteArray("\r\n"), QByteArray("\r\r\n"), QByteArray("\r"),
+                                 QByteArray("\n")}) {
+        QByteArray bytes = "BEGIN:VCARD" + end + "FN:A" + end + " b" + end + "no property here" +
+                           end + "END:VCARD" + end;
+        try {
+            Interchange::ImportVCard(paths, Write("bad.vcf", bytes), QStringLiteral("Friends"));
+            ADD_FAILURE() << "imported";
+        } catch (const RolvikError& e) {
+            EXPECT_TRUE(e.message().contains(QLatin1String(": Line 4 of ")))
+                << e.message().toStdString();
+        }
+    }
+}
+
 TEST_F(Import, AByteOrderMarkStartingAValueIsKept)
 {
     // Not the file's mark (that one is skipped), one at the start of a value: a character of
