@@ -142,11 +142,26 @@ template <typename Fn> void ForEachLine(const char* base, qsizetype begin, qsize
 // key, carries nothing. Reads the line that starts at `line` up to its first CR or LF (or
 // `stop`), eight bytes at a time, and returns where the next line starts (CR LF, LF and a lone
 // CR each end a line); `entry` tells whether it holds one, `e` (offsets from `line`) which.
-inline const char* ScanLine(const char* line, const char* stop, bool& entry, Entry& e)
+// With `keyStart` (the first byte of a folded key, ASCII), a line whose key cannot start with it
+// is only skipped: a reader after one key reads the few lines that may hold it.
+inline const char* ScanLine(const char* line, const char* stop, bool& entry, Entry& e,
+                            char keyStart = 0)
 {
     const char* p = line;
     while (p < stop && IsBlank(*p))
         ++p;
+    if (keyStart != 0 && p < stop) {
+        auto c = static_cast<unsigned char>(*p);
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<unsigned char>(c + ('a' - 'A'));
+        // A byte beyond ASCII may fold to the letter; it is read whole.
+        if (c < 0x80 && c != static_cast<unsigned char>(keyStart)) {
+            entry = false;
+            qsizetype next;
+            LineEnd(line, p - line, stop - line, next);
+            return line + next;
+        }
+    }
     // One pass finds where the line ends, its first "=", and whether it holds a NUL.
     const char* eq = nullptr;
     bool nul = false;

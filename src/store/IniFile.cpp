@@ -220,10 +220,12 @@ QString IniSnapshot::ReadString(int section, const IniKey& key, const QString& d
     const char* const base = data_->bytes.constData();
     const char* const stop = base + s.end;
     // The first line of the key met is the one that counts.
+    const auto first = key.folded.isEmpty() ? 0 : static_cast<unsigned char>(key.folded[0]);
+    const char keyStart = first < 0x80 ? static_cast<char>(first) : 0;
     for (const char* line = base + s.bodyBegin; line < stop;) {
         bool entry;
         Ini::Entry e;
-        const char* const next = Ini::ScanLine(line, stop, entry, e);
+        const char* const next = Ini::ScanLine(line, stop, entry, e, keyStart);
         if (entry && Ini::KeyEquals(line + e.keyOff, e.keyLen, key.folded))
             return TextCodec::Decode(line + e.valOff, e.valLen);
         line = next;
