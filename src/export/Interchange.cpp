@@ -164,8 +164,14 @@ ImportReport ImportVCard(const DataPaths& paths, const QString& file, const QStr
                        suffix;
             }
             taken.insert(name.toCaseFolded());
-            if (hasPhoto)
-                photos.emplace_back(name, PhotoForRecord(card.photo, card.photoType, where));
+            // One damaged photo costs its own card nothing but the photo, and the report says so.
+            if (hasPhoto) {
+                try {
+                    photos.emplace_back(name, PhotoForRecord(card.photo, card.photoType, where));
+                } catch (const RolvikError& e) {
+                    card.unplaced << QStringLiteral("PHOTO (not saved): ") + e.message();
+                }
+            }
             if (base != card.recordName)
                 report.renamed.push_back({report.cards + 1, card.recordName, name});
             batch.WriteSection(name, RecordEntries(card.record));

@@ -5,6 +5,7 @@
 #include "store/RecordTexts.h"
 #include "store/TextCodec.h"
 
+#include <QDate>
 #include <QHash>
 #include <QRegularExpression>
 #include <QUrl>
@@ -72,32 +73,69 @@ QString ExactProperty(Field f)
     return QStringLiteral("X-ROLVIK-") + QString(Info(f).key).toUpper();
 }
 
-// BDAY as "YYYYMMDD", "YYYY-MM-DD", "--MMDD", "--MM-DD", a date-time, or a year alone.
-void ReadBirthday(const QString& text, ContactRecord& r)
+// How much of a property found its place in the record.
+enum class Placed { No, Partly, Whole };
+
+// The year that stands for "no year": Apple writes it with X-APPLE-OMIT-YEAR, Thunderbird's
+// CardBook without a word.
+constexpr int kNoYear = 1604;
+
+// BDAY as "YYYYMMDD", "YYYY-MM-DD", "--MMDD", "--MM-DD", a date-time, or a year alone. A date
+// that is no date (31 February), a text birthday or a year of "no year" is not placed as one;
+// the time of a date-time is left out.
+Placed ReadBirthday(const Property& p, ContactRecord& r)
 {
-    static const QRegularExpression full(QStringLiteral("^(\\d{4})-?(\\d{2})-?(\\d{2})(?:T.*)?$"));
+    static const QRegularExpression full(
+        QStringLiteral("^(\\d{4})-?(\\d{2})-?(\\d{2})(T.*)?$"));
     static const QRegularExpression noYear(QStringLiteral("^--(\\d{2})-?(\\d{2})$"));
     static const QRegularExpression yearOnly(QStringLiteral("^(\\d{4})$"));
-    const QString t = text.trimmed();
+    if (p.Param(QStringLiteral("VALUE")).compare(QLatin1String("text"), Qt::CaseInsensitive) == 0)
+        return Placed::No;
+    const QString t = p.Text().trimmed();
+    const QString omitted = p.Param(QStringLiteral("X-APPLE-OMIT-YEAR"));
+    const auto isYear = [&omitted](const QString& year) {
+        return year.toInt() != kNoYear && year != omitted;
+    };
     QRegularExpressionMatch m;
+    QString year;
     int month = 0, day = 0;
+    bool timeLeftOut = false;
     if ((m = full.match(t)).hasMatch()) {
-        r.SetText(Field::Year, m.captured(1));
+        year = m.captured(1);
         month = m.captured(2).toInt();
         day = m.captured(3).toInt();
+        timeLeftOut = !m.captured(4).isEmpty();
     } else if ((m = noYear.match(t)).hasMatch()) {
         month = m.captured(1).toInt();
         day = m.captured(2).toInt();
     } else if ((m = yearOnly.match(t)).hasMatch()) {
+        if (!isYear(m.captured(1)))
+            return Placed::No;
         r.SetText(Field::Year, m.captured(1));
-        return;
+        return Placed::Whole;
     } else {
-        return;
+        return Placed::No;
     }
-    if (month >= 1 && month <= 12 && day >= 1 && day <= 31) {
-        r.SetNumber(Field::Month, month - 1);
-        r.SetNumber(Field::Date, day);
-    }
+    // A day the month never has is no date; 29 February stands in every year, as the record
+    // keeps no leap-year rule.
+    if (month < 1 || month > 12 || day < 1 || day > QDate(2000, month, 1).daysInMonth())
+        return Placed::No;
+    if (!year.isEmpty() && isYear(year))
+        r.SetText(Field::Year, year);
+    r.SetNumber(Field::Month, month - 1);
+    r.SetNumber(Field::Date, day);
+    return timeLeftOut ? Placed::Partly : Placed::Whole;
+}
+
+// Where a card has several properties of one kind, the one it prefers: the lowest PREF, or
+// one typed "pref"; the first among equals.
+int Preference(const Property& p)
+{
+    bool ok = false;
+    const int pref = p.Param(QStringLiteral("PREF")).toInt(&ok);
+    if (ok && pref >= 1)
+        return pref;
+    return p.HasType("pref") ? 1 : 101;
 }
 
 enum class Phone { Voice, Cell, Fax, None };
@@ -179,16 +217,27 @@ Kind KindOf(const QString& name)
 }
 
 // The standard properties of a card as a record, marking what found a place.
-ContactRecord Standard(const QList<Property>& props, QList<bool>& placed, QString& formatted)
+ContactRecord Standard(const QList<Property>& props, QList<Placed>& placed, QString& formatted)
 {
     ContactRecord r;
-    bool phone[3] = {}, email = false, url = false, adr = false, org = false, title = false,
-         nick = false, gender = false, bday = false;
+    bool url = false, org = false, title = false, nick = false, gender = false, bday = false;
     bool social[3] = {};
     QStringList tags;
+    // Telephones of each kind, e-mail addresses and addresses: the card's preferred one of each.
+    const int kEmail = 3, kAdr = 4;
+    int chosen[5] = {-1, -1, -1, -1, -1};
     for (int i = 0; i < props.size(); ++i) {
         const Property& p = props[i];
-        bool took = false;
+        const Kind kind = KindOf(p.name);
+        int slot = kind == Kind::Email ? kEmail : kind == Kind::Adr ? kAdr : -1;
+        if (kind == Kind::Tel && PhoneKind(p) != Phone::None)
+            slot = int(PhoneKind(p));
+        if (slot >= 0 && (chosen[slot] < 0 || Preference(p) < Preference(props[chosen[slot]])))
+            chosen[slot] = i;
+    }
+    for (int i = 0; i < props.size(); ++i) {
+        const Property& p = props[i];
+        bool took = false, partly = false;
         switch (KindOf(p.name)) {
         case Kind::Other:
             break;
@@ -210,32 +259,36 @@ ContactRecord Standard(const QList<Property>& props, QList<bool>& placed, QStrin
             break;
         case Kind::Gender:
             if (!gender) {
-                const QString g = p.Components().value(0).trimmed().toUpper();
+                const QStringList parts = p.Components();
+                const QString g = parts.value(0).trimmed().toUpper();
                 r.SetNumber(Field::Gen, g.startsWith(QLatin1Char('F'))   ? 0
                                         : g.startsWith(QLatin1Char('M')) ? 1
                                                                          : kGenUnknown);
                 took = gender = true;
+                // The identity text after ";" has no place.
+                partly = parts.size() > 1 && !parts.mid(1).join(QString()).trimmed().isEmpty();
             }
             break;
         case Kind::Bday:
             if (!bday) {
-                ReadBirthday(p.Text(), r);
-                took = bday = true;
+                const Placed how = ReadBirthday(p, r);
+                took = bday = how != Placed::No;
+                partly = how == Placed::Partly;
             }
             break;
         case Kind::Tel: {
             const Phone kind = PhoneKind(p);
             const Field fields[] = {Field::PN, Field::HPN, Field::Fax};
-            if (kind != Phone::None && !phone[int(kind)]) {
+            if (kind != Phone::None && chosen[int(kind)] == i) {
                 r.SetText(fields[int(kind)], ForRecord(PhoneNumber(p)));
-                took = phone[int(kind)] = true;
+                took = true;
             }
             break;
         }
         case Kind::Email:
-            if (!email) {
+            if (chosen[kEmail] == i) {
                 r.SetText(Field::Mail, ForRecord(p.Text()));
-                took = email = true;
+                took = true;
             }
             break;
         case Kind::Url:
@@ -245,7 +298,7 @@ ContactRecord Standard(const QList<Property>& props, QList<bool>& placed, QStrin
             }
             break;
         case Kind::Adr:
-            if (!adr) {
+            if (chosen[kAdr] == i) {
                 QString label = p.Param(QStringLiteral("LABEL"));
                 if (label.isEmpty()) {
                     QStringList parts = p.Components();
@@ -255,13 +308,16 @@ ContactRecord Standard(const QList<Property>& props, QList<bool>& placed, QStrin
                     label = parts.join(QStringLiteral(", "));
                 }
                 r.SetText(Field::Address, ForRecord(label, QStringLiteral(", ")));
-                took = adr = true;
+                took = true;
             }
             break;
         case Kind::Org:
             if (!org) {
-                r.SetText(Field::Company, ForRecord(p.Components().value(0)));
+                // The company is the organisation's name; its units have no place.
+                const QStringList units = p.Components();
+                r.SetText(Field::Company, ForRecord(units.value(0)));
                 took = org = true;
+                partly = !units.mid(1).join(QString()).trimmed().isEmpty();
             }
             break;
         case Kind::Title:
@@ -312,7 +368,7 @@ ContactRecord Standard(const QList<Property>& props, QList<bool>& placed, QStrin
             break;
         }
         if (took)
-            placed[i] = true;
+            placed[i] = partly ? Placed::Partly : Placed::Whole;
     }
     if (!tags.isEmpty())
         r.SetText(Field::Tag, tags.join(QStringLiteral(", ")));
@@ -322,7 +378,7 @@ ContactRecord Standard(const QList<Property>& props, QList<bool>& placed, QStrin
 // What the standard properties say, without the exact values of Rolvik's own.
 ContactRecord StandardOnly(const QList<Property>& props)
 {
-    QList<bool> placed(props.size(), false);
+    QList<Placed> placed(props.size(), Placed::No);
     QString formatted;
     ContactRecord r = Standard(props, placed, formatted);
     r.SetText(Field::Name, formatted);
@@ -379,14 +435,17 @@ QByteArray Write(const Entry& entry)
         gen == 0   ? QStringLiteral("F")
         : gen == 1 ? QStringLiteral("M")
                    : QStringLiteral("U"));
+    // Only a date that is one: 29 February of a year that is not a leap year goes without its
+    // year ("--0229"), and the year then goes in the record's own X-ROLVIK-YEAR below.
     const int month = r.Number(Field::Month), day = r.Number(Field::Date);
-    if (month >= 0 && month < 12 && day >= 1 && day <= 31) {
+    if (month >= 0 && month < 12 && day >= 1 && day <= QDate(2000, month + 1, 1).daysInMonth()) {
         const QString mmdd = QStringLiteral("%1%2")
                                  .arg(month + 1, 2, 10, QLatin1Char('0'))
                                  .arg(day, 2, 10, QLatin1Char('0'));
         const QString year = r.Text(Field::Year).trimmed();
-        add(QStringLiteral("BDAY"), {},
-            kYear.match(year).hasMatch() ? year + mmdd : QStringLiteral("--") + mmdd);
+        const bool dated =
+            kYear.match(year).hasMatch() && QDate(year.toInt(), month + 1, day).isValid();
+        add(QStringLiteral("BDAY"), {}, dated ? year + mmdd : QStringLiteral("--") + mmdd);
     }
     const struct {
         Field field;
@@ -470,7 +529,7 @@ Imported FromCard(const Card& card)
 {
     Imported out;
     const QList<Property>& props = card.properties;
-    QList<bool> placed(props.size(), false);
+    QList<Placed> placed(props.size(), Placed::No);
     QString formatted;
     out.record = Standard(props, placed, formatted);
     out.record.SetText(Field::Name, formatted);
@@ -479,7 +538,7 @@ Imported FromCard(const Card& card)
         const Property& p = props[i];
         if (p.name == QLatin1String("X-ROLVIK-RECORD")) {
             exactRecord = p.Text();
-            placed[i] = true;
+            placed[i] = Placed::Whole;
             continue;
         }
         if (p.name == QLatin1String("PHOTO") && out.photo.isEmpty() && p.hasBinary) {
@@ -490,7 +549,7 @@ Imported FromCard(const Card& card)
                     out.photoType = t.startsWith(QLatin1String("image/")) ? t.mid(6) : t;
             if (!p.Param(QStringLiteral("X-ROLVIK-BAD-DATA")).isEmpty())
                 out.photoType = QStringLiteral("bad");
-            placed[i] = true;
+            placed[i] = Placed::Whole;
             continue;
         }
         static const QHash<QString, Field> exact = [] {
@@ -506,10 +565,10 @@ Imported FromCard(const Card& card)
                 const int v = p.Text().toInt(&ok);
                 if (ok)
                     out.record.SetNumber(f.field, v);
-                placed[i] = ok;
+                placed[i] = ok ? Placed::Whole : Placed::No;
             } else {
                 out.record.SetText(f.field, Exact(p.Text()));
-                placed[i] = true;
+                placed[i] = Placed::Whole;
             }
         }
     }
@@ -534,13 +593,17 @@ Imported FromCard(const Card& card)
     if (name.isEmpty())
         name = out.record.Text(Field::Mail);
     out.recordName = RecordNameFrom(name);
-    // A text that did not decode is placed as it stands, and listed all the same.
+    // A text that did not decode is placed as it stands, and listed all the same, as is a
+    // property only part of which found a place.
     for (int i = 0; i < props.size(); ++i) {
         const bool damaged =
             !props[i].hasBinary && !props[i].Param(QStringLiteral("X-ROLVIK-BAD-DATA")).isEmpty();
-        if (!placed[i] || damaged)
-            out.unplaced << props[i].Describe() +
-                                (damaged ? QStringLiteral(" (could not be decoded)") : QString());
+        if (damaged)
+            out.unplaced << props[i].Describe() + QStringLiteral(" (could not be decoded)");
+        else if (placed[i] == Placed::Partly)
+            out.unplaced << props[i].Describe() + QStringLiteral(" (only part of it placed)");
+        else if (placed[i] == Placed::No)
+            out.unplaced << props[i].Describe();
     }
     return out;
 }

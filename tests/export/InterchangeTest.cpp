@@ -253,8 +253,12 @@ print(json.dumps(out))
             const QString mmdd = QStringLiteral("%1%2")
                                      .arg(month + 1, 2, 10, QLatin1Char('0'))
                                      .arg(day, 2, 10, QLatin1Char('0'));
+            // A date that is one keeps its year; 29 February of a year that is not a leap
+            // year goes without it.
             const QString year = s.record.Text(Field::Year);
-            bday = year.size() == 4 && year.toInt() > 0 ? year + mmdd : QStringLiteral("--") + mmdd;
+            bday = year.size() == 4 && QDate(year.toInt(), month + 1, day).isValid()
+                       ? year + mmdd
+                       : QStringLiteral("--") + mmdd;
         }
         EXPECT_EQ(c[QStringLiteral("bday")].toString(), bday) << name.toStdString();
         const QString photo =
@@ -451,7 +455,8 @@ TEST_F(Import, VCard3GroupedPropertiesAndAPngPhoto)
     EXPECT_EQ(ann.Text(Field::Tag), QStringLiteral("friend, sailing"));
     ASSERT_EQ(report.unplaced.size(), 1);
     EXPECT_EQ(report.unplaced[0].unplaced,
-              QStringList({"X-ABLABEL: _$!<Other>!$_", "EMAIL;TYPE=internet: second@example.org",
+              QStringList({"ORG: Fjord & Co;Design (only part of it placed)",
+                           "X-ABLABEL: _$!<Other>!$_", "EMAIL;TYPE=internet: second@example.org",
                            "TEL;TYPE=cell: +47 911", "ANNIVERSARY: 2015-06-20",
                            "NOTE: Line one line two"}));
     // The PNG became a JPEG of the same size.
@@ -690,6 +695,95 @@ TEST_F(Import, APhotoThatCannotBeWrittenLeavesEverythingAsItWas)
     EXPECT_EQ(Sections(), QStringList({"Old", "Alpha", "Zed"}));
 }
 
+// An export with damaged photos (cut short, not a picture, not base64) loses only those photos:
+// every card is imported, and the report names each card whose photo was not saved, and why.
+TEST_F(Import, ADamagedPhotoCostsOnlyThatPhoto)
+{
+    const QByteArray good = MakeJpeg(16, 16);
+    auto card = [](const char* name, const QByteArray& photo) {
+        return "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:" + QByteArray(name) + "\r\n" + photo +
+               "END:VCARD\r\n";
+    };
+    const QByteArray bytes =
+        card("One", "PHOTO;ENCODING=b;TYPE=JPEG:" + good.toBase64() + "\r\n") +
+        card("Cut", "PHOTO;ENCODING=b;TYPE=JPEG:" + good.left(300).toBase64() + "\r\n") +
+        card("Text", "PHOTO:data:image/png;base64," + QByteArray("not a picture").toBase64() +
+                         "\r\n") +
+        card("Noise", "PHOTO;ENCODING=b;TYPE=JPEG:@@@@\r\n") +
+        card("Two", "PHOTO;ENCODING=b;TYPE=JPEG:" + good.toBase64() + "\r\n");
+    const auto report =
+        Interchange::ImportVCard(paths, Write("android.vcf", bytes), QStringLiteral("Friends"));
+    EXPECT_EQ(report.records, QStringList({"One", "Cut", "Text", "Noise", "Two"}));
+    for (const char* name : {"One", "Two"})
+        EXPECT_EQ(Photos::ReadFile(*paths.ExistingPhotoFile(QStringLiteral("Friends"),
+                                                            QLatin1String(name))),
+                  good);
+    const struct {
+        int card;
+        const char* name;
+        const char* why;
+    } damaged[] = {{2, "Cut", "photo of card 2"},
+                   {3, "Text", "not a picture"},
+                   {4, "Noise", "not valid base64"}};
+    ASSERT_EQ(report.unplaced.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const auto& d = damaged[i];
+        EXPECT_FALSE(paths.ExistingPhotoFile(QStringLiteral("Friends"), QLatin1String(d.name)));
+        EXPECT_EQ(report.unplaced[i].number, d.card);
+        ASSERT_EQ(report.unplaced[i].unplaced.size(), 1);
+        const QString line = report.unplaced[i].unplaced[0];
+        EXPECT_TRUE(line.startsWith(QLatin1String("PHOTO (not saved): ")) &&
+                    line.contains(QLatin1String(d.why)))
+            << line.toStdString();
+    }
+}
+
+// What a card says that the record cannot hold exactly is never dropped without a word; of
+// several telephones, addresses or e-mail addresses the preferred one is placed; a year that
+// means "no year" is not taken for a year.
+TEST_F(Import, PreferredValuesAndEveryPartNotPlacedReported)
+{
+    const struct {
+        const char* shape;
+        QByteArray body;
+        Field field;
+        const char* value;
+        QStringList unplaced;
+    } cases[] = {
+        {"PREF=1 among cells", "TEL;TYPE=cell:1\r\nTEL;TYPE=cell;PREF=1:2\r\n", Field::HPN, "2",
+         {"TEL;TYPE=cell: 1"}},
+        {"the lowest PREF", "EMAIL;PREF=3:a@x\r\nEMAIL;PREF=2:b@x\r\nEMAIL:c@x\r\n", Field::Mail,
+         "b@x", {"EMAIL: a@x", "EMAIL: c@x"}},
+        {"TYPE=pref", "ADR:;;A;;;;\r\nADR;TYPE=home,pref:;;B;;;;\r\n", Field::Address, "B",
+         {"ADR: ;;A;;;;"}},
+        {"a text birthday", "BDAY;VALUE=text:circa 1800\r\n", Field::Year, "",
+         {"BDAY: circa 1800"}},
+        {"an impossible date", "BDAY:19900231\r\n", Field::Year, "", {"BDAY: 19900231"}},
+        {"a date-time's time", "BDAY:19900131T1200\r\n", Field::Year, "1990",
+         {"BDAY: 19900131T1200 (only part of it placed)"}},
+        {"the organisation's units", "ORG:IBM;Accounting\r\n", Field::Company, "IBM",
+         {"ORG: IBM;Accounting (only part of it placed)"}},
+        {"4.0 without a year", "BDAY:--0315\r\n", Field::Date, "15", {}},
+        {"Apple's omitted year", "BDAY;X-APPLE-OMIT-YEAR=1604:1604-03-15\r\n", Field::Year, "",
+         {}},
+        {"CardBook's year 1604", "BDAY:16040315\r\n", Field::Year, "", {}},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shape);
+        const QString group = QStringLiteral("Case%1").arg(++number);
+        const auto report = Interchange::ImportVCard(
+            paths,
+            Write("case.vcf", "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:X\r\n" + c.body + "END:VCARD\r\n"),
+            group);
+        const ContactRecord r = Record(QStringLiteral("X"), group);
+        EXPECT_EQ(Info(c.field).isNumber ? QString::number(r.Number(c.field)) : r.Text(c.field),
+                  QString::fromUtf8(c.value));
+        EXPECT_EQ(report.unplaced.isEmpty() ? QStringList() : report.unplaced[0].unplaced,
+                  c.unplaced);
+    }
+}
+
 TEST_F(Import, BadFilesAreRefusedWithAClearMessageAndChangeNothing)
 {
     SaveOld();
@@ -712,16 +806,6 @@ TEST_F(Import, BadFilesAreRefusedWithAClearMessageAndChangeNothing)
         {"noname.vcf", good + "BEGIN:VCARD\r\nVERSION:4.0\r\nTEL:1\r\nEND:VCARD\r\n",
          "card 2 (line 5) has no name"},
         {"cut.vcf", good + "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Cut", "cut short"},
-        {"badphoto.vcf",
-         "BEGIN:VCARD\r\nFN:P\r\nPHOTO:data:image/png;base64," +
-             QByteArray("not a picture").toBase64() + "\r\nEND:VCARD\r\n",
-         "not a picture"},
-        {"badjpeg.vcf",
-         "BEGIN:VCARD\r\nFN:J\r\nPHOTO:data:image/jpeg;base64," +
-             MakeJpeg(20, 20).left(300).toBase64() + "\r\nEND:VCARD\r\n",
-         "photo of card 1"},
-        {"badbase64.vcf", "BEGIN:VCARD\r\nFN:B\r\nPHOTO;ENCODING=b;TYPE=JPEG:@@@@\r\nEND:VCARD\r\n",
-         "not valid base64"},
         {"big.vcf", {}, "too large"},
     };
     for (const auto& c : cases) {
