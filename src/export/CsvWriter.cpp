@@ -28,15 +28,17 @@ QString Quoted(const QString& text)
 
 } // namespace
 
-QString QuoteIfComma(const QString& text)
+QString QuoteIfNeeded(const QString& text)
 {
-    return text.contains(QLatin1Char(',')) ? Quoted(text) : text;
+    const bool needed = text.contains(QLatin1Char(',')) || text.contains(QLatin1Char('\r')) ||
+                        text.contains(QLatin1Char('\n')) || text.startsWith(QLatin1Char('"'));
+    return needed ? Quoted(text) : text;
 }
 
 QString CsvField(int column, const QString& text)
 {
     return CsvColumns()[static_cast<size_t>(column)].alwaysQuoted ? Quoted(text)
-                                                                  : QuoteIfComma(text);
+                                                                  : QuoteIfNeeded(text);
 }
 
 QString CsvHeader(const std::vector<bool>& ticked)

@@ -18,9 +18,12 @@ struct CsvColumn {
 };
 const std::array<CsvColumn, kViewerColumnCount>& CsvColumns();
 
-// The text in double quotes when it holds a comma, else unchanged. Inside the quotes a double
-// quote is doubled, so that a value holding both stays one field.
-QString QuoteIfComma(const QString& text);
+// The text in double quotes when a reader would otherwise cut it or take its quotes for the
+// field's (RFC 4180): when it holds a comma, a CR or an LF, or starts with a double quote; else
+// unchanged. Inside the quotes a double quote is doubled. A value starting with "=", "+", "-" or
+// "@" stays as it is (telephone numbers start with "+"), though a spreadsheet may read it as a
+// formula.
+QString QuoteIfNeeded(const QString& text);
 // A field by its column's rule.
 QString CsvField(int column, const QString& text);
 // The header line and a row line over the ticked columns, without their line end.

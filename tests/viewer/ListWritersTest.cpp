@@ -195,9 +195,13 @@ TEST(ListWriters, XmlNamesAndTextFieldsByTheirRules)
 
 TEST(CsvWriter, FieldsByTheirColumnsRule)
 {
-    EXPECT_EQ(QuoteIfComma(QStringLiteral("Smith, John")), QStringLiteral("\"Smith, John\""));
-    EXPECT_EQ(QuoteIfComma(QStringLiteral("5\" tall")), QStringLiteral("5\" tall"));
-    EXPECT_EQ(QuoteIfComma(QStringLiteral("a \"b\", c")), QStringLiteral("\"a \"\"b\"\", c\""));
+    EXPECT_EQ(QuoteIfNeeded(QStringLiteral("Smith, John")), QStringLiteral("\"Smith, John\""));
+    EXPECT_EQ(QuoteIfNeeded(QStringLiteral("5\" tall")), QStringLiteral("5\" tall"));
+    EXPECT_EQ(QuoteIfNeeded(QStringLiteral("\"Bob\" Smith")), QStringLiteral("\"\"\"Bob\"\" Smith\""));
+    EXPECT_EQ(QuoteIfNeeded(QStringLiteral("a\rb")), QStringLiteral("\"a\rb\""));
+    for (const char* bare : {"=1+2", "+47 1", "-x", "@y"})
+        EXPECT_EQ(QuoteIfNeeded(QLatin1String(bare)), QLatin1String(bare));
+    EXPECT_EQ(QuoteIfNeeded(QStringLiteral("a \"b\", c")), QStringLiteral("\"a \"\"b\"\", c\""));
     EXPECT_EQ(CsvField(12, QStringLiteral("12345")), QStringLiteral("\"12345\""));
     EXPECT_EQ(CsvField(13, QString()), QStringLiteral("\"\""));
     EXPECT_EQ(CsvField(3, QString()), QString());
@@ -266,6 +270,52 @@ TEST(ListWriters, XmlListWithControlCharactersStaysReadable)
               QStringLiteral("a") + r + QStringLiteral("b") + r + r + r + QStringLiteral("\tc"));
     EXPECT_EQ(rows[1].toArray()[10].toString(), grid.rows[1][10]);
     EXPECT_EQ(rows[0].toArray()[1].toString(), grid.rows[0][1]);
+}
+
+// Values that break a CSV reader unless quoted, and values that must stay bare: Python's csv
+// reads every row back as 27 fields, exactly.
+TEST(CsvWriter, PythonsCsvReadsEveryRowAsItsCells)
+{
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    if (python.isEmpty()) {
+        GTEST_SKIP() << "python3 is not installed";
+    }
+    FakeGrid grid;
+    grid.rows[0][3] = QStringLiteral("\"Bob\" Smith");
+    grid.rows[0][4] = QStringLiteral("line one\r\nline two");
+    grid.rows[0][5] = QStringLiteral("a\rb");
+    grid.rows[0][6] = QStringLiteral("c\nd");
+    grid.rows[1][3] = QStringLiteral("=1+2");
+    grid.rows[1][4] = QStringLiteral("+47 900");
+    grid.rows[1][5] = QStringLiteral("-x");
+    grid.rows[1][6] = QStringLiteral("@y");
+    grid.rows[1][7] = QStringLiteral("5\" tall");
+    AppFolder dir;
+    QFile csv(dir.Path(QStringLiteral("l.csv")));
+    ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
+    CsvWriter writer(csv, std::vector<bool>(kViewerColumnCount, true));
+    ASSERT_TRUE(writer.WriteRows(grid));
+    writer.Flush();
+    csv.close();
+    QProcess process;
+    process.start(python, {QStringLiteral("-c"),
+                           QStringLiteral("import csv, json, sys\n"
+                                          "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
+                                          "    print(json.dumps(list(csv.reader(f))[1:]))"),
+                           dir.Path(QStringLiteral("l.csv"))});
+    ASSERT_TRUE(process.waitForFinished(30000));
+    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    const QJsonArray rows = QJsonDocument::fromJson(process.readAllStandardOutput()).array();
+    ASSERT_EQ(rows.size(), 2);
+    for (int r = 0; r < 2; ++r) {
+        QStringList read;
+        for (const QJsonValue& cell : rows[r].toArray())
+            read << cell.toString();
+        EXPECT_EQ(read, QStringList(grid.rows[size_t(r)].begin(), grid.rows[size_t(r)].end()))
+            << "row " << r;
+    }
+    // What needs no quotes keeps the form it had.
+    EXPECT_TRUE(dir.Read(QStringLiteral("l.csv")).contains(",=1+2,+47 900,-x,@y,5\" tall,"));
 }
 
 // What we write, read back by Python's own csv, XML and HTML readers.
