@@ -31,18 +31,24 @@ void AppendGroup(const DataPaths& paths, const QString& group, const QStringList
 {
     const IniSnapshot file = IniFile(paths.GroupFile(group)).Snapshot();
     const QStringList sections = only ? *only : file.ReadSections();
-    // The photo folder listed once: most records of a large book have no photo to look for.
+    // The photo folder resolved and listed once: most records of a large book have no photo to
+    // look for.
+    const GroupPhotos folder(paths, group);
     const QStringList listed =
-        QDir(paths.PhotoFolder(group)).entryList({QStringLiteral("*.jpg")}, QDir::Files);
+        QDir(folder.Folder()).entryList({QStringLiteral("*.jpg")}, QDir::Files);
     const QSet<QString> photos(listed.cbegin(), listed.cend());
     // About twice the group file's size without photos: grown in large steps, not copied over.
     out.reserve(out.size() + 2 * QFileInfo(paths.GroupFile(group)).size());
+    const IniKey uidKey{QLatin1String(VCard::kUidKey)};
     for (const QString& section : sections) {
         QByteArray photo;
         if (photos.contains(section + QStringLiteral(".jpg")))
-            if (const auto path = paths.ExistingPhotoFile(group, section))
+            if (const auto path = folder.Existing(section))
                 photo = Photos::ReadFile(*path);
-        out += VCard::Write({section, ReadRecord(file, section), photo});
+        const int at = file.IndexOf(section);
+        const QString kept = at < 0 ? QString() : file.ReadString(at, uidKey, QString());
+        out += VCard::Write(
+            {section, ReadRecord(file, section), photo, VCard::CardUid(group, section, kept)});
     }
 }
 
@@ -174,7 +180,11 @@ ImportReport ImportVCard(const DataPaths& paths, const QString& file, const QStr
             }
             if (base != card.recordName)
                 report.renamed.push_back({report.cards + 1, card.recordName, name});
-            batch.WriteSection(name, RecordEntries(card.record));
+            // The card's UID stays with its record, so that exporting it again gives it back.
+            std::vector<std::pair<QString, QString>> entries = RecordEntries(card.record);
+            if (!card.uid.isEmpty())
+                entries.emplace_back(QLatin1String(VCard::kUidKey), card.uid);
+            batch.WriteSection(name, entries);
             ++report.cards;
             report.records << name;
             if (!card.unplaced.isEmpty())

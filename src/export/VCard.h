@@ -56,7 +56,14 @@ struct Entry {
     QString recordName;
     ContactRecord record;
     QByteArray photo; // JPEG bytes, or empty
+    QString uid;      // the card's UID (see CardUid)
 };
+
+// The key under which a record keeps the UID of the card it was imported from.
+inline constexpr const char* kUidKey = "UID";
+// The UID of a record's card: the one it keeps from an import, else one made from its group and
+// record name (the same every time, without regard to case, as the names themselves).
+QString CardUid(const QString& group, const QString& record, const QString& kept);
 
 // One card, vCard 4.0, UTF-8, CR LF, folded at 75 octets.
 QByteArray Write(const Entry& entry);
@@ -66,6 +73,7 @@ struct Imported {
     QString recordName; // before it is made unique in its group; empty: the card has no name
     ContactRecord record;
     QByteArray photo;     // as the card holds it; empty: none
+    QString uid;          // the card's UID; empty: none
     QString photoType;    // lower-case media subtype when the card says one ("jpeg", "png")
     QStringList unplaced; // properties with no place in a record, as Describe() gives them
 };

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QUrl>
+#include <QUuid>
 
 #include <algorithm>
 
@@ -500,6 +501,8 @@ QByteArray Write(const Entry& entry)
                                      : Escape(r.Text(f.field)));
     }
     lines << QStringLiteral("X-ROLVIK-RECORD:") + Escape(entry.recordName);
+    if (!entry.uid.isEmpty())
+        lines << QStringLiteral("UID:") + Escape(entry.uid);
 
     QByteArray out;
     out.reserve(1024 + entry.photo.size() * 4 / 3 + entry.photo.size() / 50);
@@ -510,6 +513,18 @@ QByteArray Write(const Entry& entry)
         out += Fold("PHOTO:data:image/jpeg;base64," + entry.photo.toBase64());
     out += "END:VCARD\r\n";
     return out;
+}
+
+QString CardUid(const QString& group, const QString& record, const QString& kept)
+{
+    if (!kept.isEmpty())
+        return kept;
+    // A name-based UUID (RFC 9562 version 5) in a namespace of Rolvik's own.
+    static const QUuid kNamespace(QStringLiteral("{6f1c2a7e-5b3d-4e8a-9c41-2d7b8e0f3a55}"));
+    return QStringLiteral("urn:uuid:") +
+           QUuid::createUuidV5(kNamespace, group.toCaseFolded() + QChar(0x1F) +
+                                               record.toCaseFolded())
+               .toString(QUuid::WithoutBraces);
 }
 
 bool IsOwnProperty(const QString& name)
@@ -538,6 +553,11 @@ Imported FromCard(const Card& card)
         const Property& p = props[i];
         if (p.name == QLatin1String("X-ROLVIK-RECORD")) {
             exactRecord = p.Text();
+            placed[i] = Placed::Whole;
+            continue;
+        }
+        if (p.name == QLatin1String("UID") && out.uid.isEmpty()) {
+            out.uid = ForRecord(p.Text());
             placed[i] = Placed::Whole;
             continue;
         }

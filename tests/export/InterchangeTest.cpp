@@ -174,6 +174,47 @@ TEST_F(Book, ExportedAndImportedEveryKeyAndPhotoComesBack)
     }
 }
 
+// Every card has a UID, the same each time a record is exported, and one of its own: made from
+// the group and record name, or the card's own when the record came from one.
+TEST_F(Book, EveryCardHasAStableUidOfItsOwn)
+{
+    auto uids = [](const QByteArray& vcf) {
+        QStringList out;
+        for (const VCard::Card& card : VCard::Parse(vcf)) {
+            QStringList found;
+            for (const VCard::Property& p : card.properties)
+                if (p.name == QLatin1String("UID"))
+                    found << p.Text();
+            EXPECT_EQ(found.size(), 1) << "one UID a card";
+            out << found.value(0);
+        }
+        return out;
+    };
+    const QByteArray vcf = Interchange::VCardOfGroups(paths, {QStringLiteral("Friends")});
+    const QStringList first = uids(vcf);
+    ASSERT_EQ(first.size(), 62);
+    EXPECT_EQ(QSet<QString>(first.cbegin(), first.cend()).size(), 62) << "no two alike";
+    EXPECT_TRUE(first[0].startsWith(QLatin1String("urn:uuid:"))) << first[0].toStdString();
+    EXPECT_EQ(uids(Interchange::VCardOfGroups(paths, {QStringLiteral("Friends")})), first);
+
+    // Imported into another group, the records keep the cards' UIDs; a card from elsewhere
+    // keeps its own.
+    Interchange::ImportVCard(paths, WriteFile("out.vcf", vcf), QStringLiteral("Copy"));
+    EXPECT_EQ(uids(Interchange::VCardOfGroups(paths, {QStringLiteral("Copy")})), first);
+    Interchange::ImportVCard(
+        paths,
+        WriteFile("other.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Zed\r\n"
+                               "UID:0a1b2c3d-from-a-phone\r\nEND:VCARD\r\n"),
+        QStringLiteral("Other"));
+    EXPECT_EQ(uids(Interchange::VCardOfGroups(paths, {QStringLiteral("Other")})),
+              QStringList{QStringLiteral("0a1b2c3d-from-a-phone")});
+    // Made from the names, without regard to case, as the names are looked up.
+    EXPECT_EQ(VCard::CardUid(QStringLiteral("friends"), QStringLiteral("ANN"), {}),
+              VCard::CardUid(QStringLiteral("Friends"), QStringLiteral("Ann"), {}));
+    EXPECT_NE(VCard::CardUid(QStringLiteral("Friends"), QStringLiteral("Ann"), {}),
+              VCard::CardUid(QStringLiteral("Family"), QStringLiteral("Ann"), {}));
+}
+
 QString BirthdayUidFor(const Records::SaveRequest& s)
 {
     return BirthdayUid(QStringLiteral("Friends"), s.recordName);
