@@ -63,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
         const VCard::Imported imported = VCard::FromCard(card);
         if (imported.recordName.isEmpty())
             continue;
-        const QByteArray written = VCard::Write({imported.recordName, imported.record, {}});
+        const QByteArray written =
+            VCard::Write({imported.recordName, imported.record, {}, imported.uid});
         QList<VCard::Card> again;
         try {
             again = VCard::Parse(written);
@@ -76,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
             std::abort();
         const VCard::Imported back = VCard::FromCard(again[0]);
         if (!(back.record == imported.record) || back.recordName != imported.recordName ||
-            !back.unplaced.isEmpty()) {
+            back.uid != imported.uid || !back.unplaced.isEmpty()) {
             std::fprintf(stderr, "round trip changed the record:\n%s\n", written.constData());
             std::abort();
         }
