@@ -50,6 +50,19 @@ QByteArray Write(void (*writer)(const GridView&, QIODevice&), const GridView& gr
     return buffer.data();
 }
 
+// Python's answer, as JSON, for a script run on one argument; a failure fails the test.
+QJsonDocument Python(const QString& script, const QString& argument)
+{
+    QProcess process;
+    process.start(QStandardPaths::findExecutable(QStringLiteral("python3")),
+                  {QStringLiteral("-c"), script, argument});
+    if (!process.waitForFinished(30000) || process.exitCode() != 0) {
+        ADD_FAILURE() << process.readAllStandardError().toStdString();
+        return {};
+    }
+    return QJsonDocument::fromJson(process.readAllStandardOutput());
+}
+
 // The HTML list built from its table of lines: tabs, text, CR LF; the file ends with an empty
 // line.
 TEST(ListWriters, HtmlByteForByte)
@@ -245,8 +258,7 @@ TEST(CsvWriter, WritesEveryRowAndStopsWhereTheStepSays)
 // everything else, characters beyond the BMP among them, stays exact.
 TEST(ListWriters, XmlListWithControlCharactersStaysReadable)
 {
-    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
-    if (python.isEmpty()) {
+    if (QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty()) {
         GTEST_SKIP() << "python3 is not installed";
     }
     FakeGrid grid;
@@ -254,16 +266,12 @@ TEST(ListWriters, XmlListWithControlCharactersStaysReadable)
     grid.rows[1][10] = QString::fromUtf8("\xF0\x9F\x98\x80 x<y & \"z\"");
     AppFolder dir;
     SaveList(grid, ListType::Xml, dir.Path(QStringLiteral("l.xml")));
-    QProcess process;
-    process.start(python, {QStringLiteral("-c"),
-                           QStringLiteral("import json, sys, xml.etree.ElementTree as ET\n"
-                                          "root = ET.parse(sys.argv[1]).getroot()\n"
-                                          "print(json.dumps([[c.text or '' for c in r] for r in "
-                                          "root]))"),
-                           dir.Path(QStringLiteral("l.xml"))});
-    ASSERT_TRUE(process.waitForFinished(30000));
-    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-    const QJsonArray rows = QJsonDocument::fromJson(process.readAllStandardOutput()).array();
+    const QJsonArray rows = Python(QStringLiteral("import json, sys, xml.etree.ElementTree as ET\n"
+                                                  "root = ET.parse(sys.argv[1]).getroot()\n"
+                                                  "print(json.dumps([[c.text or '' for c in r] "
+                                                  "for r in root]))"),
+                                   dir.Path(QStringLiteral("l.xml")))
+                                .array();
     ASSERT_EQ(rows.size(), 2);
     const QChar r(QChar::ReplacementCharacter);
     EXPECT_EQ(rows[0].toArray()[3].toString(),
@@ -276,8 +284,7 @@ TEST(ListWriters, XmlListWithControlCharactersStaysReadable)
 // reads every row back as 27 fields, exactly.
 TEST(CsvWriter, PythonsCsvReadsEveryRowAsItsCells)
 {
-    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
-    if (python.isEmpty()) {
+    if (QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty()) {
         GTEST_SKIP() << "python3 is not installed";
     }
     FakeGrid grid;
@@ -297,15 +304,12 @@ TEST(CsvWriter, PythonsCsvReadsEveryRowAsItsCells)
     ASSERT_TRUE(writer.WriteRows(grid));
     writer.Flush();
     csv.close();
-    QProcess process;
-    process.start(python, {QStringLiteral("-c"),
-                           QStringLiteral("import csv, json, sys\n"
-                                          "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
-                                          "    print(json.dumps(list(csv.reader(f))[1:]))"),
-                           dir.Path(QStringLiteral("l.csv"))});
-    ASSERT_TRUE(process.waitForFinished(30000));
-    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-    const QJsonArray rows = QJsonDocument::fromJson(process.readAllStandardOutput()).array();
+    const QJsonArray rows =
+        Python(QStringLiteral("import csv, json, sys\n"
+                              "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
+                              "    print(json.dumps(list(csv.reader(f))[1:]))"),
+               dir.Path(QStringLiteral("l.csv")))
+            .array();
     ASSERT_EQ(rows.size(), 2);
     for (int r = 0; r < 2; ++r) {
         QStringList read;
@@ -321,8 +325,7 @@ TEST(CsvWriter, PythonsCsvReadsEveryRowAsItsCells)
 // What we write, read back by Python's own csv, XML and HTML readers.
 TEST(ListWriters, IndependentReadersGiveBackTheCells)
 {
-    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
-    if (python.isEmpty()) {
+    if (QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty()) {
         GTEST_SKIP() << "python3 is not installed";
     }
     // CR and LF cannot stand in the text list (CR becomes "|", LF is dropped) nor, for HTML,
@@ -367,11 +370,7 @@ p = P(); p.feed(open(d + '/l.html', encoding='utf-8').read())
 out['html'] = p.rows[1:]
 print(json.dumps(out))
 )PY";
-    QProcess process;
-    process.start(python, {QStringLiteral("-c"), QLatin1String(script), dir.AppDir()});
-    ASSERT_TRUE(process.waitForFinished(30000));
-    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-    const QJsonObject out = QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+    const QJsonObject out = Python(QLatin1String(script), dir.AppDir()).object();
     auto rowsOf = [&out](const char* key) {
         std::vector<QStringList> rows;
         for (const QJsonValue& row : out.value(QLatin1String(key)).toArray()) {
