@@ -416,12 +416,13 @@ void IdManagerPage::ExportGroupsVCard()
     if (groups.isEmpty())
         return;
     const auto choice = platform_.dialogs->SaveFile(
-        {QStringLiteral("Export to vCard"), QStringLiteral("vCard File (*.vcf)|*.vcf"),
+        {QStringLiteral("Export to vCard"), QLatin1String(VCard::kSaveFilter),
          QStringLiteral("vcf"),
          groups.size() == 1 ? groups[0] + QStringLiteral(".vcf") : QStringLiteral("contacts.vcf")});
     if (!choice)
         return;
-    const QByteArray cards = Interchange::VCardOfGroups(paths_, groups);
+    const QByteArray cards = Interchange::VCardOfGroups(
+        paths_, groups, VCard::VersionOfFilter(choice->filterIndex));
     SaveWholeFile(choice->fileName, cards);
     emit done(SavedMessage(LinesCount(cards, "BEGIN:VCARD"), QStringLiteral("record"),
                            choice->fileName));

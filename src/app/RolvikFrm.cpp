@@ -259,11 +259,13 @@ void TRolvikFrm::ExportViewerVCard()
     if (rows.isEmpty())
         return; // an empty grid gives no file, as its other exports do
     const auto choice = platform_.dialogs->SaveFile(
-        {QStringLiteral("Export vCard"), QStringLiteral("vCard File (*.vcf)|*.vcf"),
-         QStringLiteral("vcf"), QStringLiteral("contacts.vcf")});
+        {QStringLiteral("Export vCard"), QLatin1String(VCard::kSaveFilter), QStringLiteral("vcf"),
+         QStringLiteral("contacts.vcf")});
     if (!choice)
         return;
-    SaveWholeFile(choice->fileName, Interchange::VCardOfRecords(paths_, rows));
+    SaveWholeFile(choice->fileName,
+                  Interchange::VCardOfRecords(paths_, rows,
+                                              VCard::VersionOfFilter(choice->filterIndex)));
     ShowDone(SavedMessage(rows.size(), QStringLiteral("record"), choice->fileName));
 }
 

@@ -27,7 +27,7 @@ namespace
 const QString kJpg = QStringLiteral(".jpg");
 
 void AppendGroup(const DataPaths& paths, const QString& group, const QStringList* only,
-                 QByteArray& out)
+                 VCard::Version version, QByteArray& out)
 {
     const IniSnapshot file = IniFile(paths.GroupFile(group)).Snapshot();
     const QStringList sections = only ? *only : file.ReadSections();
@@ -48,7 +48,8 @@ void AppendGroup(const DataPaths& paths, const QString& group, const QStringList
         const int at = file.IndexOf(section);
         const QString kept = at < 0 ? QString() : file.ReadString(at, uidKey, QString());
         out += VCard::Write(
-            {section, ReadRecord(file, section), photo, VCard::CardUid(group, section, kept)});
+            {section, ReadRecord(file, section), photo, VCard::CardUid(group, section, kept)},
+            version);
     }
 }
 
@@ -76,15 +77,17 @@ QByteArray PhotoForRecord(const QByteArray& bytes, const QString& type, const QS
 
 } // namespace
 
-QByteArray VCardOfGroups(const DataPaths& paths, const QStringList& groups)
+QByteArray VCardOfGroups(const DataPaths& paths, const QStringList& groups,
+                         VCard::Version version)
 {
     QByteArray out;
     for (const QString& group : groups)
-        AppendGroup(paths, group, nullptr, out);
+        AppendGroup(paths, group, nullptr, version, out);
     return out;
 }
 
-QByteArray VCardOfRecords(const DataPaths& paths, const RecordRefs& records)
+QByteArray VCardOfRecords(const DataPaths& paths, const RecordRefs& records,
+                          VCard::Version version)
 {
     QByteArray out;
     // Consecutive rows of one group share one read of its file.
@@ -93,7 +96,7 @@ QByteArray VCardOfRecords(const DataPaths& paths, const RecordRefs& records)
         QStringList sections;
         for (; i < records.size() && records[i].first == group; ++i)
             sections << records[i].second;
-        AppendGroup(paths, group, &sections, out);
+        AppendGroup(paths, group, &sections, version, out);
     }
     return out;
 }

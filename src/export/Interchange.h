@@ -1,5 +1,6 @@
 #pragma once
 
+#include "export/VCard.h"
 #include "store/DataPaths.h"
 
 #include <QByteArray>
@@ -18,10 +19,12 @@ namespace Interchange
 // (group, record) pairs.
 using RecordRefs = QList<std::pair<QString, QString>>;
 
-// Every record of these groups, in file order, as one vCard 4.0 file with the photos.
-QByteArray VCardOfGroups(const DataPaths& paths, const QStringList& groups);
+// Every record of these groups, in file order, as one vCard file with the photos.
+QByteArray VCardOfGroups(const DataPaths& paths, const QStringList& groups,
+                         VCard::Version version = VCard::Version::V4);
 // These records, in this order.
-QByteArray VCardOfRecords(const DataPaths& paths, const RecordRefs& records);
+QByteArray VCardOfRecords(const DataPaths& paths, const RecordRefs& records,
+                          VCard::Version version = VCard::Version::V4);
 
 struct ImportReport {
     QString group;

@@ -11,7 +11,7 @@
 #include <utility>
 
 // vCard files: reading the versions other programs write (2.1, 3.0, 4.0) and writing 4.0
-// (RFC 6350), and the mapping between a card and a record.
+// (RFC 6350) or 3.0 (RFC 2426), and the mapping between a card and a record.
 namespace VCard
 {
 
@@ -65,8 +65,21 @@ inline constexpr const char* kUidKey = "UID";
 // record name (the same every time, without regard to case, as the names themselves).
 QString CardUid(const QString& group, const QString& record, const QString& kept);
 
-// One card, vCard 4.0, UTF-8, CR LF, folded at 75 octets.
-QByteArray Write(const Entry& entry);
+// The version a file is written in: 4.0, or 3.0 for programs that read only 3.0 (and the form
+// of photo every CardDAV server must accept, which vobject-based programs keep).
+enum class Version { V4, V3 };
+// The filter of a save dialog offering both; its index (1-based) gives the version.
+inline constexpr const char* kSaveFilter =
+    "vCard 4.0 (*.vcf)|*.vcf|vCard 3.0, for programs that read only 3.0 (*.vcf)|*.vcf";
+inline Version VersionOfFilter(int filterIndex)
+{
+    return filterIndex == 2 ? Version::V3 : Version::V4;
+}
+
+// One card, UTF-8, CR LF, folded at 75 octets. The two versions carry the same mapping; 3.0
+// writes the gender as X-GENDER, the address without its LABEL parameter and the photo as
+// "PHOTO;ENCODING=b;TYPE=JPEG:".
+QByteArray Write(const Entry& entry, Version version = Version::V4);
 
 // What a card becomes.
 struct Imported {

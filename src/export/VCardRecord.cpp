@@ -402,8 +402,9 @@ QString QuotedParam(const QString& value)
 
 } // namespace
 
-QByteArray Write(const Entry& entry)
+QByteArray Write(const Entry& entry, Version version)
 {
+    const bool v3 = version == Version::V3;
     const ContactRecord& r = entry.record;
     QList<Property> standard; // what a reader of the standard properties will see
     QList<QString> lines;
@@ -432,7 +433,7 @@ QByteArray Write(const Entry& entry)
     if (!r.Text(Field::NName).isEmpty())
         add(QStringLiteral("NICKNAME"), {}, Escape(r.Text(Field::NName)));
     const int gen = r.Number(Field::Gen);
-    add(QStringLiteral("GENDER"), {},
+    add(v3 ? QStringLiteral("X-GENDER") : QStringLiteral("GENDER"), {},
         gen == 0   ? QStringLiteral("F")
         : gen == 1 ? QStringLiteral("M")
                    : QStringLiteral("U"));
@@ -461,7 +462,8 @@ QByteArray Write(const Entry& entry)
     if (!r.Text(Field::Web).isEmpty())
         add(QStringLiteral("URL"), {}, Escape(r.Text(Field::Web)));
     if (!r.Text(Field::Address).isEmpty())
-        add(QStringLiteral("ADR"), QStringLiteral(";LABEL=") + QuotedParam(r.Text(Field::Address)),
+        add(QStringLiteral("ADR"),
+            v3 ? QString() : QStringLiteral(";LABEL=") + QuotedParam(r.Text(Field::Address)),
             QStringLiteral(";;") + Escape(r.Text(Field::Address)) + QStringLiteral(";;;;"));
     if (!r.Text(Field::Company).isEmpty())
         add(QStringLiteral("ORG"), {}, Escape(r.Text(Field::Company)));
@@ -506,11 +508,12 @@ QByteArray Write(const Entry& entry)
 
     QByteArray out;
     out.reserve(1024 + entry.photo.size() * 4 / 3 + entry.photo.size() / 50);
-    out += "BEGIN:VCARD\r\nVERSION:4.0\r\n";
+    out += v3 ? "BEGIN:VCARD\r\nVERSION:3.0\r\n" : "BEGIN:VCARD\r\nVERSION:4.0\r\n";
     for (const QString& l : lines)
         out += Line(l);
     if (!entry.photo.isEmpty())
-        out += Fold("PHOTO:data:image/jpeg;base64," + entry.photo.toBase64());
+        out += Fold((v3 ? "PHOTO;ENCODING=b;TYPE=JPEG:" : "PHOTO:data:image/jpeg;base64,") +
+                    entry.photo.toBase64());
     out += "END:VCARD\r\n";
     return out;
 }

@@ -131,6 +131,31 @@ struct Book : ::testing::Test {
     {
         return dir.Read(QStringLiteral("MyID/") + group + QStringLiteral(".dat"));
     }
+    // Every record of `copy` holds every key of its namesake in `group`, and the same photo.
+    void ExpectSameRecordsAndPhotos(const QString& group, const QString& copy) const
+    {
+        const IniSnapshot before = IniFile(paths.GroupFile(group)).Snapshot();
+        const IniSnapshot after = IniFile(paths.GroupFile(copy)).Snapshot();
+        ASSERT_EQ(after.ReadSections(), before.ReadSections());
+        for (const QString& section : before.ReadSections()) {
+            const ContactRecord a = ReadRecord(before, section), b = ReadRecord(after, section);
+            for (const FieldInfo& f : RecordFields()) {
+                if (f.isNumber) {
+                    EXPECT_EQ(b.Number(f.field), a.Number(f.field))
+                        << section.toStdString() << " " << f.key.data();
+                } else {
+                    EXPECT_EQ(b.Text(f.field), a.Text(f.field))
+                        << section.toStdString() << " " << f.key.data();
+                }
+            }
+            const auto photo = paths.ExistingPhotoFile(group, section);
+            const auto copied = paths.ExistingPhotoFile(copy, section);
+            ASSERT_EQ(bool(photo), bool(copied)) << section.toStdString();
+            if (photo) {
+                EXPECT_EQ(Photos::ReadFile(*copied), Photos::ReadFile(*photo));
+            }
+        }
+    }
 };
 
 TEST_F(Book, ExportedAndImportedEveryKeyAndPhotoComesBack)
@@ -151,28 +176,9 @@ TEST_F(Book, ExportedAndImportedEveryKeyAndPhotoComesBack)
     EXPECT_EQ(report.cards, 62);
     EXPECT_TRUE(report.unplaced.isEmpty()) << report.Text().toStdString();
 
-    const IniSnapshot before = IniFile(paths.GroupFile(QStringLiteral("Friends"))).Snapshot();
-    const IniSnapshot after = IniFile(paths.GroupFile(QStringLiteral("Copy"))).Snapshot();
-    ASSERT_EQ(after.ReadSections(), before.ReadSections());
-    for (const QString& section : before.ReadSections()) {
-        const ContactRecord a = ReadRecord(before, section), b = ReadRecord(after, section);
-        for (const FieldInfo& f : RecordFields()) {
-            if (f.isNumber) {
-                EXPECT_EQ(b.Number(f.field), a.Number(f.field))
-                    << section.toStdString() << " " << f.key.data();
-            } else {
-                EXPECT_EQ(b.Text(f.field), a.Text(f.field))
-                    << section.toStdString() << " " << f.key.data();
-            }
-        }
-        const auto photo = paths.ExistingPhotoFile(QStringLiteral("Friends"), section);
-        const auto copied = paths.ExistingPhotoFile(QStringLiteral("Copy"), section);
-        ASSERT_EQ(bool(photo), bool(copied)) << section.toStdString();
-        if (photo) {
-            EXPECT_EQ(Photos::ReadFile(*copied), Photos::ReadFile(*photo));
-        }
-    }
+    ExpectSameRecordsAndPhotos(QStringLiteral("Friends"), QStringLiteral("Copy"));
 }
+
 
 // Every card has a UID, the same each time a record is exported, and one of its own: made from
 // the group and record name, or the card's own when the record came from one.
@@ -309,6 +315,43 @@ print(json.dumps(out))
                       QString::fromLatin1(
                           QCryptographicHash::hash(s.photo, QCryptographicHash::Sha1).toHex());
         EXPECT_EQ(c[QStringLiteral("photo")].toString(), photo) << name.toStdString();
+    }
+}
+
+// The 3.0 form carries the same: every key and photo comes back, and vobject reads the photo
+// itself (it drops a 4.0 data: address).
+TEST_F(Book, Version3CardsCarryTheSameAndVobjectReadsTheirPhotos)
+{
+    const QByteArray vcf =
+        Interchange::VCardOfGroups(paths, {QStringLiteral("Friends")}, VCard::Version::V3);
+    EXPECT_TRUE(vcf.startsWith("BEGIN:VCARD\r\nVERSION:3.0\r\n"));
+    EXPECT_FALSE(vcf.contains("PHOTO:data:"));
+    EXPECT_TRUE(vcf.contains("\r\nPHOTO;ENCODING=b;TYPE=JPEG:"));
+    const auto report =
+        Interchange::ImportVCard(paths, WriteFile("out3.vcf", vcf), QStringLiteral("Copy"));
+    EXPECT_TRUE(report.unplaced.isEmpty()) << report.Text().toStdString();
+    ExpectSameRecordsAndPhotos(QStringLiteral("Friends"), QStringLiteral("Copy"));
+
+    const char* script = R"PY(
+import sys, json, hashlib, vobject
+out = []
+for card in vobject.readComponents(open(sys.argv[1], encoding='utf-8', newline='').read()):
+    c = card.contents
+    out.append([card.fn.value, card.version.value,
+                hashlib.sha1(card.photo.value).hexdigest() if 'photo' in c else ''])
+print(json.dumps(out))
+)PY";
+    const QJsonArray cards = RunPython(script, WriteFile("out3.vcf", vcf));
+    ASSERT_EQ(cards.size(), qsizetype(saved.size()));
+    for (size_t i = 0; i < saved.size(); ++i) {
+        const QJsonArray c = cards[qsizetype(i)].toArray();
+        EXPECT_EQ(c[1].toString(), QStringLiteral("3.0"));
+        const QString sha = saved[i].photo.isEmpty()
+                                ? QString()
+                                : QString::fromLatin1(QCryptographicHash::hash(
+                                                          saved[i].photo, QCryptographicHash::Sha1)
+                                                          .toHex());
+        EXPECT_EQ(c[2].toString(), sha) << saved[i].recordName.toStdString();
     }
 }
 
@@ -929,6 +972,7 @@ TEST(InterchangeWindow, GroupsAndViewerRowsExportAsVCardAndBirthdaysAsICalendar)
     QStatusBar* status = w.frm->findChild<QStatusBar*>(QStringLiteral("SB"));
     EXPECT_EQ(status->currentMessage(), QStringLiteral("Saved 3 records to all.vcf"));
     const QByteArray all = w.dir.Read(QStringLiteral("all.vcf"));
+    EXPECT_EQ(all.count("VERSION:4.0\r\n"), 3) << "the first type is vCard 4.0";
     EXPECT_EQ(all.count("BEGIN:VCARD"), 3);
     EXPECT_TRUE(all.contains("FN:Cy\r\n"));
     {
@@ -946,10 +990,12 @@ TEST(InterchangeWindow, GroupsAndViewerRowsExportAsVCardAndBirthdaysAsICalendar)
     w.Click("rTag");
     w.Edit("tag2")->setText(QStringLiteral("x"));
     w.Click("btnScan");
-    w.fake.dialogs.saves.push_back(Dialogs::SaveChoice{w.dir.Path(QStringLiteral("rows.vcf")), 1});
+    // The second type of the save dialog is vCard 3.0.
+    w.fake.dialogs.saves.push_back(Dialogs::SaveChoice{w.dir.Path(QStringLiteral("rows.vcf")), 2});
     w.Click("btnVCard");
     const QByteArray rows = w.dir.Read(QStringLiteral("rows.vcf"));
     EXPECT_EQ(rows.count("BEGIN:VCARD"), 2);
+    EXPECT_EQ(rows.count("VERSION:3.0\r\n"), 2);
     EXPECT_LT(rows.indexOf("FN:Ann Lee"), rows.indexOf("FN:Cy"));
     EXPECT_EQ(w.fake.dialogs.shown.back().proposed, QStringLiteral("contacts.vcf"));
     EXPECT_EQ(status->currentMessage(), QStringLiteral("Saved 2 records to rows.vcf"));
