@@ -63,8 +63,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
         const VCard::Imported imported = VCard::FromCard(card);
         if (imported.recordName.isEmpty())
             continue;
+        // Both versions the export writes, one for each half of the inputs.
         const QByteArray written =
-            VCard::Write({imported.recordName, imported.record, {}, imported.uid});
+            VCard::Write({imported.recordName, imported.record, {}, imported.uid},
+                         size % 2 ? VCard::Version::V3 : VCard::Version::V4);
         QList<VCard::Card> again;
         try {
             again = VCard::Parse(written);
