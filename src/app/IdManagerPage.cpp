@@ -361,7 +361,8 @@ void IdManagerPage::Button4Click()
     targetGroups_ = dialog.Chosen();
     Records::CopyToGroups(paths_, targetGroups_, recordName, record, editor_->CurrentPhoto().bytes);
     if (!targetGroups_.isEmpty())
-        emit done(QStringLiteral("Copied \"%1\" to %2").arg(recordName, targetGroups_.join(QStringLiteral(", "))));
+        emit done(QStringLiteral("Copied \"%1\" to %2")
+                      .arg(recordName, targetGroups_.join(QStringLiteral(", "))));
     // The selection follows the record name: a record selected before, under another name,
     // must not stay selected for the next Remove, which asks nothing.
     if (!idList_->SelectName(recordName))
@@ -421,11 +422,11 @@ void IdManagerPage::ExportGroupsVCard()
          groups.size() == 1 ? groups[0] + QStringLiteral(".vcf") : QStringLiteral("contacts.vcf")});
     if (!choice)
         return;
-    const QByteArray cards = Interchange::VCardOfGroups(
-        paths_, groups, VCard::VersionOfFilter(choice->filterIndex));
+    const QByteArray cards =
+        Interchange::VCardOfGroups(paths_, groups, VCard::VersionOfFilter(choice->filterIndex));
     SaveWholeFile(choice->fileName, cards);
-    emit done(SavedMessage(LinesCount(cards, "BEGIN:VCARD"), QStringLiteral("record"),
-                           choice->fileName));
+    emit done(
+        SavedMessage(LinesCount(cards, "BEGIN:VCARD"), QStringLiteral("record"), choice->fileName));
 }
 
 void IdManagerPage::ImportVCard()

@@ -8,12 +8,10 @@
 #include "export/CsvExport.h"
 #include "export/ImportReportDialog.h"
 #include "export/Interchange.h"
-#include "widgets/Anchors.h"
 #include "platform/Dialogs.h"
-#include "widgets/FontScale.h"
 #include "platform/Shell.h"
-#include "store/Groups.h"
 #include "store/DataFolder.h"
+#include "store/Groups.h"
 #include "store/Records.h"
 #include "store/SaveFile.h"
 #include "supportpages/AboutDialog.h"
@@ -23,12 +21,14 @@
 #include "supportpages/SupportWidgets.h"
 #include "update/UpdateChecker.h"
 #include "viewer/ViewerPage.h"
+#include "widgets/Anchors.h"
+#include "widgets/FontScale.h"
 
 #include <QDir>
 #include <QEvent>
 #include <QLabel>
-#include <QScrollArea>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -263,9 +263,8 @@ void TRolvikFrm::ExportViewerVCard()
          QStringLiteral("contacts.vcf")});
     if (!choice)
         return;
-    SaveWholeFile(choice->fileName,
-                  Interchange::VCardOfRecords(paths_, rows,
-                                              VCard::VersionOfFilter(choice->filterIndex)));
+    SaveWholeFile(choice->fileName, Interchange::VCardOfRecords(
+                                        paths_, rows, VCard::VersionOfFilter(choice->filterIndex)));
     ShowDone(SavedMessage(rows.size(), QStringLiteral("record"), choice->fileName));
 }
 

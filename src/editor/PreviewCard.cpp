@@ -16,14 +16,22 @@ struct TypedLine {
     Field field;
 };
 constexpr TypedLine kTypedLines[] = {
-    {"Company ", 2, Field::Company},         {"Occupation ", 2, Field::Occupation},
-    {"Phone  ", 3, Field::PN},               {"Mobile Phone ", 2, Field::HPN},
-    {"Fax ", 3, Field::Fax},                 {"BB PIN ", 3, Field::BBPIN},
-    {"Address ", 3, Field::Address},         {"E-Mail ", 3, Field::Mail},
-    {"Website ", 3, Field::Web},             {"Facebook ", 2, Field::FB},
-    {"Twitter ", 3, Field::TWT},             {"Instagram ", 2, Field::Instagram},
-    {"Hobby ", 3, Field::Hobby},             {"Ambition ", 2, Field::Ambition},
-    {"Favorite Food ", 2, Field::FFood},     {"Favorite Drink ", 2, Field::FDrink},
+    {"Company ", 2, Field::Company},
+    {"Occupation ", 2, Field::Occupation},
+    {"Phone  ", 3, Field::PN},
+    {"Mobile Phone ", 2, Field::HPN},
+    {"Fax ", 3, Field::Fax},
+    {"BB PIN ", 3, Field::BBPIN},
+    {"Address ", 3, Field::Address},
+    {"E-Mail ", 3, Field::Mail},
+    {"Website ", 3, Field::Web},
+    {"Facebook ", 2, Field::FB},
+    {"Twitter ", 3, Field::TWT},
+    {"Instagram ", 2, Field::Instagram},
+    {"Hobby ", 3, Field::Hobby},
+    {"Ambition ", 2, Field::Ambition},
+    {"Favorite Food ", 2, Field::FFood},
+    {"Favorite Drink ", 2, Field::FDrink},
     {"Tag ", 3, Field::Tag},
 };
 

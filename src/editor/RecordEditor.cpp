@@ -434,6 +434,6 @@ void RecordEditor::Button9Click()
 
 PreviewInputs RecordEditor::ForPreview() const
 {
-    return {Record(), gen_->currentText(), date_->currentText(), month_->currentText(),
+    return {Record(),     gen_->currentText(), date_->currentText(), month_->currentText(),
             zod_->text(), bg_->currentText()};
 }

@@ -77,8 +77,7 @@ QByteArray PhotoForRecord(const QByteArray& bytes, const QString& type, const QS
 
 } // namespace
 
-QByteArray VCardOfGroups(const DataPaths& paths, const QStringList& groups,
-                         VCard::Version version)
+QByteArray VCardOfGroups(const DataPaths& paths, const QStringList& groups, VCard::Version version)
 {
     QByteArray out;
     for (const QString& group : groups)
@@ -86,8 +85,7 @@ QByteArray VCardOfGroups(const DataPaths& paths, const QStringList& groups,
     return out;
 }
 
-QByteArray VCardOfRecords(const DataPaths& paths, const RecordRefs& records,
-                          VCard::Version version)
+QByteArray VCardOfRecords(const DataPaths& paths, const RecordRefs& records, VCard::Version version)
 {
     QByteArray out;
     // Consecutive rows of one group share one read of its file.
@@ -162,8 +160,8 @@ ImportReport ImportVCard(const DataPaths& paths, const QString& file, const QStr
                                       .arg(where));
             const bool hasPhoto = !card.photo.isEmpty() || card.photoType == QLatin1String("bad");
             // A photo is saved under its record's name, so that name must be a file name.
-            const QString base = hasPhoto ? FileNames::MakeValid(card.recordName, kJpg)
-                                          : card.recordName;
+            const QString base =
+                hasPhoto ? FileNames::MakeValid(card.recordName, kJpg) : card.recordName;
             QString name = base;
             for (int n = 2; taken.contains(name.toCaseFolded()); ++n) {
                 const QString suffix = QStringLiteral(" (%1)").arg(n);

@@ -148,8 +148,8 @@ bool IsBase64(const QByteArray& line)
     if (colon <= 0)
         return false;
     const QByteArray head = line.left(colon).toUpper();
-    return head.contains("ENCODING=B") || head.contains(";BASE64") ||
-           head.contains("=BASE64") || head.contains(",BASE64");
+    return head.contains("ENCODING=B") || head.contains(";BASE64") || head.contains("=BASE64") ||
+           head.contains(",BASE64");
 }
 
 // Physical lines joined into logical ones, one at a time: folded lines (a blank at the start),
@@ -279,8 +279,7 @@ std::optional<Property> ParseProperty(const RawLine& raw)
     }
     QString encoding = Upper(p.Param(QStringLiteral("ENCODING")));
     // Media marked base64 by its type ("PHOTO;TYPE=base64") is base64 all the same.
-    if (encoding.isEmpty() && HoldsMedia(p.name) &&
-        (p.HasType("base64") || p.HasType("b")))
+    if (encoding.isEmpty() && HoldsMedia(p.name) && (p.HasType("base64") || p.HasType("b")))
         encoding = QStringLiteral("B");
     if (encoding == QLatin1String("QUOTED-PRINTABLE")) {
         bool clean = true;
@@ -314,7 +313,8 @@ std::optional<Property> ParseProperty(const RawLine& raw)
             p.hasBinary = true;
             if (meta.toLower().endsWith(";base64")) {
                 QByteArray compact = data;
-                compact.removeIf([](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
+                compact.removeIf(
+                    [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
                 const auto decoded = QByteArray::fromBase64Encoding(
                     compact, QByteArray::AbortOnBase64DecodingErrors);
                 p.binary = decoded ? *decoded : QByteArray();

@@ -86,8 +86,7 @@ constexpr int kNoYear = 1604;
 // the time of a date-time is left out.
 Placed ReadBirthday(const Property& p, ContactRecord& r)
 {
-    static const QRegularExpression full(
-        QStringLiteral("^(\\d{4})-?(\\d{2})-?(\\d{2})(T.*)?$"));
+    static const QRegularExpression full(QStringLiteral("^(\\d{4})-?(\\d{2})-?(\\d{2})(T.*)?$"));
     static const QRegularExpression noYear(QStringLiteral("^--(\\d{2})-?(\\d{2})$"));
     static const QRegularExpression yearOnly(QStringLiteral("^(\\d{4})$"));
     if (p.Param(QStringLiteral("VALUE")).compare(QLatin1String("text"), Qt::CaseInsensitive) == 0)
@@ -525,8 +524,8 @@ QString CardUid(const QString& group, const QString& record, const QString& kept
     // A name-based UUID (RFC 9562 version 5) in a namespace of Rolvik's own.
     static const QUuid kNamespace(QStringLiteral("{6f1c2a7e-5b3d-4e8a-9c41-2d7b8e0f3a55}"));
     return QStringLiteral("urn:uuid:") +
-           QUuid::createUuidV5(kNamespace, group.toCaseFolded() + QChar(0x1F) +
-                                               record.toCaseFolded())
+           QUuid::createUuidV5(kNamespace,
+                               group.toCaseFolded() + QChar(0x1F) + record.toCaseFolded())
                .toString(QUuid::WithoutBraces);
 }
 

@@ -66,8 +66,8 @@ QString CutToBytes(const QString& text, qsizetype bytes)
 {
     qsizetype used = 0, end = 0;
     while (end < text.size()) {
-        const bool pair = text[end].isHighSurrogate() && end + 1 < text.size() &&
-                          text[end + 1].isLowSurrogate();
+        const bool pair =
+            text[end].isHighSurrogate() && end + 1 < text.size() && text[end + 1].isLowSurrogate();
         const qsizetype units = pair ? 2 : 1;
         const qsizetype size = text.mid(end, units).toUtf8().size();
         if (used + size > bytes)
@@ -165,8 +165,8 @@ QString DataPaths::PhotoFolder(const QString& group) const
         const QString own = QFileInfo(GroupFile(group)).fileName();
         const QStringList files = QDir(MyIdFolder()).entryList(QDir::Files | QDir::Hidden);
         const bool shared = std::any_of(files.cbegin(), files.cend(), [&](const QString& file) {
-            return file != own && file.compare(entry + QStringLiteral(".dat"),
-                                               Qt::CaseInsensitive) == 0;
+            return file != own &&
+                   file.compare(entry + QStringLiteral(".dat"), Qt::CaseInsensitive) == 0;
         });
         if (!shared)
             return PhotosFolder() + QLatin1Char('/') + entry;

@@ -325,7 +325,8 @@ class InPlaceEdit
     IniData& data_;
 };
 
-template <typename Bytes> Bytes Copied(const std::vector<FileSystem::Piece>& pieces, qsizetype total)
+template <typename Bytes>
+Bytes Copied(const std::vector<FileSystem::Piece>& pieces, qsizetype total)
 {
     Bytes bytes;
     bytes.resize(total);
@@ -389,7 +390,8 @@ FileSystem::FileId IniFile::Batch::WriteFile(const Plan& plan) const
     FileSystem::FileId written;
     if (base_->utf16) {
         // A UTF-16 file is written back as UTF-16.
-        written = FileSystem::Write(path_, TextCodec::EncodeUtf16File(Copied<QByteArray>(pieces, plan.total)));
+        written = FileSystem::Write(
+            path_, TextCodec::EncodeUtf16File(Copied<QByteArray>(pieces, plan.total)));
     } else {
         written = FileSystem::Write(path_, pieces);
     }

@@ -236,7 +236,8 @@ bool SameKey(QByteArrayView a, QByteArrayView b);
 
 // Calls fn(key, value) with the first line of each key of [begin, end) of base, in file order,
 // as every reader takes it (a later line of a key is never seen); fn returns false to stop.
-template <typename Fn> void ForEachFirstEntry(const char* base, qsizetype begin, qsizetype end, Fn fn)
+template <typename Fn>
+void ForEachFirstEntry(const char* base, qsizetype begin, qsizetype end, Fn fn)
 {
     // A key is compared with the earlier ones only when its bit (from its first letter and
     // length) is taken already: a section's few dozen keys mostly differ there, so the section

@@ -88,8 +88,8 @@ QStringList IniSnapshot::ReadSectionsSorted() const
         if (key.ascii) {
             folded.resize(s.nameLen);
             for (qsizetype k = 0; k < s.nameLen; ++k)
-                folded[k] = p[k] >= 'A' && p[k] <= 'Z' ? static_cast<char>(p[k] + ('a' - 'A'))
-                                                       : p[k];
+                folded[k] =
+                    p[k] >= 'A' && p[k] <= 'Z' ? static_cast<char>(p[k] + ('a' - 'A')) : p[k];
             Collation::AppendKeyOfFolded(folded.constData(), folded.size(), scratch);
         } else {
             const QByteArray full = TextCodec::FoldCase(p, s.nameLen);

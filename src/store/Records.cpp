@@ -92,8 +92,8 @@ GroupChange Save(const DataPaths& paths, const SaveRequest& request)
 {
     // The replaced record's photo, and one named after the text as typed, unless that is the
     // photo this save writes.
-    const bool withPhoto = !request.photo.isEmpty() &&
-                           FileNames::IsValid(request.recordName + QStringLiteral(".jpg"));
+    const bool withPhoto =
+        !request.photo.isEmpty() && FileNames::IsValid(request.recordName + QStringLiteral(".jpg"));
     const GroupPhotos photos(paths, request.group);
     const QString written = withPhoto ? photos.File(request.recordName) : QString();
     const QStringList stale =
@@ -152,8 +152,8 @@ GroupChange Save(const DataPaths& paths, const SaveRequest& request)
     if (!withPhoto)
         photos.Make();
     if (!request.photo.isEmpty() && !withPhoto) // a name no file can have
-        FileNames::ThrowCannotCreate(photos.Folder() + QLatin1Char('/') +
-                                     request.recordName + QStringLiteral(".jpg"));
+        FileNames::ThrowCannotCreate(photos.Folder() + QLatin1Char('/') + request.recordName +
+                                     QStringLiteral(".jpg"));
     return result;
 }
 

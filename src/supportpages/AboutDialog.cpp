@@ -1,9 +1,9 @@
 #include "supportpages/AboutDialog.h"
 
 #include "platform/Dialogs.h"
+#include "supportpages/SupportWidgets.h"
 #include "widgets/FontScale.h"
 #include "widgets/Surface.h"
-#include "supportpages/SupportWidgets.h"
 
 #include <QGridLayout>
 #include <QPushButton>

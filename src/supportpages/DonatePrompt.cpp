@@ -1,10 +1,10 @@
 #include "supportpages/DonatePrompt.h"
 
 #include "platform/Dialogs.h"
-#include "widgets/FontScale.h"
 #include "platform/Registry.h"
-#include "widgets/Surface.h"
 #include "supportpages/SupportWidgets.h"
+#include "widgets/FontScale.h"
+#include "widgets/Surface.h"
 
 #include <QCheckBox>
 #include <QPushButton>

@@ -1,9 +1,9 @@
 #include "supportpages/MorePages.h"
 
 #include "platform/Dialogs.h"
-#include "widgets/Surface.h"
 #include "supportpages/SupportLinks.h"
 #include "supportpages/SupportWidgets.h"
+#include "widgets/Surface.h"
 
 #include <QCheckBox>
 #include <QHeaderView>

@@ -2,9 +2,9 @@
 
 #include "platform/Clipboard.h"
 #include "platform/Dialogs.h"
-#include "widgets/Surface.h"
 #include "supportpages/IntEdit.h"
 #include "supportpages/SupportWidgets.h"
+#include "widgets/Surface.h"
 
 #include <QLineEdit>
 #include <QPushButton>

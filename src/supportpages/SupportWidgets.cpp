@@ -1,8 +1,8 @@
 #include "supportpages/SupportWidgets.h"
 
 #include "platform/Dialogs.h"
-#include "widgets/Surface.h"
 #include "platform/Shell.h"
+#include "widgets/Surface.h"
 
 #include <QMouseEvent>
 #include <QPainter>

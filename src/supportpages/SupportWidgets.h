@@ -52,4 +52,3 @@ ClickLabel* TextLink(QWidget* parent, const char* name, const QString& text, con
                      const QColor& colour, const Platform& platform);
 // Opens the address with the desktop's web handler; errors go to the error box.
 void OpenAddress(const Platform& platform, const QString& address);
-

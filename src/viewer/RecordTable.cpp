@@ -96,14 +96,12 @@ const std::array<CellSource, 22>& RecordTable::BuiltInTags()
     using K = CellKind;
     using F = Field;
     static const std::array<CellSource, 22> tags = {{
-        {K::Gender, F::Gen},   {K::Text, F::NName},      {K::Text, F::BP},
-        {K::Text, F::Year},    {K::Month, F::Month},     {K::Day, F::Date},
-        {K::Zodiac, F::Date},  {K::Blood, F::BG},        {K::Text, F::Occupation},
-        {K::Text, F::Company}, {K::Text, F::PN},         {K::Text, F::HPN},
-        {K::Text, F::Fax},     {K::Text, F::BBPIN},      {K::Text, F::Mail},
-        {K::Text, F::FFood},   {K::Text, F::FDrink},     {K::Text, F::Hobby},
-        {K::Text, F::TWT},     {K::Text, F::FB},         {K::Text, F::Instagram},
-        {K::Text, F::Ambition},
+        {K::Gender, F::Gen},      {K::Text, F::NName},    {K::Text, F::BP},     {K::Text, F::Year},
+        {K::Month, F::Month},     {K::Day, F::Date},      {K::Zodiac, F::Date}, {K::Blood, F::BG},
+        {K::Text, F::Occupation}, {K::Text, F::Company},  {K::Text, F::PN},     {K::Text, F::HPN},
+        {K::Text, F::Fax},        {K::Text, F::BBPIN},    {K::Text, F::Mail},   {K::Text, F::FFood},
+        {K::Text, F::FDrink},     {K::Text, F::Hobby},    {K::Text, F::TWT},    {K::Text, F::FB},
+        {K::Text, F::Instagram},  {K::Text, F::Ambition},
     }};
     return tags;
 }
@@ -231,8 +229,8 @@ QString RecordTable::Value(int source, int section, int column) const
     // A single cell reads only the keys it shows: a sort reads one column of every row.
     const Source& s = sources_[static_cast<size_t>(source)];
     const ViewerColumn& c = ViewerColumns()[static_cast<size_t>(column)];
-    const QString record = c.source.kind == CellKind::RecordName ? s.file.SectionName(section)
-                                                                 : QString();
+    const QString record =
+        c.source.kind == CellKind::RecordName ? s.file.SectionName(section) : QString();
     return CellText(c.source, s.group, record, [&](Field f) {
         return s.file.ReadString(section, RecordKeys()[static_cast<size_t>(f)], QString());
     });
@@ -324,8 +322,9 @@ void ListRecords(const DataPaths& paths, const ShowRequest& request, RecordTable
                 continue;
             bool listed;
             if (!request.tagMode) {
-                listed = !file.ReadString(section, RecordKeys()[static_cast<size_t>(Field::Name)], QString())
-                             .isEmpty();
+                listed = !file.ReadString(section, RecordKeys()[static_cast<size_t>(Field::Name)],
+                                          QString())
+                              .isEmpty();
             } else {
                 listed = table.MatchesTags(source, section, terms, builtIn);
             }

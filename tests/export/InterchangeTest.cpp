@@ -45,23 +45,16 @@ std::vector<Records::SaveRequest> Generated(int count)
         return std::uniform_int_distribution<int>(low, high)(random);
     };
     // A name may start with a byte order mark (kept, and the tab after it with it).
-    const QStringList given = {"Ann",    "Bjørn", "Zoë",  "José María",
-                               "Łukasz", "Chidi", "美咲", "O'Neil", "\uFEFF\tMark"};
+    const QStringList given = {"Ann",   "Bjørn", "Zoë",    "José María",  "Łukasz",
+                               "Chidi", "美咲",  "O'Neil", "\uFEFF\tMark"};
     const QStringList family = {"Lee",        "Ødegård",        "van der Berg",
                                 "Smith, Jr.", "Müller;Schmidt", "李"};
     const QStringList texts = {
-        "",
-        "plain",
-        "a, b; c \\ d",
-        "Sailing \"far\" ^ away",
-        "emoji 😀 here",
+        "", "plain", "a, b; c \\ d", "Sailing \"far\" ^ away", "emoji 😀 here",
         "a long text that is longer than seventy-five octets, with æøå and 😀 to fold across lines",
-        " blanks around ",
-        "x:y=z",
+        " blanks around ", "x:y=z",
         // Texts that look like data addresses are texts all the same.
-        "data: analyst, night shift",
-        "data:image/png,not really",
-        "\uFEFFmarked"};
+        "data: analyst, night shift", "data:image/png,not really", "\uFEFFmarked"};
     std::vector<Records::SaveRequest> out;
     for (int i = 0; i < count; ++i) {
         ContactRecord r;
@@ -179,7 +172,6 @@ TEST_F(Book, ExportedAndImportedEveryKeyAndPhotoComesBack)
     ExpectSameRecordsAndPhotos(QStringLiteral("Friends"), QStringLiteral("Copy"));
 }
 
-
 // Every card has a UID, the same each time a record is exported, and one of its own: made from
 // the group and record name, or the card's own when the record came from one.
 TEST_F(Book, EveryCardHasAStableUidOfItsOwn)
@@ -207,11 +199,10 @@ TEST_F(Book, EveryCardHasAStableUidOfItsOwn)
     // keeps its own.
     Interchange::ImportVCard(paths, WriteFile("out.vcf", vcf), QStringLiteral("Copy"));
     EXPECT_EQ(uids(Interchange::VCardOfGroups(paths, {QStringLiteral("Copy")})), first);
-    Interchange::ImportVCard(
-        paths,
-        WriteFile("other.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Zed\r\n"
-                               "UID:0a1b2c3d-from-a-phone\r\nEND:VCARD\r\n"),
-        QStringLiteral("Other"));
+    Interchange::ImportVCard(paths,
+                             WriteFile("other.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Zed\r\n"
+                                                    "UID:0a1b2c3d-from-a-phone\r\nEND:VCARD\r\n"),
+                             QStringLiteral("Other"));
     EXPECT_EQ(uids(Interchange::VCardOfGroups(paths, {QStringLiteral("Other")})),
               QStringList{QStringLiteral("0a1b2c3d-from-a-phone")});
     // Made from the names, without regard to case, as the names are looked up.
@@ -346,12 +337,140 @@ print(json.dumps(out))
     for (size_t i = 0; i < saved.size(); ++i) {
         const QJsonArray c = cards[qsizetype(i)].toArray();
         EXPECT_EQ(c[1].toString(), QStringLiteral("3.0"));
-        const QString sha = saved[i].photo.isEmpty()
-                                ? QString()
-                                : QString::fromLatin1(QCryptographicHash::hash(
-                                                          saved[i].photo, QCryptographicHash::Sha1)
-                                                          .toHex());
+        const QString sha =
+            saved[i].photo.isEmpty()
+                ? QString()
+                : QString::fromLatin1(
+                      QCryptographicHash::hash(saved[i].photo, QCryptographicHash::Sha1).toHex());
         EXPECT_EQ(c[2].toString(), sha) << saved[i].recordName.toStdString();
+    }
+}
+
+// The cards of a file, each as its own bytes.
+QList<QByteArray> SplitCards(const QByteArray& vcf)
+{
+    QList<QByteArray> cards;
+    for (qsizetype at = vcf.indexOf("BEGIN:VCARD"); at >= 0;) {
+        const qsizetype next = vcf.indexOf("BEGIN:VCARD", at + 1);
+        cards << vcf.mid(at, next < 0 ? -1 : next - at);
+        at = next;
+    }
+    return cards;
+}
+
+// khard (a vobject-based address book) and a Radicale CardDAV server take every card we write,
+// in both versions: khard lists every record, the server accepts each card put on its own, and
+// gives back every property; in 3.0 the photo too, byte for byte. (A 4.0 data: photo is lost by
+// vobject, which is why 3.0 is there.)
+TEST_F(Book, KhardAndARadicaleServerTakeEveryCard)
+{
+    for (const char* tool : {"/usr/bin/khard", "/usr/bin/radicale"})
+        if (!QFileInfo::exists(QLatin1String(tool)))
+            GTEST_SKIP() << tool << " is not installed (scripts/setup installs it)";
+    for (const VCard::Version version : {VCard::Version::V4, VCard::Version::V3}) {
+        const bool v3 = version == VCard::Version::V3;
+        SCOPED_TRACE(v3 ? "vCard 3.0" : "vCard 4.0");
+        const QString folder = dir.Path(v3 ? QStringLiteral("cards3") : QStringLiteral("cards4"));
+        const QList<QByteArray> cards =
+            SplitCards(Interchange::VCardOfGroups(paths, {QStringLiteral("Friends")}, version));
+        ASSERT_EQ(cards.size(), qsizetype(saved.size()));
+        QStringList uids;
+        for (qsizetype i = 0; i < cards.size(); ++i) {
+            dir.Write(QStringLiteral("%1/card-%2.vcf")
+                          .arg(QFileInfo(folder).fileName())
+                          .arg(i, 3, 10, QLatin1Char('0')),
+                      cards[i]);
+            uids << VCard::FromCard(VCard::Parse(cards[i]).value(0)).uid;
+        }
+
+        // khard, with a configuration of its own pointing at the cards.
+        const QString config = folder + QStringLiteral(".conf");
+        dir.Write(QFileInfo(config).fileName(),
+                  "[addressbooks]\n[[rolvik]]\npath = " + folder.toUtf8() +
+                      "\n[general]\neditor = /bin/true\nmerge_editor = /bin/true\n");
+        QProcess khard;
+        khard.start(
+            QStringLiteral("/usr/bin/khard"),
+            {QStringLiteral("-c"), config, QStringLiteral("list"), QStringLiteral("--parsable")});
+        ASSERT_TRUE(khard.waitForFinished(60000));
+        const QString errors = QString::fromUtf8(khard.readAllStandardError());
+        EXPECT_EQ(khard.exitCode(), 0) << errors.toStdString();
+        QStringList listed;
+        for (const QString& line : QString::fromUtf8(khard.readAllStandardOutput())
+                                       .split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            listed << line.section(QLatin1Char('\t'), 0, 0);
+        listed.sort();
+        QStringList expected = uids;
+        expected.sort();
+        EXPECT_EQ(listed, expected) << "khard lists every record: " << errors.toStdString();
+
+        // A Radicale server on a free port of 127.0.0.1, with storage of its own, started and
+        // stopped by the script; every card PUT on its own, then read back with GET.
+        const char* script = R"PY(
+import base64, hashlib, json, os, socket, subprocess, sys, tempfile, time, urllib.error, urllib.request, vobject
+cards, v3 = sys.argv[1], sys.argv[2] == '3'
+s = socket.socket(); s.bind(('127.0.0.1', 0)); port = s.getsockname()[1]; s.close()
+store = tempfile.TemporaryDirectory()
+server = subprocess.Popen(['/usr/bin/radicale', '--server-hosts', '127.0.0.1:%d' % port,
+                           '--storage-filesystem-folder', store.name, '--auth-type', 'none'],
+                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+def request(method, url, data=None, kind=None):
+    headers = {'Authorization': 'Basic ' + base64.b64encode(b'rolvik:x').decode()}
+    if kind: headers['Content-Type'] = kind
+    try:
+        with urllib.request.urlopen(urllib.request.Request(url, data, headers, method=method), timeout=20) as r:
+            return r.status, r.read()
+    except urllib.error.HTTPError as e:
+        return e.code, e.read()
+def properties(text):
+    out = []
+    for p in vobject.readOne(text.decode('utf-8')).getChildren():
+        if p.name.upper() in ('PRODID', 'VERSION'): continue
+        value = p.value
+        if p.name.upper() == 'PHOTO':
+            if not v3: continue
+            value = hashlib.sha1(value).hexdigest()
+        out.append(p.name.upper() + ':' + str(value))
+    return sorted(out)
+try:
+    for _ in range(200):
+        try: socket.create_connection(('127.0.0.1', port), 0.2).close(); break
+        except OSError: time.sleep(0.05)
+    base = 'http://127.0.0.1:%d/rolvik/book/' % port
+    made = request('MKCOL', base, b'<?xml version="1.0"?><mkcol xmlns="DAV:" xmlns:C="urn:ietf:params:xml:ns:carddav"><set><prop><resourcetype><collection/><C:addressbook/></resourcetype></prop></set></mkcol>', 'application/xml')[0]
+    result = {'mkcol': made, 'cards': []}
+    for name in sorted(os.listdir(cards)):
+        sent = open(os.path.join(cards, name), 'rb').read()
+        put = request('PUT', base + name, sent, 'text/vcard; charset=utf-8')
+        got, body = request('GET', base + name)
+        result['cards'].append({'name': name, 'put': put[0], 'why': put[1].decode('utf-8', 'replace'), 'get': got,
+                                'same': got == 200 and properties(sent) == properties(body),
+                                'sent': properties(sent), 'back': properties(body) if got == 200 else []})
+finally:
+    server.terminate(); server.wait(10)
+print(json.dumps(result))
+)PY";
+        QProcess python;
+        python.start(DebianPython(), {QStringLiteral("-c"), QLatin1String(script), folder,
+                                      v3 ? QStringLiteral("3") : QStringLiteral("4")});
+        ASSERT_TRUE(python.waitForFinished(180000));
+        ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+        const QJsonObject result = QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+        EXPECT_EQ(result[QStringLiteral("mkcol")].toInt(), 201);
+        const QJsonArray put = result[QStringLiteral("cards")].toArray();
+        ASSERT_EQ(put.size(), cards.size());
+        for (const QJsonValue& value : put) {
+            const QJsonObject card = value.toObject();
+            const std::string name = card[QStringLiteral("name")].toString().toStdString();
+            EXPECT_GE(card[QStringLiteral("put")].toInt(), 200) << name;
+            EXPECT_LT(card[QStringLiteral("put")].toInt(), 300)
+                << name << ": " << card[QStringLiteral("why")].toString().toStdString();
+            EXPECT_TRUE(card[QStringLiteral("same")].toBool())
+                << name << "\nsent: "
+                << QJsonDocument(card[QStringLiteral("sent")].toArray()).toJson().toStdString()
+                << "\nback: "
+                << QJsonDocument(card[QStringLiteral("back")].toArray()).toJson().toStdString();
+        }
     }
 }
 
@@ -428,8 +547,9 @@ struct Import : ::testing::Test {
     {
         ContactRecord r;
         r.SetText(Field::Name, QStringLiteral("Old"));
-        Records::Save(paths, {QStringLiteral("Friends"), QStringLiteral("Old"),
-                              QStringLiteral("Old"), r, {}, {}});
+        Records::Save(
+            paths,
+            {QStringLiteral("Friends"), QStringLiteral("Old"), QStringLiteral("Old"), r, {}, {}});
     }
 };
 
@@ -538,11 +658,11 @@ TEST_F(Import, VCard3GroupedPropertiesAndAPngPhoto)
     EXPECT_EQ(ann.Number(Field::Date), 31);
     EXPECT_EQ(ann.Text(Field::Tag), QStringLiteral("friend, sailing"));
     ASSERT_EQ(report.unplaced.size(), 1);
-    EXPECT_EQ(report.unplaced[0].unplaced,
-              QStringList({"ORG: Fjord & Co;Design (only part of it placed)",
-                           "X-ABLABEL: _$!<Other>!$_", "EMAIL;TYPE=internet: second@example.org",
-                           "TEL;TYPE=cell: +47 911", "ANNIVERSARY: 2015-06-20",
-                           "NOTE: Line one line two"}));
+    EXPECT_EQ(
+        report.unplaced[0].unplaced,
+        QStringList({"ORG: Fjord & Co;Design (only part of it placed)", "X-ABLABEL: _$!<Other>!$_",
+                     "EMAIL;TYPE=internet: second@example.org", "TEL;TYPE=cell: +47 911",
+                     "ANNIVERSARY: 2015-06-20", "NOTE: Line one line two"}));
     // The PNG became a JPEG of the same size.
     const QByteArray photo = Photos::ReadFile(
         *paths.ExistingPhotoFile(QStringLiteral("Friends"), QStringLiteral("Ann Lee")));
@@ -589,37 +709,71 @@ TEST_F(Import, CardsInTheShapesOtherProgramsWrite)
         const char* shape;
         QByteArray bytes;
         const char* record;
-        const char* mobile;     // the placed telephone, when the card has one
-        QSize photo;            // empty: no photo
-        QStringList unplaced;   // the report's lines for the card
+        const char* mobile;   // the placed telephone, when the card has one
+        QSize photo;          // empty: no photo
+        QStringList unplaced; // the report's lines for the card
     } cases[] = {
         {"vobject 4.0: the data address escaped as text",
          card("VERSION:4.0\r\nFN:Ann\r\nPHOTO:data:image/png\\;base64\\," + png64 + "\r\n"),
-         "Ann", "", QSize(30, 20), {}},
-        {"Apple: a bare BASE64", card("VERSION:3.0\r\nFN:Bo\r\nPHOTO;BASE64:" + jpeg64 + "\r\n"),
-         "Bo", "", QSize(12, 8), {}},
-        {"TYPE=base64", card("VERSION:3.0\r\nFN:Cy\r\nPHOTO;TYPE=base64:" + jpeg64 + "\r\n"), "Cy",
-         "", QSize(12, 8), {}},
+         "Ann",
+         "",
+         QSize(30, 20),
+         {}},
+        {"Apple: a bare BASE64",
+         card("VERSION:3.0\r\nFN:Bo\r\nPHOTO;BASE64:" + jpeg64 + "\r\n"),
+         "Bo",
+         "",
+         QSize(12, 8),
+         {}},
+        {"TYPE=base64",
+         card("VERSION:3.0\r\nFN:Cy\r\nPHOTO;TYPE=base64:" + jpeg64 + "\r\n"),
+         "Cy",
+         "",
+         QSize(12, 8),
+         {}},
         {"ENCODING=BASE64;TYPE=JPEG",
-         card("VERSION:3.0\r\nFN:Di\r\nPHOTO;ENCODING=BASE64;TYPE=JPEG:" + jpeg64 + "\r\n"), "Di",
-         "", QSize(12, 8), {}},
-        {"ENCODING=B", card("VERSION:3.0\r\nFN:Ed\r\nPHOTO;ENCODING=B:" + jpeg64 + "\r\n"), "Ed",
-         "", QSize(12, 8), {}},
+         card("VERSION:3.0\r\nFN:Di\r\nPHOTO;ENCODING=BASE64;TYPE=JPEG:" + jpeg64 + "\r\n"),
+         "Di",
+         "",
+         QSize(12, 8),
+         {}},
+        {"ENCODING=B",
+         card("VERSION:3.0\r\nFN:Ed\r\nPHOTO;ENCODING=B:" + jpeg64 + "\r\n"),
+         "Ed",
+         "",
+         QSize(12, 8),
+         {}},
         {"2.1: a bare QUOTED-PRINTABLE",
          card("VERSION:2.1\r\nN;QUOTED-PRINTABLE;CHARSET=UTF-8:M=C3=BCller;J=C3=BCrgen\r\n"
               "TEL;CELL:+49 1\r\n"),
-         "Jürgen Müller", "+49 1", {}, {}},
+         "Jürgen Müller",
+         "+49 1",
+         {},
+         {}},
         {"2.1: quoted-printable that does not decode",
-         card("VERSION:2.1\r\nFN:Flo\r\nNICKNAME;QUOTED-PRINTABLE:a=ZZb\r\n"), "Flo", "", {},
+         card("VERSION:2.1\r\nFN:Flo\r\nNICKNAME;QUOTED-PRINTABLE:a=ZZb\r\n"),
+         "Flo",
+         "",
+         {},
          {"NICKNAME: a=ZZb (could not be decoded)"}},
         {"CR CR LF line ends, a folded line",
-         card("VERSION:3.0\r\r\nFN:Gu\r\r\n ri\r\r\nTEL;TYPE=cell:+47 2\r\r\n", "\r\r\n"), "Guri",
-         "+47 2", {}, {}},
-        {"lone CR line ends", card("VERSION:3.0\rFN:Hal\r dis\rTEL;TYPE=cell:+47 3\r", "\r"),
-         "Haldis", "+47 3", {}, {}},
+         card("VERSION:3.0\r\r\nFN:Gu\r\r\n ri\r\r\nTEL;TYPE=cell:+47 2\r\r\n", "\r\r\n"),
+         "Guri",
+         "+47 2",
+         {},
+         {}},
+        {"lone CR line ends",
+         card("VERSION:3.0\rFN:Hal\r dis\rTEL;TYPE=cell:+47 3\r", "\r"),
+         "Haldis",
+         "+47 3",
+         {},
+         {}},
         {"caret escapes in parameters, quoted or not",
-         card("VERSION:4.0\r\nFN:Ida\r\nTEL;TYPE=\"pager^^x\":1\r\nTEL;TYPE=pager^'y:2\r\n"), "Ida",
-         "", {}, {"TEL;TYPE=pager^x: 1", "TEL;TYPE=pager\"y: 2"}},
+         card("VERSION:4.0\r\nFN:Ida\r\nTEL;TYPE=\"pager^^x\":1\r\nTEL;TYPE=pager^'y:2\r\n"),
+         "Ida",
+         "",
+         {},
+         {"TEL;TYPE=pager^x: 1", "TEL;TYPE=pager\"y: 2"}},
     };
     int number = 0;
     for (const auto& c : cases) {
@@ -643,8 +797,8 @@ TEST_F(Import, CardsInTheShapesOtherProgramsWrite)
                 EXPECT_EQ(Photos::ReadFile(*photo), jpeg) << "a JPEG is kept byte for byte";
             }
         }
-        const QStringList unplaced = report.unplaced.isEmpty() ? QStringList()
-                                                               : report.unplaced[0].unplaced;
+        const QStringList unplaced =
+            report.unplaced.isEmpty() ? QStringList() : report.unplaced[0].unplaced;
         EXPECT_EQ(unplaced, c.unplaced);
     }
 }
@@ -652,8 +806,8 @@ TEST_F(Import, CardsInTheShapesOtherProgramsWrite)
 // An error names the line an editor shows, whatever ends the lines.
 TEST_F(Import, AnErrorNamesTheLineAnEditorShows)
 {
-    for (const QByteArray& end : {QByteArray("\r\n"), QByteArray("\r\r\n"), QByteArray("\r"),
-                                 QByteArray("\n")}) {
+    for (const QByteArray& end :
+         {QByteArray("\r\n"), QByteArray("\r\r\n"), QByteArray("\r"), QByteArray("\n")}) {
         QByteArray bytes = "BEGIN:VCARD" + end + "FN:A" + end + " b" + end + "no property here" +
                            end + "END:VCARD" + end;
         try {
@@ -672,7 +826,8 @@ TEST_F(Import, AByteOrderMarkStartingAValueIsKept)
     // the value, and the tab after it is no longer at the start of the record name.
     const QByteArray cards = "\xEF\xBB\xBF"
                              "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:\xEF\xBB\xBF\tTab Lee\r\n"
-                             "TITLE:\xEF\xBB\xBF" "Boss\r\nEND:VCARD\r\n"
+                             "TITLE:\xEF\xBB\xBF"
+                             "Boss\r\nEND:VCARD\r\n"
                              "BEGIN:VCARD\r\nVERSION:2.1\r\n"
                              "FN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=EF=BB=BF=09Qp Lee\r\n"
                              "END:VCARD\r\n";
@@ -749,7 +904,8 @@ TEST_F(Import, APhotosNameIsAlwaysOneAFileCanHave)
     EXPECT_EQ(report.records, expected);
     EXPECT_EQ(Sections(), expected);
     for (const auto& c : cases) {
-        EXPECT_TRUE(dir.Exists(QStringLiteral("Photos/Friends/") + c.record + QStringLiteral(".jpg")))
+        EXPECT_TRUE(
+            dir.Exists(QStringLiteral("Photos/Friends/") + c.record + QStringLiteral(".jpg")))
             << c.record.toStdString();
         EXPECT_EQ(Record(c.record).Text(Field::Name), c.card) << "the card's name stays its Name";
     }
@@ -791,16 +947,16 @@ TEST_F(Import, ADamagedPhotoCostsOnlyThatPhoto)
     const QByteArray bytes =
         card("One", "PHOTO;ENCODING=b;TYPE=JPEG:" + good.toBase64() + "\r\n") +
         card("Cut", "PHOTO;ENCODING=b;TYPE=JPEG:" + good.left(300).toBase64() + "\r\n") +
-        card("Text", "PHOTO:data:image/png;base64," + QByteArray("not a picture").toBase64() +
-                         "\r\n") +
+        card("Text",
+             "PHOTO:data:image/png;base64," + QByteArray("not a picture").toBase64() + "\r\n") +
         card("Noise", "PHOTO;ENCODING=b;TYPE=JPEG:@@@@\r\n") +
         card("Two", "PHOTO;ENCODING=b;TYPE=JPEG:" + good.toBase64() + "\r\n");
     const auto report =
         Interchange::ImportVCard(paths, Write("android.vcf", bytes), QStringLiteral("Friends"));
     EXPECT_EQ(report.records, QStringList({"One", "Cut", "Text", "Noise", "Two"}));
     for (const char* name : {"One", "Two"})
-        EXPECT_EQ(Photos::ReadFile(*paths.ExistingPhotoFile(QStringLiteral("Friends"),
-                                                            QLatin1String(name))),
+        EXPECT_EQ(Photos::ReadFile(
+                      *paths.ExistingPhotoFile(QStringLiteral("Friends"), QLatin1String(name))),
                   good);
     const struct {
         int card;
@@ -834,22 +990,39 @@ TEST_F(Import, PreferredValuesAndEveryPartNotPlacedReported)
         const char* value;
         QStringList unplaced;
     } cases[] = {
-        {"PREF=1 among cells", "TEL;TYPE=cell:1\r\nTEL;TYPE=cell;PREF=1:2\r\n", Field::HPN, "2",
+        {"PREF=1 among cells",
+         "TEL;TYPE=cell:1\r\nTEL;TYPE=cell;PREF=1:2\r\n",
+         Field::HPN,
+         "2",
          {"TEL;TYPE=cell: 1"}},
-        {"the lowest PREF", "EMAIL;PREF=3:a@x\r\nEMAIL;PREF=2:b@x\r\nEMAIL:c@x\r\n", Field::Mail,
-         "b@x", {"EMAIL: a@x", "EMAIL: c@x"}},
-        {"TYPE=pref", "ADR:;;A;;;;\r\nADR;TYPE=home,pref:;;B;;;;\r\n", Field::Address, "B",
+        {"the lowest PREF",
+         "EMAIL;PREF=3:a@x\r\nEMAIL;PREF=2:b@x\r\nEMAIL:c@x\r\n",
+         Field::Mail,
+         "b@x",
+         {"EMAIL: a@x", "EMAIL: c@x"}},
+        {"TYPE=pref",
+         "ADR:;;A;;;;\r\nADR;TYPE=home,pref:;;B;;;;\r\n",
+         Field::Address,
+         "B",
          {"ADR: ;;A;;;;"}},
-        {"a text birthday", "BDAY;VALUE=text:circa 1800\r\n", Field::Year, "",
+        {"a text birthday",
+         "BDAY;VALUE=text:circa 1800\r\n",
+         Field::Year,
+         "",
          {"BDAY: circa 1800"}},
         {"an impossible date", "BDAY:19900231\r\n", Field::Year, "", {"BDAY: 19900231"}},
-        {"a date-time's time", "BDAY:19900131T1200\r\n", Field::Year, "1990",
+        {"a date-time's time",
+         "BDAY:19900131T1200\r\n",
+         Field::Year,
+         "1990",
          {"BDAY: 19900131T1200 (only part of it placed)"}},
-        {"the organisation's units", "ORG:IBM;Accounting\r\n", Field::Company, "IBM",
+        {"the organisation's units",
+         "ORG:IBM;Accounting\r\n",
+         Field::Company,
+         "IBM",
          {"ORG: IBM;Accounting (only part of it placed)"}},
         {"4.0 without a year", "BDAY:--0315\r\n", Field::Date, "15", {}},
-        {"Apple's omitted year", "BDAY;X-APPLE-OMIT-YEAR=1604:1604-03-15\r\n", Field::Year, "",
-         {}},
+        {"Apple's omitted year", "BDAY;X-APPLE-OMIT-YEAR=1604:1604-03-15\r\n", Field::Year, "", {}},
         {"CardBook's year 1604", "BDAY:16040315\r\n", Field::Year, "", {}},
     };
     int number = 0;

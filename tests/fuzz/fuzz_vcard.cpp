@@ -15,10 +15,10 @@ namespace
 
 // Texts that a standard property (or one of Rolvik's own for keys no standard one holds) carries
 // by itself. Tags, profile links, the birthday and the numbers are mapped, not copied.
-const Field kCarried[] = {Field::Name,    Field::NName,   Field::Occupation, Field::Company,
-                          Field::PN,      Field::HPN,     Field::Fax,        Field::Address,
-                          Field::Mail,    Field::Web,     Field::BP,         Field::Hobby,
-                          Field::Ambition, Field::FFood,  Field::FDrink};
+const Field kCarried[] = {Field::Name,     Field::NName, Field::Occupation, Field::Company,
+                          Field::PN,       Field::HPN,   Field::Fax,        Field::Address,
+                          Field::Mail,     Field::Web,   Field::BP,         Field::Hobby,
+                          Field::Ambition, Field::FFood, Field::FDrink};
 
 // What the standard mapping keeps as it stands: no line break, NUL or half character, and no
 // white space at either end.

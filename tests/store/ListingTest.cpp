@@ -48,13 +48,15 @@ TEST(GroupListing, TakesOnlyTheChangeBuiltOnWhatItShows)
 
     // Another program wrote in between: the change stands on a parse the listing never showed.
     Write(ini, QString(), QStringLiteral("Outside"));
-    EXPECT_FALSE(listing.Take(Write(ini, QString(), QStringLiteral("Cy")), {}, QStringLiteral("Cy")));
+    EXPECT_FALSE(
+        listing.Take(Write(ini, QString(), QStringLiteral("Cy")), {}, QStringLiteral("Cy")));
 
     // A filter's names are not the group's.
     listing.Read(ini.Snapshot());
     listing.Show({QStringLiteral("Zed"), QStringLiteral("al")});
     EXPECT_EQ(listing.Names(), QStringList({QStringLiteral("al"), QStringLiteral("Zed")}));
-    EXPECT_FALSE(listing.Take(Write(ini, QString(), QStringLiteral("Di")), {}, QStringLiteral("Di")));
+    EXPECT_FALSE(
+        listing.Take(Write(ini, QString(), QStringLiteral("Di")), {}, QStringLiteral("Di")));
 }
 
 } // namespace

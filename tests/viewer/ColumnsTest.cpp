@@ -135,12 +135,12 @@ TEST(ViewerColumns, EveryCellIsTheSameThroughEveryPath)
                 if (s.kind == tag.kind && (s.field == tag.field || s.kind == CellKind::Zodiac))
                     column = c;
             }
-            const QString expected = column >= 0
-                                         ? shown[size_t(r)][column]
-                                         : ReadRecord(table.File(table.At(r).source),
-                                                      table.File(table.At(r).source)
-                                                          .SectionName(table.At(r).section))
-                                               .Text(tag.field);
+            const QString expected =
+                column >= 0
+                    ? shown[size_t(r)][column]
+                    : ReadRecord(table.File(table.At(r).source),
+                                 table.File(table.At(r).source).SectionName(table.At(r).section))
+                          .Text(tag.field);
             EXPECT_EQ(values[qsizetype(t)], expected) << "row " << r << ", tag " << t;
         }
     }
@@ -158,8 +158,8 @@ TEST_P(ViewerRead, TheGridReadsLikeEveryOtherReader)
     int column = -1;
     for (int k = 0; k < kViewerColumnCount; ++k) {
         const CellSource& s = ViewerColumns()[size_t(k)].source;
-        if (s.kind == CellKind::Text && Info(s.field).key.compare(QString::fromUtf8(c.key).trimmed(),
-                                                                 Qt::CaseInsensitive) == 0)
+        if (s.kind == CellKind::Text &&
+            Info(s.field).key.compare(QString::fromUtf8(c.key).trimmed(), Qt::CaseInsensitive) == 0)
             column = k;
     }
     ASSERT_GE(column, 0) << "every key of the table is a column's: " << c.key;

@@ -210,7 +210,8 @@ TEST(CsvWriter, FieldsByTheirColumnsRule)
 {
     EXPECT_EQ(QuoteIfNeeded(QStringLiteral("Smith, John")), QStringLiteral("\"Smith, John\""));
     EXPECT_EQ(QuoteIfNeeded(QStringLiteral("5\" tall")), QStringLiteral("5\" tall"));
-    EXPECT_EQ(QuoteIfNeeded(QStringLiteral("\"Bob\" Smith")), QStringLiteral("\"\"\"Bob\"\" Smith\""));
+    EXPECT_EQ(QuoteIfNeeded(QStringLiteral("\"Bob\" Smith")),
+              QStringLiteral("\"\"\"Bob\"\" Smith\""));
     EXPECT_EQ(QuoteIfNeeded(QStringLiteral("a\rb")), QStringLiteral("\"a\rb\""));
     for (const char* bare : {"=1+2", "+47 1", "-x", "@y"})
         EXPECT_EQ(QuoteIfNeeded(QLatin1String(bare)), QLatin1String(bare));
@@ -262,7 +263,9 @@ TEST(ListWriters, XmlListWithControlCharactersStaysReadable)
         GTEST_SKIP() << "python3 is not installed";
     }
     FakeGrid grid;
-    grid.rows[0][3] = QStringLiteral("a\x01" "b\x1F\x0B") + QChar(0xFFFF) + QStringLiteral("\tc");
+    grid.rows[0][3] = QStringLiteral("a\x01"
+                                     "b\x1F\x0B") +
+                      QChar(0xFFFF) + QStringLiteral("\tc");
     grid.rows[1][10] = QString::fromUtf8("\xF0\x9F\x98\x80 x<y & \"z\"");
     AppFolder dir;
     SaveList(grid, ListType::Xml, dir.Path(QStringLiteral("l.xml")));
