@@ -299,16 +299,17 @@ ContactRecord Standard(const QList<Property>& props, QList<Placed>& placed, QStr
             break;
         case Kind::Adr:
             if (chosen[kAdr] == i) {
-                QString label = p.Param(QStringLiteral("LABEL"));
-                if (label.isEmpty()) {
-                    QStringList parts = p.Components();
-                    for (QString& part : parts)
-                        part = ForRecord(part, QStringLiteral(", "));
-                    parts.removeAll(QString());
-                    label = parts.join(QStringLiteral(", "));
-                }
-                r.SetText(Field::Address, ForRecord(label, QStringLiteral(", ")));
+                QStringList parts = p.Components();
+                for (QString& part : parts)
+                    part = ForRecord(part, QStringLiteral(", "));
+                parts.removeAll(QString());
+                const QString joined = parts.join(QStringLiteral(", "));
+                const QString label =
+                    ForRecord(p.Param(QStringLiteral("LABEL")), QStringLiteral(", "));
+                r.SetText(Field::Address, label.isEmpty() ? joined : label);
                 took = true;
+                // The label is the address; parts that say something else have no place.
+                partly = !label.isEmpty() && !joined.isEmpty() && joined != label;
             }
             break;
         case Kind::Org:

@@ -86,8 +86,8 @@ std::vector<Records::SaveRequest> Generated(int count)
         out.push_back(
             {QStringLiteral("Friends"), RecordNameFrom(recordName), recordName, r, photo, {}});
     }
-    // 29 February, in a year without it and with the year unknown.
-    for (const char* year : {"1991", ""}) {
+    // 29 February, in a year without it, in a leap year and with the year unknown.
+    for (const char* year : {"1991", "1992", ""}) {
         ContactRecord r;
         r.SetText(Field::Name, QStringLiteral("Leap %1").arg(*year ? QLatin1String(year)
                                                                    : QLatin1String("unknown")));
@@ -166,7 +166,7 @@ TEST_F(Book, ExportedAndImportedEveryKeyAndPhotoComesBack)
     }
     const Interchange::ImportReport report =
         Interchange::ImportVCard(paths, WriteFile("out.vcf", vcf), QStringLiteral("Copy"));
-    EXPECT_EQ(report.cards, 62);
+    EXPECT_EQ(report.cards, 63);
     EXPECT_TRUE(report.unplaced.isEmpty()) << report.Text().toStdString();
 
     ExpectSameRecordsAndPhotos(QStringLiteral("Friends"), QStringLiteral("Copy"));
@@ -190,8 +190,8 @@ TEST_F(Book, EveryCardHasAStableUidOfItsOwn)
     };
     const QByteArray vcf = Interchange::VCardOfGroups(paths, {QStringLiteral("Friends")});
     const QStringList first = uids(vcf);
-    ASSERT_EQ(first.size(), 62);
-    EXPECT_EQ(QSet<QString>(first.cbegin(), first.cend()).size(), 62) << "no two alike";
+    ASSERT_EQ(first.size(), 63);
+    EXPECT_EQ(QSet<QString>(first.cbegin(), first.cend()).size(), 63) << "no two alike";
     EXPECT_TRUE(first[0].startsWith(QLatin1String("urn:uuid:"))) << first[0].toStdString();
     EXPECT_EQ(uids(Interchange::VCardOfGroups(paths, {QStringLiteral("Friends")})), first);
 
@@ -253,7 +253,7 @@ for line, n in vobject.base.getLogicalLines(io.StringIO(text)):
         head, data = value.split(',', 1)
         photos[-1] = head + ':' + hashlib.sha1(base64.b64decode(data)).hexdigest()
 out = []
-for i, card in enumerate(vobject.readComponents(text)):
+for i, card in enumerate(vobject.readComponents(text, validate=True)):
     c = card.contents
     out.append({
         'fn': card.fn.value,
@@ -326,7 +326,7 @@ TEST_F(Book, Version3CardsCarryTheSameAndVobjectReadsTheirPhotos)
     const char* script = R"PY(
 import sys, json, hashlib, vobject
 out = []
-for card in vobject.readComponents(open(sys.argv[1], encoding='utf-8', newline='').read()):
+for card in vobject.readComponents(open(sys.argv[1], encoding='utf-8', newline='').read(), validate=True):
     c = card.contents
     out.append([card.fn.value, card.version.value,
                 hashlib.sha1(card.photo.value).hexdigest() if 'photo' in c else ''])
@@ -1021,6 +1021,11 @@ TEST_F(Import, PreferredValuesAndEveryPartNotPlacedReported)
          Field::Company,
          "IBM",
          {"ORG: IBM;Accounting (only part of it placed)"}},
+        {"a label beside other parts",
+         "ADR;LABEL=\"Strandgaten 4, Bergen\":;;Strandgaten 4;Oslo;;;\r\n",
+         Field::Address,
+         "Strandgaten 4, Bergen",
+         {"ADR: ;;Strandgaten 4;Oslo;;; (only part of it placed)"}},
         {"4.0 without a year", "BDAY:--0315\r\n", Field::Date, "15", {}},
         {"Apple's omitted year", "BDAY;X-APPLE-OMIT-YEAR=1604:1604-03-15\r\n", Field::Year, "", {}},
         {"CardBook's year 1604", "BDAY:16040315\r\n", Field::Year, "", {}},
