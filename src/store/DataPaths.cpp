@@ -204,7 +204,30 @@ QString GroupPhotos::File(const QString& record) const
     const QString name = record + QStringLiteral(".jpg");
     if (!FileNames::IsValid(name))
         FileNames::ThrowCannotCreate(folder + QLatin1Char('/') + name);
-    return FileNames::Resolve(folder, name);
+    if (!listed_)
+        return FileNames::Resolve(folder, name);
+    // As Resolve decides, from the listing.
+    if (names_.contains(name))
+        return folder + QLatin1Char('/') + name;
+    const auto found = folded_.constFind(name.toCaseFolded());
+    return folder + QLatin1Char('/') + (found != folded_.cend() ? *found : name);
+}
+
+void GroupPhotos::ListOnce()
+{
+    names_.clear();
+    folded_.clear();
+    const QDir dir(Folder());
+    for (const QString& entry :
+         dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        if (FileSystem::IsTemporaryName(entry))
+            continue;
+        names_.insert(entry);
+        const QString key = entry.toCaseFolded();
+        if (!folded_.contains(key)) // the first, as Resolve takes it
+            folded_.insert(key, entry);
+    }
+    listed_ = true;
 }
 
 std::optional<QString> GroupPhotos::Existing(const QString& record) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -48,9 +50,16 @@ class GroupPhotos
     std::optional<QString> Existing(const QString& record) const;
     // Makes the Photos folder and the group's folder when they are missing.
     void Make() const;
+    // For an operation that writes many new photos (an import): the folder is listed once, and
+    // File finds a name in another letter case in that listing instead of listing the folder
+    // for each photo. Only the photos the operation writes may change the folder meanwhile.
+    void ListOnce();
 
   private:
     QString photos_, group_, folder_; // folder_ empty: the group's name cannot be a folder's
+    bool listed_ = false;
+    QSet<QString> names_;            // the listing: every entry as it is spelled
+    QHash<QString, QString> folded_; // and the first entry of each case-folded name
 };
 
 namespace FileNames

@@ -196,8 +196,11 @@ void AddWithPhotos(const DataPaths& paths, const QString& group,
         commit();
         return;
     }
-    const GroupPhotos folder(paths, group);
+    GroupPhotos folder(paths, group);
     folder.Make();
+    // Each photo goes in under a name no other photo of the import has: the folder is listed
+    // once for names in another letter case, not once a photo.
+    folder.ListOnce();
     QStringList records;
     for (const auto& photo : photos)
         records << photo.first;

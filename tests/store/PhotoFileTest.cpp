@@ -1,9 +1,9 @@
 #include "store/Photo.h"
 
+#include "store/DataFolder.h"
 #include "store/DataPaths.h"
 #include "store/Error.h"
 #include "store/FileSystem.h"
-#include "store/DataFolder.h"
 #include "store/Records.h"
 #include "support/Fixtures.h"
 
@@ -102,3 +102,23 @@ TEST(PhotoFile, AFinishedPhotoWriteLeavesNoNote)
 }
 
 } // namespace
+
+// A folder listed once finds every photo where a lookup of its own would: the exact name first,
+// else the first name in another letter case, never a temporary file, else the name as asked.
+TEST(PhotoFile, AFolderListedOnceFindsWhatEachLookupFinds)
+{
+    AppFolder dir;
+    const DataPaths paths(dir.AppDir());
+    for (const char* file : {"Ann.jpg", "ann.jpg", "BO.jpg", "Zoë.JPG", "cy.jpg.txt"})
+        dir.Write(QStringLiteral("Photos/Friends/") + QString::fromUtf8(file), "x");
+    dir.Write(QStringLiteral("Photos/Friends/.rolvik-0123456789abcdef-ABCDEF.tmp"), "x");
+    GroupPhotos listed(paths, QStringLiteral("Friends"));
+    listed.ListOnce();
+    const GroupPhotos each(paths, QStringLiteral("Friends"));
+    for (const char* record : {"Ann", "ann", "ANN", "bo", "Bo", "zoë", "ZOË", "cy", "Di",
+                               ".rolvik-0123456789abcdef-ABCDEF"}) {
+        const QString name = QString::fromUtf8(record);
+        EXPECT_EQ(listed.File(name), each.File(name)) << record;
+    }
+    EXPECT_EQ(listed.File(QStringLiteral("bo")), dir.Path(QStringLiteral("Photos/Friends/BO.jpg")));
+}
