@@ -1,7 +1,10 @@
 #include "filter/CategoryFilter.h"
 
+#include "store/AsciiSearch.h"
 #include "store/Record.h"
 #include "store/RecordTexts.h"
+
+#include <optional>
 
 namespace
 {
@@ -68,11 +71,22 @@ struct Run {
     const FilterChoice& choice;
     IniKey key;
     QString text; // the typed text, lowered for the text rules
+    // The same as bytes when it is ASCII: only letters A to Z are lowered, and an ASCII run of
+    // the decoded value is the same run of the file's bytes (UTF-8 and Windows-1252 alike), so
+    // the text rules can be decided on the bytes, and a record whose bytes lack it anywhere is
+    // passed by without reading its keys.
+    QByteArray ascii;
+    std::optional<AsciiSearch::Finder> finder;
 
     Run(const Category& c, const FilterChoice& f)
         : category(c), choice(f), key(c.key),
           text(c.rule == MatchRule::Sign ? f.text : Lowered(f.text))
     {
+        if (c.rule == MatchRule::BeginsWith || c.rule == MatchRule::Contains) {
+            ascii = AsciiSearch::LoweredAscii(text);
+            if (!ascii.isEmpty())
+                finder.emplace(ascii);
+        }
     }
 
     bool Matches(const IniSnapshot& file, int record) const
@@ -88,12 +102,22 @@ struct Run {
             return ZodiacSign(file.ReadInteger(record, date, 0),
                               file.ReadInteger(record, month, kMonthUnknown) + 1) == text;
         case MatchRule::BeginsWith: {
+            if (finder) {
+                if (!finder->In(file.SectionBytes(record)))
+                    return false;
+                const QByteArrayView value = file.ReadRaw(record, key);
+                return value.size() >= ascii.size() &&
+                       AsciiSearch::EqualsLowered(value.first(ascii.size()), ascii);
+            }
             const QString value = file.ReadString(record, key, QString());
             return value.size() >= text.size() && Lowered(value.left(text.size())) == text;
         }
         case MatchRule::Contains: {
             if (text.isEmpty())
                 return false;
+            if (finder)
+                return finder->In(file.SectionBytes(record)) &&
+                       finder->In(file.ReadRaw(record, key));
             const QString value = file.ReadString(record, key, QString());
             return !value.isEmpty() && Lowered(value).contains(text);
         }

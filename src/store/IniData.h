@@ -60,6 +60,7 @@ struct IniData {
     // Hashes section i and files it: in the table when its name is new, else as a later
     // section of the name found there.
     void AddToIndex(int i, std::string& name, std::string& other) const;
+    void Insert(int i, quint64 hash, std::string& name, std::string& other) const;
 
     mutable std::once_flag indexed_;
     mutable std::atomic<bool> indexBuilt_{false};

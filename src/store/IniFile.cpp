@@ -216,6 +216,12 @@ QString IniSnapshot::ReadString(const QString& section, const QString& key,
 
 QString IniSnapshot::ReadString(int section, const IniKey& key, const QString& def) const
 {
+    const QByteArrayView value = ReadRaw(section, key);
+    return value.data() ? TextCodec::Decode(value.data(), value.size()) : def;
+}
+
+QByteArrayView IniSnapshot::ReadRaw(int section, const IniKey& key) const
+{
     const auto& s = data_->sections[static_cast<size_t>(section)];
     const char* const base = data_->bytes.constData();
     const char* const stop = base + s.end;
@@ -227,10 +233,16 @@ QString IniSnapshot::ReadString(int section, const IniKey& key, const QString& d
         Ini::Entry e;
         const char* const next = Ini::ScanLine(line, stop, entry, e, keyStart);
         if (entry && Ini::KeyEquals(line + e.keyOff, e.keyLen, key.folded))
-            return TextCodec::Decode(line + e.valOff, e.valLen);
+            return QByteArrayView(line + e.valOff, e.valLen);
         line = next;
     }
-    return def;
+    return {};
+}
+
+QByteArrayView IniSnapshot::SectionBytes(int section) const
+{
+    const auto& s = data_->sections[static_cast<size_t>(section)];
+    return QByteArrayView(data_->bytes.constData() + s.headerBegin, s.end - s.headerBegin);
 }
 
 std::vector<std::pair<QString, QString>> IniSnapshot::ReadEntries(int section) const
@@ -257,7 +269,18 @@ void IniSnapshot::ForEachEntry(
 void IniSnapshot::ReadStrings(int section, const std::vector<IniKey>& keys,
                               std::vector<QString>& values) const
 {
+    thread_local std::vector<QByteArrayView> raw;
+    ReadRaw(section, keys, raw);
     values.assign(keys.size(), QString());
+    for (size_t k = 0; k < keys.size(); ++k)
+        if (raw[k].data())
+            values[k] = TextCodec::Decode(raw[k].data(), raw[k].size());
+}
+
+void IniSnapshot::ReadRaw(int section, const std::vector<IniKey>& keys,
+                          std::vector<QByteArrayView>& values) const
+{
+    values.assign(keys.size(), QByteArrayView());
     size_t left = keys.size();
     const auto& s = data_->sections[static_cast<size_t>(section)];
     // Keys are compared only when their first letters agree: a section has a few dozen lines
@@ -273,7 +296,7 @@ void IniSnapshot::ReadStrings(int section, const std::vector<IniKey>& keys,
                     (folded[0] != first && static_cast<unsigned char>(first) < 0x80))
                     continue;
                 if (Ini::KeyEquals(key.data(), key.size(), folded)) {
-                    values[k] = TextCodec::Decode(value.data(), value.size());
+                    values[k] = value;
                     --left;
                     break;
                 }

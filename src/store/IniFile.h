@@ -46,6 +46,11 @@ class IniSnapshot
     QString SectionName(int section) const;
     QString ReadString(int section, const IniKey& key, const QString& def) const;
     int ReadInteger(int section, const IniKey& key, int def) const;
+    // A value as the bytes in the file (not yet decoded); a null view when the key is missing.
+    QByteArrayView ReadRaw(int section, const IniKey& key) const;
+    // The section's bytes, header line included: for searches that rule records out before
+    // reading their keys.
+    QByteArrayView SectionBytes(int section) const;
     // Every key of a section with its value, in file order; a key that stands twice is given
     // once, with its first value.
     std::vector<std::pair<QString, QString>> ReadEntries(int section) const;
@@ -63,6 +68,9 @@ class IniSnapshot
     // Many keys of one section in one pass over its lines; a missing key gives a null string.
     void ReadStrings(int section, const std::vector<IniKey>& keys,
                      std::vector<QString>& values) const;
+    // The same as the bytes in the file; a missing key gives a null view.
+    void ReadRaw(int section, const std::vector<IniKey>& keys,
+                 std::vector<QByteArrayView>& values) const;
 
   private:
     std::shared_ptr<const IniData> data_;

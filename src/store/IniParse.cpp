@@ -143,7 +143,11 @@ void IniData::CarryIndex(const IniData& old, const std::vector<int>& newOf) cons
 
 void IniData::AddToIndex(int i, std::string& name, std::string& other) const
 {
-    const quint64 hash = FoldedHash(i, name);
+    Insert(i, FoldedHash(i, name), name, other);
+}
+
+void IniData::Insert(int i, quint64 hash, std::string& name, std::string& other) const
+{
     hashes_[static_cast<size_t>(i)] = hash;
     firstOf_[static_cast<size_t>(i)] = i;
     for (size_t j = hash & mask_;; j = (j + 1) & mask_) {
@@ -176,8 +180,20 @@ void IniData::BuildIndex() const
         hashes_.resize(n);
         firstOf_.resize(n);
         std::string name, other;
+        // Two passes, each fetching what it needs a few names ahead: the names lie far apart in
+        // the file and the table is larger than the caches, so a pass that waited for each
+        // fetch in turn would spend most of its time waiting.
+        constexpr size_t kAhead = 16;
+        const char* const base = bytes.constData();
         for (size_t i = 0; i < n; ++i) {
-            AddToIndex(static_cast<int>(i), name, other);
+            if (i + kAhead < n)
+                __builtin_prefetch(base + sections[i + kAhead].nameOff);
+            hashes_[i] = FoldedHash(static_cast<int>(i), name);
+        }
+        for (size_t i = 0; i < n; ++i) {
+            if (i + kAhead < n)
+                __builtin_prefetch(&slots_[hashes_[i + kAhead] & mask_]);
+            Insert(static_cast<int>(i), hashes_[i], name, other);
         }
         indexBuilt_.store(true, std::memory_order_release);
     });

@@ -1,8 +1,10 @@
 #include "viewer/RecordTable.h"
 
 #include "store/RecordTexts.h"
+#include "store/TextCodec.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cstring>
@@ -275,6 +277,130 @@ bool RecordTable::MatchesTags(int source, int section, const QStringList& terms,
     return ContainsAllTags(terms, text);
 }
 
+namespace
+{
+
+// Whether a text could be the text of a cell that is not a field's own text: a pick list's
+// item, a sign, or a day's number.
+bool MayBeDerived(const QString& term)
+{
+    static const QStringList names = [] {
+        QStringList all = GenderNames() + MonthNames() + BloodGroupNames() + ZodiacNames();
+        for (QString& name : all)
+            name = name.toLower();
+        return all;
+    }();
+    static const QRegularExpression number(QStringLiteral("^[+-]?[0-9]+$"));
+    return names.contains(term.toLower()) || number.match(term).hasMatch();
+}
+
+// The ASCII letters that a character beyond ASCII folds to, as Qt folds case when it compares
+// without regard to it.
+const QByteArray& LettersWithTwins()
+{
+    static const QByteArray letters = [] {
+        QByteArray out;
+        for (char32_t c = 0x80; c <= 0x10FFFF; ++c) {
+            const char32_t folded = QChar::toCaseFolded(c);
+            if (folded < 0x80 && !out.contains(char(folded)))
+                out += char(folded);
+        }
+        return out;
+    }();
+    return letters;
+}
+
+QByteArrayView Trimmed(QByteArrayView piece)
+{
+    qsizetype b = 0, e = piece.size();
+    while (b < e && static_cast<unsigned char>(piece[b]) <= 0x20)
+        ++b;
+    while (e > b && static_cast<unsigned char>(piece[e - 1]) <= 0x20)
+        --e;
+    return piece.sliced(b, e - b);
+}
+
+} // namespace
+
+TagQuery::TagQuery(const QStringList& terms, bool builtIn) : terms_(terms), builtIn_(builtIn)
+{
+    bytewise_ = !terms.isEmpty();
+    for (const QString& term : terms) {
+        Term t;
+        t.text = TrimSpacesAndControls(term);
+        t.ascii = AsciiSearch::LoweredAscii(t.text);
+        t.derived = builtIn && MayBeDerived(t.text);
+        t.twin = std::any_of(t.ascii.begin(), t.ascii.end(),
+                             [](char c) { return LettersWithTwins().contains(c); });
+        if (!t.derived && !t.ascii.isEmpty())
+            t.finder.emplace(t.ascii);
+        bytewise_ = bytewise_ && !t.ascii.isEmpty();
+        parsed_.push_back(std::move(t));
+    }
+}
+
+bool TagQuery::Matches(const RecordTable& table, int source, int section) const
+{
+    if (!bytewise_)
+        return table.MatchesTags(source, section, terms_, builtIn_);
+    const IniSnapshot& file = table.File(source);
+    const QByteArrayView bytes = file.SectionBytes(section);
+    const bool ascii = AsciiSearch::IsAscii(bytes);
+    for (const Term& term : parsed_)
+        if (term.finder && (ascii || !term.twin) && !term.finder->In(bytes))
+            return false;
+    return MatchesValues(file, section);
+}
+
+// Whether one of the pieces a comma cuts from the value, trimmed, is the term.
+bool TagQuery::HasPiece(QByteArrayView value, const Term& term) const
+{
+    if (!AsciiSearch::IsAscii(value))
+        return ContainsAllTags({term.text}, TextCodec::Decode(value.data(), value.size()));
+    for (qsizetype start = 0; start <= value.size();) {
+        qsizetype comma = value.indexOf(',', start);
+        if (comma < 0)
+            comma = value.size();
+        if (AsciiSearch::EqualsLowered(Trimmed(value.sliced(start, comma - start)), term.ascii))
+            return true;
+        start = comma + 1;
+    }
+    return false;
+}
+
+bool TagQuery::MatchesValues(const IniSnapshot& file, int section) const
+{
+    // The record's own tags first, with a read that skips the other keys' lines: a term is
+    // mostly found there.
+    const QByteArrayView own = file.ReadRaw(section, TagKey());
+    if (std::all_of(parsed_.begin(), parsed_.end(),
+                    [&](const Term& term) { return HasPiece(own, term); }))
+        return true;
+    if (!builtIn_)
+        return false;
+    thread_local std::vector<QByteArrayView> raw;
+    file.ReadRaw(section, RecordKeys(), raw);
+    const auto read = [](QByteArrayView bytes) {
+        return TextCodec::Decode(bytes.data(), bytes.size());
+    };
+    for (const Term& term : parsed_) {
+        bool found = HasPiece(own, term);
+        for (size_t i = 0; !found && i < RecordTable::BuiltInTags().size(); ++i) {
+            const CellSource& tag = RecordTable::BuiltInTags()[i];
+            if (tag.kind == CellKind::Text)
+                found = HasPiece(raw[static_cast<size_t>(tag.field)], term);
+            else if (term.derived)
+                found =
+                    ContainsAllTags({term.text}, CellText(tag, QString(), QString(), [&](Field f) {
+                                        return read(raw[static_cast<size_t>(f)]);
+                                    }));
+        }
+        if (!found)
+            return false;
+    }
+    return true;
+}
+
 std::vector<int> RecordTable::SortOrder(int column, bool ascending) const
 {
     std::vector<QString> keys(rows_.size());
@@ -305,7 +431,8 @@ void ListRecords(const DataPaths& paths, const ShowRequest& request, RecordTable
                  const std::function<void(int firstNewRow)>& batch)
 {
     const QStringList terms = request.tagMode ? SplitTerms(request.tagText) : QStringList();
-    const bool builtIn = !request.tagMode || request.builtInTags;
+    const TagQuery query(terms, !request.tagMode || request.builtInTags);
+    static const IniKey nameKey(QString(Info(Field::Name).key));
     // Rows go to the view in batches of at most this long a time, so that it grows visibly
     // on a long listing without a repaint per row.
     constexpr qint64 kBatchMs = 100;
@@ -320,14 +447,9 @@ void ListRecords(const DataPaths& paths, const ShowRequest& request, RecordTable
         for (int section = 0; section < file.SectionCount(); ++section) {
             if (!file.IsListed(section))
                 continue;
-            bool listed;
-            if (!request.tagMode) {
-                listed = !file.ReadString(section, RecordKeys()[static_cast<size_t>(Field::Name)],
-                                          QString())
-                              .isEmpty();
-            } else {
-                listed = table.MatchesTags(source, section, terms, builtIn);
-            }
+            // Bytes that are there decode to some text: the name is not decoded to be tested.
+            const bool listed = request.tagMode ? query.Matches(table, source, section)
+                                                : !file.ReadRaw(section, nameKey).isEmpty();
             if (listed)
                 table.Append({source, section});
             if (clock.elapsed() >= kBatchMs && table.Count() > firstNew) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/AsciiSearch.h"
 #include "store/DataPaths.h"
 #include "store/IniFile.h"
 #include "store/Record.h"
@@ -9,6 +10,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <vector>
 
 // What a cell shows of its record: a field's text, a pick list's item for a field's number, the
@@ -104,6 +106,36 @@ class RecordTable
     };
     std::vector<Source> sources_;
     std::vector<Row> rows_;
+};
+
+// A tag search prepared once for every record it looks at. It gives what MatchesTags gives,
+// faster: a record is ruled out by a search of its bytes for each term that no pick list or
+// number can produce, and the rest are matched value by value on their bytes, decoding only
+// values beyond ASCII and joining nothing. Terms beyond ASCII, and empty terms (which match
+// empty pieces, where joining the values matters), go to MatchesTags.
+class TagQuery
+{
+  public:
+    TagQuery(const QStringList& terms, bool builtIn);
+    bool Matches(const RecordTable& table, int source, int section) const;
+
+  private:
+    struct Term {
+        QString text;     // trimmed
+        QByteArray ascii; // trimmed and lowered
+        bool derived;     // a pick list's item, a sign or a number may equal it
+        // A letter of it is what a letter beyond ASCII folds to (the Kelvin sign to "k"): in a
+        // record with text beyond ASCII, it may be spelled without its ASCII bytes.
+        bool twin;
+        std::optional<AsciiSearch::Finder> finder; // for the terms the bytes must hold
+    };
+    bool HasPiece(QByteArrayView value, const Term& term) const;
+    bool MatchesValues(const IniSnapshot& file, int section) const;
+
+    QStringList terms_;
+    bool builtIn_;
+    bool bytewise_ = false; // every term is ASCII and not empty
+    std::vector<Term> parsed_;
 };
 
 // What Show lists: one group in group mode, every group of the list in tag mode.

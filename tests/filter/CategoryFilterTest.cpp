@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace
 {
 
@@ -87,6 +89,70 @@ INSTANTIATE_TEST_SUITE_P(
     Categories, FilterRules, ::testing::ValuesIn(kCases), [](const auto& info) {
         return TestName(std::string(info.param.category) + " " + info.param.text, info.index);
     });
+
+// The text rules are decided on the file's bytes when the typed text is ASCII; on random
+// records of ASCII, UTF-8 and Windows-1252 text, keys written twice and quoted values, they must
+// keep what the rules say on the decoded values.
+TEST(FilterRules, TextRulesOnTheBytesKeepWhatTheDecodedRulesKeep)
+{
+    const char* pieces[] = {"Chess",
+                            "chess",
+                            "CHESS club",
+                            "Tromsø",
+                            "tromsø",
+                            "caf\xe9",
+                            "café",
+                            "Éclair",
+                            "éclair",
+                            "\"Oslo\"",
+                            "oslo",
+                            " ",
+                            "",
+                            "\xe2\x84\xaa"
+                            "9",
+                            "k9",
+                            "K9",
+                            "jo",
+                            "Joensuu"};
+    const char* keys[] = {"Hobby", "Address", "Name", "FFood", "hobby", "Note", "PN"};
+    std::mt19937 random(20261217);
+    auto pick = [&random](const auto& from) {
+        return from[std::uniform_int_distribution<size_t>(0, std::size(from) - 1)(random)];
+    };
+    QByteArray bytes;
+    for (int r = 0; r < 300; ++r) {
+        bytes += "[R" + QByteArray::number(r) + "]\r\n";
+        for (int line = std::uniform_int_distribution<int>(0, 6)(random); line > 0; --line)
+            bytes += QByteArray(pick(keys)) + "=" + pick(pieces) + pick(pieces) + "\r\n";
+    }
+    AppFolder dir;
+    dir.Write(QStringLiteral("g.dat"), bytes);
+    const IniSnapshot file = IniFile(dir.Path(QStringLiteral("g.dat"))).Snapshot();
+    const char* typed[] = {"chess", "CHESS", "ess c", "troms", "tromsø", "ø",  "é", "café",
+                           "caf",   "oslo",  "\"",    "k9",    "K",      "jo", "e", " "};
+    int kept = 0;
+    for (const char* category : {"Hobby (R)", "Address (R)", "Name (E)", "Favorite Food (R)"}) {
+        const int index = CategoryIndex(category);
+        const Category& c = Categories()[size_t(index)];
+        for (const char* text : typed) {
+            const QString t = Lowered(QString::fromUtf8(text));
+            QStringList expected;
+            for (const QString& name : file.ReadSections()) {
+                const QString value = file.ReadString(name, c.key, QString());
+                const bool match =
+                    c.rule == MatchRule::Contains
+                        ? !t.isEmpty() && Lowered(value).contains(t)
+                        : Lowered(value.left(t.size())) == t && value.size() >= t.size();
+                if (match)
+                    expected << name;
+            }
+            kept += int(expected.size());
+            EXPECT_EQ(FilterRecords(file, {index, QString::fromUtf8(text), -1}), expected)
+                << category << " / " << text;
+        }
+    }
+    EXPECT_GT(kept, 300) << "the records must match often enough to test the rules";
+}
 
 TEST(FilterRules, NoCategoryKeepsEverything)
 {

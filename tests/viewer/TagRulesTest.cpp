@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace
 {
 
@@ -84,6 +86,84 @@ TEST(TagRules, BuiltInTextDropsOneCommaOfEachPairInOnePass)
               QStringList({QStringLiteral("a"), QString(), QStringLiteral("b")}));
     EXPECT_FALSE(ContainsAllTags({}, {QStringLiteral("a")}));
     EXPECT_TRUE(ContainsAllTags({QString::fromUtf8("ÅSE")}, {QString::fromUtf8(" åse\t")}));
+}
+
+// The prepared search rules records out on their bytes and matches the rest value by value;
+// on random records of ASCII, UTF-8 (with letters that fold to ASCII ones) and Windows-1252
+// text it must list exactly the records the reference rule lists.
+TEST(TagRules, ThePreparedSearchListsWhatTheReferenceRuleLists)
+{
+    const char* pieces[] = {"friend",
+                            "Friend",
+                            " FRIEND ",
+                            "friends",
+                            "work",
+                            "Tromsø",
+                            "\xe2\x84\xaa"
+                            "ate",
+                            "kate",
+                            "Kate",
+                            "ſam",
+                            "sam",
+                            "SAM",
+                            "\"friend\"",
+                            "'work'",
+                            "male",
+                            "March",
+                            "aries",
+                            "14",
+                            "0x0E",
+                            "a,,b",
+                            "\t",
+                            "caf\xe9",
+                            "café",
+                            "",
+                            " ",
+                            "[Unknown]",
+                            "Oslo"};
+    const char* keys[] = {"Tag", "Company", "Hobby", "PN", "Mail", "Address", "Note",
+                          "Gen", "Month",   "Date",  "BG", "Name", "tag",     "Year"};
+    std::mt19937 random(20261217);
+    auto pick = [&random](const auto& from) {
+        return from[std::uniform_int_distribution<size_t>(0, std::size(from) - 1)(random)];
+    };
+    QByteArray file;
+    for (int r = 0; r < 400; ++r) {
+        file += "[R" + QByteArray::number(r) + "]\r\n";
+        for (int line = std::uniform_int_distribution<int>(0, 7)(random); line > 0; --line) {
+            QByteArray value;
+            for (int p = std::uniform_int_distribution<int>(1, 3)(random); p > 0; --p)
+                value += QByteArray(pick(pieces)) + (p > 1 ? "," : "");
+            const QByteArray key = pick(keys);
+            if (key == "Gen" || key == "Month" || key == "Date" || key == "BG")
+                value = QByteArray::number(std::uniform_int_distribution<int>(-1, 32)(random));
+            file += key + "=" + value + "\r\n";
+        }
+    }
+    AppFolder dir;
+    dir.Write(QStringLiteral("MyID/G.dat"), file);
+    RecordTable table;
+    const int source = table.AddSource(QStringLiteral("G"),
+                                       IniFile(dir.Path(QStringLiteral("MyID/G.dat"))).Snapshot());
+    const IniSnapshot& snapshot = table.File(source);
+    const char* searches[] = {"friend",    "FRIEND", "kate",  "KATE",  "sam",    "friend, work",
+                              "male",      "march",  "aries", "14",    "tromsø", "café",
+                              "[unknown]", "a",      ",",     "work,", "oslo",   "\"friend\""};
+    int listed = 0;
+    for (const char* text : searches) {
+        for (const bool builtIn : {true, false}) {
+            const QStringList terms = SplitTerms(QString::fromUtf8(text));
+            const TagQuery query(terms, builtIn);
+            for (int section = 0; section < snapshot.SectionCount(); ++section) {
+                const bool expected = table.MatchesTags(source, section, terms, builtIn);
+                listed += expected;
+                ASSERT_EQ(query.Matches(table, source, section), expected)
+                    << "search \"" << text << "\", built-in " << builtIn << ", record "
+                    << snapshot.SectionName(section).toStdString();
+            }
+        }
+    }
+    EXPECT_GT(listed, 400) << "the records must match often enough to test the matching";
 }
 
 // The cells of a record, column by column, with the value conversions.

@@ -1,0 +1,116 @@
+#include "store/AsciiSearch.h"
+
+#include <bit>
+#include <cstring>
+
+namespace AsciiSearch
+{
+namespace
+{
+
+constexpr quint64 kHigh = 0x8080808080808080ull;
+
+constexpr quint64 Repeated(unsigned char c)
+{
+    return 0x0101010101010101ull * c;
+}
+
+// Bytes of a word that are zero get their high bit set; the lowest one is exact, the ones
+// above it may be false (a caller that checks each candidate loses nothing).
+constexpr quint64 ZeroBytes(quint64 x)
+{
+    return (x - 0x0101010101010101ull) & ~x & kHigh;
+}
+
+bool IsLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+char Lower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+}
+
+} // namespace
+
+bool IsAscii(QByteArrayView bytes)
+{
+    const char* p = bytes.data();
+    qsizetype n = bytes.size();
+    quint64 any = 0;
+    for (; n >= 8; p += 8, n -= 8) {
+        quint64 word;
+        std::memcpy(&word, p, 8);
+        any |= word;
+    }
+    for (; n > 0; ++p, --n)
+        any |= static_cast<unsigned char>(*p);
+    return (any & kHigh) == 0;
+}
+
+QByteArray LoweredAscii(const QString& text)
+{
+    if (text.isEmpty())
+        return {};
+    QByteArray out(text.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= 0x80)
+            return {};
+        out[i] = Lower(static_cast<char>(c));
+    }
+    return out;
+}
+
+bool EqualsLowered(QByteArrayView text, QByteArrayView lowered)
+{
+    if (text.size() != lowered.size())
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (Lower(text[i]) != lowered[i])
+            return false;
+    return true;
+}
+
+Finder::Finder(QByteArray lowered) : needle_(std::move(lowered))
+{
+    if (needle_.isEmpty())
+        return;
+    firstMask_ = IsLetter(needle_.front()) ? Repeated(0x20) : 0;
+    lastMask_ = IsLetter(needle_.back()) ? Repeated(0x20) : 0;
+}
+
+bool Finder::In(QByteArrayView haystack) const
+{
+    const qsizetype k = needle_.size();
+    if (k == 0 || haystack.size() < k)
+        return k == 0;
+    const char* const base = haystack.data();
+    const qsizetype last = haystack.size() - k; // the last place the needle can start
+    const quint64 first = Repeated(static_cast<unsigned char>(needle_.front()));
+    const quint64 end = Repeated(static_cast<unsigned char>(needle_.back()));
+    const auto matchesAt = [&](qsizetype pos) {
+        return EqualsLowered(QByteArrayView(base + pos, k), needle_);
+    };
+    // Eight places at a time: a place is a candidate when its first and last bytes agree with
+    // the needle's (letters compared with their 0x20 bit set, which only adds candidates).
+    qsizetype pos = 0;
+    for (; pos + 8 <= last + 1; pos += 8) {
+        quint64 a, b;
+        std::memcpy(&a, base + pos, 8);
+        std::memcpy(&b, base + pos + k - 1, 8);
+        quint64 hits = ZeroBytes((a | firstMask_) ^ first) & ZeroBytes((b | lastMask_) ^ end);
+        while (hits) {
+            if (matchesAt(pos + std::countr_zero(hits) / 8))
+                return true;
+            hits &= hits - 1;
+        }
+    }
+    for (; pos <= last; ++pos)
+        if (matchesAt(pos))
+            return true;
+    return false;
+}
+
+} // namespace AsciiSearch

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+// Searches over a group file's bytes that rule most records out before any of their keys is
+// read. Only ASCII is compared here: a record with any other byte goes to the exact, decoded
+// comparison, since a letter beyond ASCII can fold to an ASCII one (the Kelvin sign to "k").
+namespace AsciiSearch
+{
+
+bool IsAscii(QByteArrayView bytes);
+
+// The text lowered, when it is ASCII and not empty; else an empty array.
+QByteArray LoweredAscii(const QString& text);
+
+// Whether two ASCII texts are equal without regard to letter case; `lowered` is lowered.
+bool EqualsLowered(QByteArrayView text, QByteArrayView lowered);
+
+// Finds a lowered ASCII needle in bytes without regard to letter case.
+class Finder
+{
+  public:
+    explicit Finder(QByteArray lowered);
+    bool In(QByteArrayView haystack) const;
+
+  private:
+    QByteArray needle_;
+    quint64 firstMask_ = 0, lastMask_ = 0; // 0x20 in every byte when that letter is a letter
+};
+
+} // namespace AsciiSearch
