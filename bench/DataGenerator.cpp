@@ -153,7 +153,7 @@ QByteArray GroupFile(int contacts, quint32 seed)
     return out;
 }
 
-QString WriteGroup(const QString& appDir, const QString& group, int contacts, bool photos)
+QString WriteGroup(const QString& appDir, const QString& group, int contacts, int photos)
 {
     QDir().mkpath(appDir + QStringLiteral("MyID"));
     const QString path = appDir + QStringLiteral("MyID/") + group + QStringLiteral(".dat");
@@ -162,11 +162,12 @@ QString WriteGroup(const QString& appDir, const QString& group, int contacts, bo
         qFatal("cannot write %s", qPrintable(path));
     file.write(GroupFile(contacts));
     file.close();
-    if (photos) {
+    if (photos > 0) {
         const QString folder = appDir + QStringLiteral("Photos/") + group;
         QDir().mkpath(folder);
         QImage image(160, 160, QImage::Format_RGB32);
-        for (int i = 0; i < contacts; i += 10) {
+        const int step = qMax(1, contacts / photos);
+        for (int i = 0; i < contacts; i += step) {
             image.fill(QColor::fromHsv(i % 360, 120, 200));
             image.save(folder + QLatin1Char('/') + RecordName(i) + QStringLiteral(".jpg"), "JPG",
                        80);

@@ -10,8 +10,9 @@ namespace BenchData
 
 QByteArray GroupFile(int contacts, quint32 seed = 20161);
 
-// Writes MyID/<group>.dat under appDir (and, with photos, one small JPEG per tenth contact).
-QString WriteGroup(const QString& appDir, const QString& group, int contacts, bool photos = false);
+// Writes MyID/<group>.dat under appDir, and a small JPEG for `photos` of its contacts, spread
+// evenly over the group.
+QString WriteGroup(const QString& appDir, const QString& group, int contacts, int photos = 0);
 
 // The record name of contact i, as GroupFile names it.
 QString RecordName(int i);

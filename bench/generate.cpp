@@ -1,4 +1,5 @@
-// Writes a benchmark contact book: generate <appDir> <group> <contacts> [--photos]
+// Writes a benchmark contact book: generate <appDir> <group> <contacts> [--photos] (a photo
+// for every tenth contact)
 #include "DataGenerator.h"
 
 #include <QGuiApplication>
@@ -19,7 +20,8 @@ int main(int argc, char* argv[])
         appDir += QLatin1Char('/');
     const bool photos = argc > 4 && std::strcmp(argv[4], "--photos") == 0;
     const QString path =
-        BenchData::WriteGroup(appDir, QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]), photos);
+        BenchData::WriteGroup(appDir, QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]),
+                              photos ? std::atoi(argv[3]) / 10 : 0);
     std::printf("%s\n", qPrintable(path));
     return 0;
 }

@@ -424,30 +424,41 @@ void BM_SaveRecord(benchmark::State& state)
         state.SkipWithError("the save showed a message");
 }
 
+// Writes the bytes to a temporary file beside the target, flushes it and renames it into place:
+// the floor of every safe write of a file.
+void WriteSafely(const QByteArray& target, const QByteArray& bytes)
+{
+    const QByteArray temp = target + ".floor.tmp";
+    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    ::fsync(fd);
+    ::close(fd);
+    ::rename(temp.constData(), target.constData());
+}
+
+void SyncFolder(const QByteArray& folder)
+{
+    const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::fsync(dir);
+    ::close(dir);
+}
+
 // The floor of any safe save: the file's bytes (in memory) to a temporary file, flushed,
 // renamed over the target, the folder flushed.
 void BM_SaveFloor(benchmark::State& state)
 {
     const QString path = FileOf(int(state.range(0)));
     const QByteArray bytes = ReadFile(path);
-    const QByteArray temp = QFile::encodeName(path + QStringLiteral(".floor.tmp"));
     const QByteArray target = QFile::encodeName(path + QStringLiteral(".floor"));
-    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
     for (auto _ : state) {
-        const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        qsizetype done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-            if (n <= 0)
-                break;
-            done += n;
-        }
-        ::fsync(fd);
-        ::close(fd);
-        ::rename(temp.constData(), target.constData());
-        const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        ::fsync(dir);
-        ::close(dir);
+        WriteSafely(target, bytes);
+        SyncFolder(QFile::encodeName(QFileInfo(path).absolutePath()));
     }
     ::unlink(target.constData());
 }
@@ -775,16 +786,27 @@ void BM_TenSingleSaves(benchmark::State& state)
 
 // --- list files and the CSV export ---------------------------------------------------------
 
-// A writer on the 100,000 rows Show listed, to a file replaced atomically.
+// A writer on the rows Show listed of the group of that size, to a file replaced atomically.
+QString ListOut(ListType type, int contacts)
+{
+    const char* names[] = {"html", "xml", "txt"};
+    return g_data->dir.path() + QStringLiteral("/list%1.").arg(contacts) +
+           QLatin1String(names[int(type) % 3]);
+}
+
 void WriteList(benchmark::State& state, ListType type)
 {
+    const int contacts = int(state.range(0));
     ViewerModel model;
     ShowRequest request;
-    request.groups = {QStringLiteral("g100000")};
+    request.groups = {QStringLiteral("g%1").arg(contacts)};
     model.Show(BenchPaths(), request);
-    const QString out = g_data->dir.path() + QStringLiteral("/list.out");
-    for (auto _ : state)
+    const QString out = ListOut(type, contacts);
+    for (auto _ : state) {
+        IniFile::DropCache(); // the rows are read from a fresh parse, as after Show
+        model.Show(BenchPaths(), request);
         SaveList(model, type, out);
+    }
     state.counters["MB"] = double(QFileInfo(out).size()) / 1e6;
 }
 void BM_WriteHtml(benchmark::State& state)
@@ -800,18 +822,35 @@ void BM_WriteText(benchmark::State& state)
     WriteList(state, ListType::Text);
 }
 
-// The floor of a writer: the same number of bytes from memory, with the same flush and rename.
-void BM_WriteFloor(benchmark::State& state)
+// The floor of an output made from a group: read the group (reused buffer) and write as many
+// bytes as the output has, with the same flush and rename.
+void OutputFloor(benchmark::State& state, const QString& group, const QString& output)
 {
-    const QByteArray bytes(qsizetype(state.range(0)) * 1000, 'x');
+    const QByteArray bytes(QFileInfo(output).size(), 'x');
     const QString out = g_data->dir.path() + QStringLiteral("/floor.out");
+    QByteArray buffer;
     for (auto _ : state) {
+        ReadInto(group, buffer);
         QSaveFile file(out);
         file.open(QIODevice::WriteOnly);
         for (qsizetype pos = 0; pos < bytes.size(); pos += 1 << 16)
             file.write(bytes.constData() + pos, qMin<qsizetype>(1 << 16, bytes.size() - pos));
         file.commit();
     }
+    state.counters["MB"] = double(bytes.size()) / 1e6;
+}
+
+void BM_HtmlFloor(benchmark::State& state)
+{
+    OutputFloor(state, FileOf(int(state.range(0))), ListOut(ListType::Html, int(state.range(0))));
+}
+void BM_XmlFloor(benchmark::State& state)
+{
+    OutputFloor(state, FileOf(int(state.range(0))), ListOut(ListType::Xml, int(state.range(0))));
+}
+void BM_TextFloor(benchmark::State& state)
+{
+    OutputFloor(state, FileOf(int(state.range(0))), ListOut(ListType::Text, int(state.range(0))));
 }
 
 // The CSV export of the whole 100,000-record group through the dialog's code path.
@@ -836,25 +875,28 @@ void BM_CsvExport(benchmark::State& state)
     state.counters["MB"] = double(QFileInfo(out).size()) / 1e6;
 }
 
-// The 100,000-contact group as one vCard file, photos included (the generated group has none).
+void BM_CsvFloor(benchmark::State& state)
+{
+    OutputFloor(state, FileOf(100000), g_data->dir.path() + QStringLiteral("/export.csv"));
+}
+
+// The 100,000-contact group as one vCard file through the page's path: written as it is read.
 void BM_VCardExport(benchmark::State& state)
 {
     const QString out = g_data->dir.path() + QStringLiteral("/g100000.vcf");
-    double building = 0, writing = 0;
     for (auto _ : state) {
         IniFile::DropCache();
-        QElapsedTimer timer;
-        timer.start();
-        const QByteArray cards =
-            Interchange::VCardOfGroups(BenchPaths(), {QStringLiteral("g100000")});
-        building += double(timer.nsecsElapsed()) / 1e6;
-        timer.restart();
-        SaveWholeFile(out, cards);
-        writing += double(timer.nsecsElapsed()) / 1e6;
+        SaveFile file(out);
+        Interchange::WriteVCardOfGroups(BenchPaths(), {QStringLiteral("g100000")},
+                                        VCard::Version::V4, file);
+        file.Commit();
     }
     state.counters["MB"] = double(QFileInfo(out).size()) / 1e6;
-    state.counters["build_ms"] = building / double(state.iterations());
-    state.counters["write_ms"] = writing / double(state.iterations());
+}
+
+void BM_VCardExportFloor(benchmark::State& state)
+{
+    OutputFloor(state, FileOf(100000), g_data->dir.path() + QStringLiteral("/g100000.vcf"));
 }
 
 // That file read into an empty group: parse, map, one atomic write of the group file.
@@ -872,7 +914,106 @@ void BM_VCardImport(benchmark::State& state)
         const auto report = Interchange::ImportVCard(BenchPaths(), in, group);
         benchmark::DoNotOptimize(report.cards);
     }
-    QFile::remove(BenchPaths().GroupFile(group));
+}
+
+// Its floor: read the vCard file and write the group file it gave, safely.
+void BM_VCardImportFloor(benchmark::State& state)
+{
+    const QString in = g_data->dir.path() + QStringLiteral("/g100000.vcf");
+    const QString group = BenchPaths().GroupFile(QStringLiteral("imported"));
+    const QByteArray bytes = ReadFile(group);
+    const QByteArray target = QFile::encodeName(group + QStringLiteral(".floor"));
+    QByteArray buffer;
+    for (auto _ : state) {
+        ReadInto(in, buffer);
+        WriteSafely(target, bytes);
+        SyncFolder(QFile::encodeName(QFileInfo(group).absolutePath()));
+    }
+    ::unlink(target.constData());
+    QFile::remove(group);
+}
+
+// A book of that many contacts of which 10,000 have a photo, in a data folder of its own, and
+// its vCard file (written once, untimed).
+QString PhotoBook(int contacts)
+{
+    const QString appDir = g_data->dir.path() + QStringLiteral("/photos%1/").arg(contacts);
+    const QString vcf = g_data->dir.path() + QStringLiteral("/photos%1.vcf").arg(contacts);
+    if (!QFileInfo::exists(vcf)) {
+        BenchData::WriteGroup(appDir, QStringLiteral("book"), contacts, 10000);
+        SaveWholeFile(vcf, Interchange::VCardOfGroups(DataPaths(appDir), {QStringLiteral("book")}));
+    }
+    return vcf;
+}
+
+QString PhotoBookDir(int contacts)
+{
+    return g_data->dir.path() + QStringLiteral("/photos%1/").arg(contacts);
+}
+
+// The book's vCard file imported into an empty group: every card and its photo.
+void BM_VCardImportPhotos(benchmark::State& state)
+{
+    const int contacts = int(state.range(0));
+    const QString vcf = PhotoBook(contacts);
+    const QString appDir = PhotoBookDir(contacts);
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(appDir + QStringLiteral("MyID/imported.dat"));
+        QDir(appDir + QStringLiteral("Photos/imported")).removeRecursively();
+        IniFile::DropCache();
+        state.ResumeTiming();
+        const auto report =
+            Interchange::ImportVCard(DataPaths(appDir), vcf, QStringLiteral("imported"));
+        benchmark::DoNotOptimize(report.cards);
+    }
+    state.counters["photos"] =
+        double(QDir(appDir + QStringLiteral("Photos/imported")).entryList(QDir::Files).size());
+    state.counters["MB"] = double(QFileInfo(vcf).size()) / 1e6;
+}
+
+// Its floor: read the vCard file, write the group file and each photo file the import wrote
+// (each flushed and renamed into place), the two folders flushed once.
+void BM_VCardImportPhotosFloor(benchmark::State& state)
+{
+    const int contacts = int(state.range(0));
+    const QString vcf = PhotoBook(contacts);
+    const QString appDir = PhotoBookDir(contacts);
+    const QByteArray group = ReadFile(appDir + QStringLiteral("MyID/imported.dat"));
+    const QString photos = appDir + QStringLiteral("Photos/imported/");
+    std::vector<QByteArray> bytes;
+    for (const QString& name : QDir(photos).entryList(QDir::Files))
+        bytes.push_back(ReadFile(photos + name));
+    const QString floor = appDir + QStringLiteral("floor/");
+    QDir().mkpath(floor);
+    QByteArray buffer;
+    for (auto _ : state) {
+        ReadInto(vcf, buffer);
+        WriteSafely(QFile::encodeName(floor + QStringLiteral("group.dat")), group);
+        for (size_t i = 0; i < bytes.size(); ++i)
+            WriteSafely(QFile::encodeName(floor + QString::number(i) + QStringLiteral(".jpg")),
+                        bytes[i]);
+        SyncFolder(QFile::encodeName(floor));
+        SyncFolder(QFile::encodeName(photos));
+    }
+    QDir(floor).removeRecursively();
+    state.counters["photos"] = double(bytes.size());
+}
+
+// Peak memory of the export and of the import, each in a fresh process.
+void BM_VCardExportPeakMemory(benchmark::State& state)
+{
+    PeakInFreshProcess(state, "--vcard-export-peak");
+}
+
+void BM_VCardImportPeakMemory(benchmark::State& state)
+{
+    const QString in = g_data->dir.path() + QStringLiteral("/g100000.vcf");
+    if (!QFileInfo::exists(in))
+        SaveWholeFile(in, Interchange::VCardOfGroups(BenchPaths(), {QStringLiteral("g100000")}));
+    PeakInFreshProcess(state, "--vcard-import-peak");
+    state.counters["vcf_MB"] =
+        double(QFileInfo(g_data->dir.path() + QStringLiteral("/g100000.vcf")).size()) / 1e6;
 }
 
 // The peer of the vCard export: abook converting the same contacts to vCard.
@@ -928,6 +1069,34 @@ int SavePeak(int argc, char** argv)
     return 0;
 }
 
+// The export of the group of that file to a vCard file beside it.
+int VCardExportPeak(const char* path)
+{
+    const QFileInfo file(QString::fromLocal8Bit(path));
+    const long before = StatusKb("VmRSS:");
+    SaveFile out(file.absolutePath() + QStringLiteral("/../peak.vcf"));
+    Interchange::WriteVCardOfGroups(DataPaths(file.absolutePath() + QStringLiteral("/../")),
+                                    {file.completeBaseName()}, VCard::Version::V4, out);
+    out.Commit();
+    std::printf("%ld %ld\n", before, StatusKb("VmHWM:"));
+    return 0;
+}
+
+// The import of the vCard file of that group (written by the export benchmark) into a new group.
+int VCardImportPeak(const char* path)
+{
+    const QFileInfo file(QString::fromLocal8Bit(path));
+    const DataPaths paths(file.absolutePath() + QStringLiteral("/../"));
+    const QString vcf = file.absolutePath() + QStringLiteral("/../") + file.completeBaseName() +
+                        QStringLiteral(".vcf");
+    const long before = StatusKb("VmRSS:");
+    Interchange::ImportVCard(paths, vcf, QStringLiteral("peak"));
+    const long peak = StatusKb("VmHWM:");
+    QFile::remove(paths.GroupFile(QStringLiteral("peak")));
+    std::printf("%ld %ld\n", before, peak);
+    return 0;
+}
+
 int ListPeak(const char* path)
 {
     const long before = StatusKb("VmRSS:");
@@ -965,13 +1134,28 @@ BENCHMARK(BM_ReadEveryValueDecoded)->Apply(Largest);
 BENCHMARK(BM_ViewerShowGroup)->Apply(Largest);
 BENCHMARK(BM_ViewerShowTag)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ViewerSort)->Apply(Largest);
-BENCHMARK(BM_WriteHtml)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WriteXml)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WriteText)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WriteFloor)->Arg(32000)->Arg(96000)->Arg(130000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteHtml)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HtmlFloor)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteXml)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_XmlFloor)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteText)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextFloor)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CsvExport)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CsvFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VCardExport)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_VCardExportFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VCardImport)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_VCardImportFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_VCardImportPhotos)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_VCardImportPhotosFloor)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK(BM_AbookToVCard)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_AbookToCsv)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_AbookFirstScreen)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
@@ -993,6 +1177,8 @@ BENCHMARK(BM_QImageReaderScaled)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QSettings)->Apply(Largest)->Iterations(3);
 BENCHMARK(BM_ListPeakMemory)->Apply(Largest)->Iterations(1);
 BENCHMARK(BM_ViewerShowPeakMemory)->Apply(Largest)->Iterations(1);
+BENCHMARK(BM_VCardExportPeakMemory)->Apply(Largest)->Iterations(1);
+BENCHMARK(BM_VCardImportPeakMemory)->Apply(Largest)->Iterations(1);
 BENCHMARK(BM_SavePeakMemory)->Apply(Largest)->Iterations(1);
 
 namespace
@@ -1125,14 +1311,67 @@ std::vector<Row> Rows(const RatioReporter& r)
         sort <= showGroup);
     add("peak memory, grid of 100,000 rows", showPeak, "MB", "peak / file size", showPeak / mb,
         "<= 2", showPeak / mb <= 2);
+    // The exports and imports, each beside its floor in the same run.
+    const auto within = [&](std::string what, double value, std::string ratioText, double floorMs,
+                            double goal, const char* goalText) {
+        const double ratio = value / floorMs;
+        add(std::move(what), value, "ms", std::move(ratioText), ratio, goalText,
+            goal <= 0 || ratio <= goal);
+    };
+    for (const char* size : {"/10000", "/100000"}) {
+        const std::string rowsText = std::string(size) == "/10000" ? "10,000" : "100,000";
+        const std::pair<const char*, const char*> lists[] = {
+            {"HTML", "Html"}, {"XML", "Xml"}, {"text", "Text"}};
+        for (const auto& [label, name] : lists)
+            within(std::string(label) + " list of " + rowsText + " rows",
+                   t((std::string("BM_Write") + name).c_str(), size), "list / read and write floor",
+                   t((std::string("BM_") + name + "Floor").c_str(), size), 2, "<= 2");
+    }
+    for (const auto& [label, name] :
+         {std::pair<const char*, const char*>{"HTML", "Html"}, {"XML", "Xml"}, {"text", "Text"}}) {
+        const std::string w = std::string("BM_Write") + name;
+        add(std::string(label) + " list, 100,000 rows beside 10,000", t(w.c_str(), "/100000"), "ms",
+            "100k / 10k", t(w.c_str(), "/100000") / t(w.c_str(), "/10000"), "<= 11",
+            t(w.c_str(), "/100000") / t(w.c_str(), "/10000") <= 11);
+    }
+    within("CSV export of 100,000 records through the dialog", t("BM_CsvExport", "/iterations:3"),
+           "CSV / read and write floor", t("BM_CsvFloor", ""), 2, "<= 2");
+    within("birthday export of 100,000 records", t("BM_BirthdayExport", "/iterations:3"),
+           "birthdays / floor", t("BM_BirthdayFloor", "/iterations:3"), 3, "<= 3");
+    within("\"Add to ...\" into ten groups of 10,000", t("BM_CopyToTenGroups", "/iterations:5"),
+           "copy / ten single saves", t("BM_TenSingleSaves", "/iterations:5"), 1.2, "<= 1.2");
     const double vexport = t("BM_VCardExport", "/iterations:3"),
+                 vexportFloor = t("BM_VCardExportFloor", ""),
                  vimport = t("BM_VCardImport", "/iterations:3"),
+                 vimportFloor = t("BM_VCardImportFloor", "/iterations:3"),
                  abookVcf = t("BM_AbookToVCard", "/iterations:3");
+    const double vcfMb = c("BM_VCardExport/iterations:3:MB"),
+                 abookMb = c("BM_AbookToVCard/iterations:3:MB");
     add("abook --convert to vCard (peer)", abookVcf, "ms", "", 1, "", true);
-    add("vCard export of 100,000 records", vexport, "ms", "export / abook", vexport / abookVcf, "",
-        true);
-    add("vCard import of 100,000 records", vimport, "ms", "import / abook", vimport / abookVcf, "",
-        true);
+    within("vCard export of 100,000 records (streamed to the file)", vexport,
+           "export / read and write floor", vexportFloor, 3, "<= 3");
+    const double perByte = (vexport / vcfMb) / (abookVcf / abookMb);
+    add("vCard export per byte written, beside abook's", vexport / vcfMb, "ms/MB",
+        "export / abook, per byte", perByte, "<= 5", perByte <= 5);
+    const double exportPeak = c("BM_VCardExportPeakMemory" + n + "/iterations:1:peak_MB");
+    add("peak memory of the vCard export", exportPeak, "MB", "peak / group file", exportPeak / mb,
+        "<= 1.5", exportPeak / mb <= 1.5);
+    within("vCard import of 100,000 records, no photos", vimport, "import / read and write floor",
+           vimportFloor, 4, "<= 4");
+    add("vCard import beside abook's conversion (peer)", vimport, "ms", "import / abook",
+        vimport / abookVcf, "", true);
+    const double importPeak = c("BM_VCardImportPeakMemory" + n + "/iterations:1:peak_MB"),
+                 importMb = c("BM_VCardImportPeakMemory" + n + "/iterations:1:vcf_MB");
+    add("peak memory of the vCard import", importPeak, "MB", "peak / vCard file",
+        importPeak / importMb, "<= 2", importPeak / importMb <= 2);
+    const double photos10 = t("BM_VCardImportPhotos", "/10000/iterations:1"),
+                 photos100 = t("BM_VCardImportPhotos", "/100000/iterations:1");
+    within("vCard import, 10,000 contacts with 10,000 photos", photos10,
+           "import / read and write floor", t("BM_VCardImportPhotosFloor", "/10000/iterations:1"),
+           4, "<= 4");
+    within("vCard import, 100,000 contacts with 10,000 photos", photos100,
+           "import / read and write floor", t("BM_VCardImportPhotosFloor", "/100000/iterations:1"),
+           4, "<= 4");
     return rows;
 }
 
@@ -1225,6 +1464,10 @@ int main(int argc, char** argv)
         return ListPeak(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "--show-peak") == 0)
         return ShowPeak(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "--vcard-export-peak") == 0)
+        return VCardExportPeak(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "--vcard-import-peak") == 0)
+        return VCardImportPeak(argv[2]);
     if (argc == 4 && std::strcmp(argv[1], "--merge") == 0)
         return Merge(argv[2], argv[3]);
     qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -422,11 +422,11 @@ void IdManagerPage::ExportGroupsVCard()
          groups.size() == 1 ? groups[0] + QStringLiteral(".vcf") : QStringLiteral("contacts.vcf")});
     if (!choice)
         return;
-    const QByteArray cards =
-        Interchange::VCardOfGroups(paths_, groups, VCard::VersionOfFilter(choice->filterIndex));
-    SaveWholeFile(choice->fileName, cards);
-    emit done(
-        SavedMessage(LinesCount(cards, "BEGIN:VCARD"), QStringLiteral("record"), choice->fileName));
+    SaveFile file(choice->fileName);
+    const int cards = Interchange::WriteVCardOfGroups(
+        paths_, groups, VCard::VersionOfFilter(choice->filterIndex), file);
+    file.Commit();
+    emit done(SavedMessage(cards, QStringLiteral("record"), choice->fileName));
 }
 
 void IdManagerPage::ImportVCard()

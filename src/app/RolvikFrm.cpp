@@ -263,8 +263,10 @@ void TRolvikFrm::ExportViewerVCard()
          QStringLiteral("contacts.vcf")});
     if (!choice)
         return;
-    SaveWholeFile(choice->fileName, Interchange::VCardOfRecords(
-                                        paths_, rows, VCard::VersionOfFilter(choice->filterIndex)));
+    SaveFile file(choice->fileName);
+    Interchange::WriteVCardOfRecords(paths_, rows, VCard::VersionOfFilter(choice->filterIndex),
+                                     file);
+    file.Commit();
     ShowDone(SavedMessage(rows.size(), QStringLiteral("record"), choice->fileName));
 }
 

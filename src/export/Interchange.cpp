@@ -18,6 +18,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <functional>
+
 namespace Interchange
 {
 
@@ -26,31 +28,64 @@ namespace
 
 const QString kJpg = QStringLiteral(".jpg");
 
-void AppendGroup(const DataPaths& paths, const QString& group, const QStringList* only,
-                 VCard::Version version, QByteArray& out)
+// Cards are gathered to about this size before they go to the file: few writes, little memory.
+constexpr qsizetype kChunk = 1 << 20;
+
+void Flush(QByteArray& chunk, QIODevice& out)
+{
+    if (!chunk.isEmpty() && out.write(chunk) != chunk.size())
+        throw RolvikError(out.errorString());
+    chunk.clear(); // keeps its memory for the next chunk
+}
+
+// Writes the group's records (all of them, or those named in `only`) and gives their number.
+int WriteGroup(const DataPaths& paths, const QString& group, const QStringList* only,
+               VCard::Version version, QIODevice& out)
 {
     const IniSnapshot file = IniFile(paths.GroupFile(group)).Snapshot();
-    const QStringList sections = only ? *only : file.ReadSections();
+    std::vector<int> sections;
+    if (only) {
+        for (const QString& name : *only)
+            sections.push_back(file.IndexOf(name));
+    } else {
+        for (int i = 0; i < file.SectionCount(); ++i)
+            if (file.IsListed(i))
+                sections.push_back(i);
+    }
     // The photo folder resolved and listed once: most records of a large book have no photo to
     // look for.
     const GroupPhotos folder(paths, group);
     const QStringList listed =
         QDir(folder.Folder()).entryList({QStringLiteral("*.jpg")}, QDir::Files);
     const QSet<QString> photos(listed.cbegin(), listed.cend());
-    // About twice the group file's size without photos: grown in large steps, not copied over.
-    out.reserve(out.size() + 2 * QFileInfo(paths.GroupFile(group)).size());
     const IniKey uidKey{QLatin1String(VCard::kUidKey)};
-    for (const QString& section : sections) {
+    QByteArray chunk;
+    chunk.reserve(kChunk + kChunk / 4);
+    for (size_t n = 0; n < sections.size(); ++n) {
+        const int at = sections[n];
+        const QString section = only ? (*only)[qsizetype(n)] : file.SectionName(at);
         QByteArray photo;
         if (photos.contains(section + QStringLiteral(".jpg")))
             if (const auto path = folder.Existing(section))
                 photo = Photos::ReadFile(*path);
-        const int at = file.IndexOf(section);
         const QString kept = at < 0 ? QString() : file.ReadString(at, uidKey, QString());
-        out += VCard::Write(
-            {section, ReadRecord(file, section), photo, VCard::CardUid(group, section, kept)},
-            version);
+        chunk += VCard::Write({section, at < 0 ? ContactRecord() : ReadRecord(file, at), photo,
+                               VCard::CardUid(group, section, kept)},
+                              version);
+        if (chunk.size() >= kChunk)
+            Flush(chunk, out);
     }
+    Flush(chunk, out);
+    return static_cast<int>(sections.size());
+}
+
+QByteArray InMemory(const std::function<void(QIODevice&)>& write)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    write(buffer);
+    return bytes;
 }
 
 // A picture other than JPEG becomes one; a JPEG is kept byte for byte once it decodes.
@@ -77,26 +112,38 @@ QByteArray PhotoForRecord(const QByteArray& bytes, const QString& type, const QS
 
 } // namespace
 
-QByteArray VCardOfGroups(const DataPaths& paths, const QStringList& groups, VCard::Version version)
+int WriteVCardOfGroups(const DataPaths& paths, const QStringList& groups, VCard::Version version,
+                       QIODevice& out)
 {
-    QByteArray out;
+    int cards = 0;
     for (const QString& group : groups)
-        AppendGroup(paths, group, nullptr, version, out);
-    return out;
+        cards += WriteGroup(paths, group, nullptr, version, out);
+    return cards;
 }
 
-QByteArray VCardOfRecords(const DataPaths& paths, const RecordRefs& records, VCard::Version version)
+int WriteVCardOfRecords(const DataPaths& paths, const RecordRefs& records, VCard::Version version,
+                        QIODevice& out)
 {
-    QByteArray out;
+    int cards = 0;
     // Consecutive rows of one group share one read of its file.
     for (qsizetype i = 0; i < records.size();) {
         const QString& group = records[i].first;
         QStringList sections;
         for (; i < records.size() && records[i].first == group; ++i)
             sections << records[i].second;
-        AppendGroup(paths, group, &sections, version, out);
+        cards += WriteGroup(paths, group, &sections, version, out);
     }
-    return out;
+    return cards;
+}
+
+QByteArray VCardOfGroups(const DataPaths& paths, const QStringList& groups, VCard::Version version)
+{
+    return InMemory([&](QIODevice& out) { WriteVCardOfGroups(paths, groups, version, out); });
+}
+
+QByteArray VCardOfRecords(const DataPaths& paths, const RecordRefs& records, VCard::Version version)
+{
+    return InMemory([&](QIODevice& out) { WriteVCardOfRecords(paths, records, version, out); });
 }
 
 QString ImportReport::Text() const

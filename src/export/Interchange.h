@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QIODevice>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -19,10 +20,16 @@ namespace Interchange
 // (group, record) pairs.
 using RecordRefs = QList<std::pair<QString, QString>>;
 
-// Every record of these groups, in file order, as one vCard file with the photos.
+// Every record of these groups, in file order, as one vCard file with the photos, written to
+// `out` as the records are read (a large book is never held whole); gives the number of cards.
+int WriteVCardOfGroups(const DataPaths& paths, const QStringList& groups, VCard::Version version,
+                       QIODevice& out);
+// These records, in this order.
+int WriteVCardOfRecords(const DataPaths& paths, const RecordRefs& records, VCard::Version version,
+                        QIODevice& out);
+// The same as one array.
 QByteArray VCardOfGroups(const DataPaths& paths, const QStringList& groups,
                          VCard::Version version = VCard::Version::V4);
-// These records, in this order.
 QByteArray VCardOfRecords(const DataPaths& paths, const RecordRefs& records,
                           VCard::Version version = VCard::Version::V4);
 

@@ -57,10 +57,13 @@ ContactRecord::ContactRecord()
 
 ContactRecord ReadRecord(const IniSnapshot& file, const QString& section)
 {
-    ContactRecord record;
     const int index = file.IndexOf(section);
-    if (index < 0)
-        return record;
+    return index < 0 ? ContactRecord() : ReadRecord(file, index);
+}
+
+ContactRecord ReadRecord(const IniSnapshot& file, int index)
+{
+    ContactRecord record;
     // Every key in one pass over the section's lines: exports read 100,000 records this way.
     const std::vector<IniKey>& keys = RecordKeys();
     std::vector<QString> values;

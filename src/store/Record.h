@@ -80,6 +80,8 @@ class ContactRecord
 
 // Every key read with its default.
 ContactRecord ReadRecord(const IniSnapshot& file, const QString& section);
+// The same for a section by position (for reading every record of a file).
+ContactRecord ReadRecord(const IniSnapshot& file, int section);
 
 // The keys a record stores, in order: every number, and every text that is not empty (Name
 // always). A new section holds exactly these.
