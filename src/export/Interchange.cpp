@@ -183,7 +183,7 @@ ImportReport ImportVCard(const DataPaths& paths, const QString& file, const QStr
                               .arg(file)
                               .arg(handle->Id().size / (1024 * 1024))
                               .arg(VCard::kMaxFileSize / (1024 * 1024)));
-    const QByteArray bytes = handle->ReadAll();
+    QByteArray bytes = handle->ReadAll();
 
     Groups::CheckMyID(paths); // a first import makes the data folder, as a first save does
     ImportReport report;
@@ -196,6 +196,16 @@ ImportReport ImportVCard(const DataPaths& paths, const QString& file, const QStr
     for (const QString& s : IniFile(groupFile).ReadSections())
         taken.insert(s.toCaseFolded());
     std::vector<std::pair<QString, QByteArray>> photos;
+    {
+        // Room for every card up front: a book of 100,000 would otherwise grow the batch's
+        // tables step by step and hold twice their size while it does.
+        size_t cards = 0;
+        for (qsizetype at = 0; (at = bytes.indexOf("BEGIN:VCARD", at)) >= 0; at += 11)
+            ++cards;
+        batch.Reserve(cards);
+        report.records.reserve(qsizetype(cards));
+        taken.reserve(qsizetype(cards) + taken.size());
+    }
     try {
         VCard::ForEachCard(bytes, [&](VCard::Card&& parsed) {
             VCard::Imported card = VCard::FromCard(parsed);
@@ -241,6 +251,7 @@ ImportReport ImportVCard(const DataPaths& paths, const QString& file, const QStr
     } catch (const RolvikError& e) {
         throw RolvikError(QStringLiteral("\"%1\": %2").arg(file, e.message()));
     }
+    bytes = QByteArray(); // every card is in the batch: the file's memory can go before the write
     Records::AddWithPhotos(paths, group, photos, [&batch] { batch.Commit(); });
     return report;
 }

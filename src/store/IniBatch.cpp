@@ -82,6 +82,30 @@ IniFile::Batch::Batch(const IniFile& file)
 {
 }
 
+namespace
+{
+QByteArray Joined(const std::vector<QByteArray>& lines);
+}
+
+QByteArray IniFile::Batch::Lines::Text() const
+{
+    return joined.isEmpty() ? Joined(lines) : joined;
+}
+
+std::vector<QByteArray>& IniFile::Batch::Lines::Editable()
+{
+    if (!joined.isEmpty()) {
+        // Text the batch wrote itself: "\r\n" after each line and no other line end in it.
+        for (qsizetype at = 0; at < joined.size();) {
+            const qsizetype end = joined.indexOf("\r\n", at);
+            lines.push_back(joined.mid(at, end - at));
+            at = end + 2;
+        }
+        joined.clear();
+    }
+    return lines;
+}
+
 IniFile::Batch::Lines* IniFile::Batch::Find(const QByteArray& folded)
 {
     // Sections this batch already holds first: a record's keys are written one after another.
@@ -126,7 +150,7 @@ void IniFile::Batch::WriteString(const QString& sectionName, const QString& keyN
     Lines& sec = FindOrAdd(section, TextCodec::FoldCase(section));
     const QByteArray foldedKey = TextCodec::FoldCase(key);
     const QByteArray encodedValue = TextCodec::Encode(value);
-    auto& lines = sec.lines;
+    auto& lines = sec.Editable();
     size_t lastFilled = 0;
     for (size_t i = 1; i < lines.size(); ++i) {
         const QByteArray& line = lines[i];
@@ -162,7 +186,7 @@ void IniFile::Batch::DeleteKey(const QString& sectionName, const QString& keyNam
         return;
     const QByteArray foldedKey = TextCodec::FoldCase(key);
     // Every line of the key goes, so that a duplicate behind it cannot take its place.
-    auto& lines = sec->lines;
+    auto& lines = sec->Editable();
     for (size_t i = lines.size(); i-- > 1;) {
         Ini::Entry e;
         if (Ini::ParseEntry(lines[i].constData(), lines[i].size(), e) &&
@@ -186,6 +210,7 @@ void IniFile::Batch::EraseSection(const QString& sectionName)
             lines.folded = folded;
             lines.erased = true;
             lines.lines.clear();
+            lines.joined.clear();
             dirty_ = true;
         }
     }
@@ -198,19 +223,30 @@ void IniFile::Batch::EraseSection(const QString& sectionName)
     }
 }
 
+void IniFile::Batch::Reserve(size_t sections)
+{
+    added_.reserve(added_.size() + sections);
+    addedAt_.reserve(qsizetype(added_.size() + sections));
+}
+
 void IniFile::Batch::WriteSection(const QString& sectionName,
                                   const std::vector<std::pair<QString, QString>>& entries)
 {
     const QString section = Ini::TrimBlanks(sectionName);
     CheckSection(path_, section);
-    Lines lines{TextCodec::FoldCase(section), {'[' + TextCodec::Encode(section) + ']'}};
-    lines.lines.reserve(entries.size() + 1);
+    // Built in a scratch array and copied at its exact size: a section held a while is
+    // held without slack.
+    thread_local QByteArray text;
+    text.resize(0); // keeps its memory, unlike clear()
+    text += '[' + TextCodec::Encode(section) + "]\r\n";
     for (const auto& [keyName, value] : entries) {
         const QString key = Ini::TrimBlanks(keyName);
         CheckKey(path_, key);
         CheckValue(path_, key, value);
-        lines.lines.push_back(TextCodec::Encode(key) + '=' + TextCodec::Encode(value));
+        text += TextCodec::Encode(key) + '=' + TextCodec::Encode(value) + "\r\n";
     }
+    Lines lines{TextCodec::FoldCase(section), {}};
+    lines.joined = QByteArray(text.constData(), text.size());
     EraseSection(section);
     added_.push_back(std::move(lines));
     addedAt_.insert(added_.back().folded, added_.size() - 1);
@@ -356,7 +392,7 @@ IniFile::Batch::Plan IniFile::Batch::PlanFile() const
         const auto& s = base_->sections[static_cast<size_t>(idx)];
         keep(s.headerBegin, idx);
         if (!lines.erased)
-            segments.push_back({0, 0, Joined(lines.lines), false, 0, 0, idx});
+            segments.push_back({0, 0, lines.Text(), false, 0, 0, idx});
         pos = s.end;
         nextSection = idx + 1;
     }
@@ -375,8 +411,12 @@ IniFile::Batch::Plan IniFile::Batch::PlanFile() const
                           : *last == '\r'        ? QByteArray("\n")
                                                  : QByteArray("\r\n");
         plan.lineEndAdded = tail.size();
+        qsizetype size = tail.size();
         for (const Lines& lines : added_)
-            tail += Joined(lines.lines);
+            size += lines.joined.isEmpty() ? 0 : lines.joined.size();
+        tail.reserve(size); // an import's hundred thousand sections, without regrowing
+        for (const Lines& lines : added_)
+            tail += lines.Text();
         segments.push_back({0, 0, std::move(tail), false});
     }
     for (const Segment& segment : segments)

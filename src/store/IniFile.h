@@ -121,6 +121,8 @@ class IniFile
         void WriteInteger(const QString& section, const QString& key, int value);
         void DeleteKey(const QString& section, const QString& key);
         void EraseSection(const QString& section);
+        // Room for this many more sections written whole (an import knows its card count).
+        void Reserve(size_t sections);
         // Replaces every section of that name by one holding exactly these entries, in order,
         // at the end of the file: one write for a section of many keys.
         void WriteSection(const QString& section,
@@ -139,6 +141,13 @@ class IniFile
             QByteArray folded;             // the section's name, folded
             std::vector<QByteArray> lines; // the header first
             bool erased = false;
+            // A section written whole is kept as its text, CR LF after each line, with `lines`
+            // empty: an import of 100,000 records would otherwise hold millions of small arrays.
+            QByteArray joined = {};
+            // The lines, taken out of `joined` first when the section is held as text.
+            std::vector<QByteArray>& Editable();
+            // The section's text as the new file holds it.
+            QByteArray Text() const;
         };
         Lines* Find(const QByteArray& folded);
         Lines& FindOrAdd(const QString& section, const QByteArray& folded);

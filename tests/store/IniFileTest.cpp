@@ -354,6 +354,26 @@ TEST(IniFile, BatchWritesOnceAndFollowsTheSameRules)
     EXPECT_EQ(dir.Read(QStringLiteral("g.dat")), Crlf("[A]\nName=again\n[B]\nName=B\n"));
 }
 
+TEST(IniFile, ASectionWrittenWholeCanBeEditedInTheSameBatch)
+{
+    // A whole section is held as its text until a later edit of the same batch needs its lines.
+    AppFolder dir;
+    dir.Write(QStringLiteral("g.dat"), Crlf("[A]\nName=A\n"));
+    IniFile ini(dir.Path(QStringLiteral("g.dat")));
+    IniFile::Batch batch(ini);
+    batch.WriteSection(QStringLiteral("B"), {{QStringLiteral("Name"), QStringLiteral("b")},
+                                             {QStringLiteral("PN"), QStringLiteral("1")},
+                                             {QStringLiteral("Tag"), QString()}});
+    batch.WriteSection(QStringLiteral("C"), {{QStringLiteral("Name"), QStringLiteral("c")}});
+    batch.WriteString(QStringLiteral("b"), QStringLiteral("pn"), QStringLiteral("2"));
+    batch.WriteString(QStringLiteral("B"), QStringLiteral("Mail"), QStringLiteral("m"));
+    batch.DeleteKey(QStringLiteral("B"), QStringLiteral("Name"));
+    batch.WriteSection(QStringLiteral("A"), {{QStringLiteral("Name"), QStringLiteral("a2")}});
+    batch.Commit();
+    EXPECT_EQ(dir.Read(QStringLiteral("g.dat")),
+              Crlf("[B]\nPN=2\nTag=\nMail=m\n[C]\nName=c\n[A]\nName=a2\n"));
+}
+
 TEST(IniFile, ReadsSeeWritesOfOtherObjectsAndOutsideChanges)
 {
     AppFolder dir;
