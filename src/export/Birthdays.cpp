@@ -32,8 +32,20 @@ std::optional<int> BirthdaySerial(const QString& yearText, int monthIndex, int d
 int ExportBirthdays(const QString& groupFile, const QString& targetFile, int currentYear)
 {
     const IniSnapshot group = IniFile(groupFile).Snapshot();
-    const IniKey date(QStringLiteral("Date")), month(QStringLiteral("Month")),
-        year(QStringLiteral("Year")), name(QStringLiteral("Name"));
+    // The four keys in one pass over each section's lines.
+    enum { kYear, kMonth, kDate, kName };
+    const std::vector<IniKey> keys = {
+        IniKey(QStringLiteral("Year")), IniKey(QStringLiteral("Month")),
+        IniKey(QStringLiteral("Date")), IniKey(QStringLiteral("Name"))};
+    std::vector<QByteArrayView> raw;
+    const auto text = [&raw](int k, const QString& def) {
+        const QByteArrayView v = raw[size_t(k)];
+        return v.data() ? TextCodec::Decode(v.data(), v.size()) : def;
+    };
+    const auto number = [&](int k) {
+        int value;
+        return IniFile::ParseInteger(text(k, QString()), value) ? value : 0;
+    };
     // The entries already there stay, in their order; a name met again takes its new value.
     // They are gathered first and the section is written once: a key-by-key write of 100,000
     // records would search the section for every one of them.
@@ -49,13 +61,12 @@ int ExportBirthdays(const QString& groupFile, const QString& targetFile, int cur
     for (int s = 0; s < group.SectionCount(); ++s) {
         if (!group.IsListed(s))
             continue;
+        group.ReadRaw(s, keys, raw);
         const auto serial =
-            BirthdaySerial(group.ReadString(s, year, QString()), group.ReadInteger(s, month, 0),
-                           group.ReadInteger(s, date, 0), currentYear);
+            BirthdaySerial(text(kYear, QString()), number(kMonth), number(kDate), currentYear);
         if (!serial)
             continue;
-        const QString key =
-            IniFile::TrimName(group.ReadString(s, name, QStringLiteral("Anonymous")));
+        const QString key = IniFile::TrimName(text(kName, QStringLiteral("Anonymous")));
         // A name the file cannot hold as a key skips that record only.
         if (!IniFile::CanWriteKey(key))
             continue;

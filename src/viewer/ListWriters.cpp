@@ -30,7 +30,7 @@ class Out
         const QByteArray bytes = encoder.encode(buffer_);
         // A failed write is remembered by the device; committing the file then fails.
         device_.write(bytes);
-        buffer_.clear();
+        buffer_.resize(0); // keeps its memory for the next chunk, unlike clear()
     }
 
   private:
