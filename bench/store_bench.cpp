@@ -744,21 +744,6 @@ void BM_BirthdayExport(benchmark::State& state)
     state.counters["MB"] = double(QFileInfo(target).size()) / 1e6;
 }
 
-// Its floor: read the group (reused buffer) and write the output's bytes atomically.
-void BM_BirthdayFloor(benchmark::State& state)
-{
-    const QString target = g_data->dir.path() + QStringLiteral("/Birthday.dat");
-    QByteArray buffer;
-    const QByteArray out(qsizetype(QFileInfo(target).size()), 'x');
-    for (auto _ : state) {
-        ReadInto(FileOf(100000), buffer);
-        QSaveFile file(g_data->dir.path() + QStringLiteral("/floor2.out"));
-        file.open(QIODevice::WriteOnly);
-        file.write(out);
-        file.commit();
-    }
-}
-
 ContactRecord BenchRecord()
 {
     ContactRecord r;
@@ -875,6 +860,12 @@ void BM_CsvExport(benchmark::State& state)
     state.counters["MB"] = double(QFileInfo(out).size()) / 1e6;
 }
 
+// Its floor: read the group and write the output's bytes atomically.
+void BM_BirthdayFloor(benchmark::State& state)
+{
+    OutputFloor(state, FileOf(100000), g_data->dir.path() + QStringLiteral("/Birthday.dat"));
+}
+
 void BM_CsvFloor(benchmark::State& state)
 {
     OutputFloor(state, FileOf(100000), g_data->dir.path() + QStringLiteral("/export.csv"));
@@ -899,12 +890,20 @@ void BM_VCardExportFloor(benchmark::State& state)
     OutputFloor(state, FileOf(100000), g_data->dir.path() + QStringLiteral("/g100000.vcf"));
 }
 
-// That file read into an empty group: parse, map, one atomic write of the group file.
-void BM_VCardImport(benchmark::State& state)
+// The 100,000-contact group as a vCard file (the export benchmark writes it; written here when
+// that did not run).
+QString VCardOf100k()
 {
     const QString in = g_data->dir.path() + QStringLiteral("/g100000.vcf");
     if (!QFileInfo::exists(in))
         SaveWholeFile(in, Interchange::VCardOfGroups(BenchPaths(), {QStringLiteral("g100000")}));
+    return in;
+}
+
+// That file read into an empty group: parse, map, one atomic write of the group file.
+void BM_VCardImport(benchmark::State& state)
+{
+    const QString in = VCardOf100k();
     const QString group = QStringLiteral("imported");
     for (auto _ : state) {
         state.PauseTiming();
@@ -1008,12 +1007,9 @@ void BM_VCardExportPeakMemory(benchmark::State& state)
 
 void BM_VCardImportPeakMemory(benchmark::State& state)
 {
-    const QString in = g_data->dir.path() + QStringLiteral("/g100000.vcf");
-    if (!QFileInfo::exists(in))
-        SaveWholeFile(in, Interchange::VCardOfGroups(BenchPaths(), {QStringLiteral("g100000")}));
+    const QString in = VCardOf100k();
     PeakInFreshProcess(state, "--vcard-import-peak");
-    state.counters["vcf_MB"] =
-        double(QFileInfo(g_data->dir.path() + QStringLiteral("/g100000.vcf")).size()) / 1e6;
+    state.counters["vcf_MB"] = double(QFileInfo(in).size()) / 1e6;
 }
 
 // The peer of the vCard export: abook converting the same contacts to vCard.

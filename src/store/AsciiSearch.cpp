@@ -1,5 +1,7 @@
 #include "store/AsciiSearch.h"
 
+#include "store/IniData.h"
+
 #include <bit>
 #include <cstring>
 
@@ -10,17 +12,10 @@ namespace
 
 constexpr quint64 kHigh = 0x8080808080808080ull;
 
-constexpr quint64 Repeated(unsigned char c)
-{
-    return 0x0101010101010101ull * c;
-}
-
-// Bytes of a word that are zero get their high bit set; the lowest one is exact, the ones
-// above it may be false (a caller that checks each candidate loses nothing).
-constexpr quint64 ZeroBytes(quint64 x)
-{
-    return (x - 0x0101010101010101ull) & ~x & kHigh;
-}
+// Bytes of a word that are zero get their high bit set (Ini::ZeroBytes); above the lowest one
+// they may be false, which costs a caller that checks each candidate nothing.
+using Ini::Repeated;
+using Ini::ZeroBytes;
 
 bool IsLetter(char c)
 {
@@ -77,8 +72,8 @@ Finder::Finder(QByteArray lowered) : needle_(std::move(lowered))
 {
     if (needle_.isEmpty())
         return;
-    firstMask_ = IsLetter(needle_.front()) ? Repeated(0x20) : 0;
-    lastMask_ = IsLetter(needle_.back()) ? Repeated(0x20) : 0;
+    firstMask_ = IsLetter(needle_.front()) ? Repeated(char(0x20)) : 0;
+    lastMask_ = IsLetter(needle_.back()) ? Repeated(char(0x20)) : 0;
 }
 
 bool Finder::In(QByteArrayView haystack) const
@@ -88,8 +83,8 @@ bool Finder::In(QByteArrayView haystack) const
         return k == 0;
     const char* const base = haystack.data();
     const qsizetype last = haystack.size() - k; // the last place the needle can start
-    const quint64 first = Repeated(static_cast<unsigned char>(needle_.front()));
-    const quint64 end = Repeated(static_cast<unsigned char>(needle_.back()));
+    const quint64 first = Repeated(needle_.front());
+    const quint64 end = Repeated(needle_.back());
     const auto matchesAt = [&](qsizetype pos) {
         return EqualsLowered(QByteArrayView(base + pos, k), needle_);
     };

@@ -1,10 +1,9 @@
 #include "filter/CategoryFilter.h"
 
 #include "support/Fixtures.h"
+#include "support/RandomRecords.h"
 
 #include <gtest/gtest.h>
-
-#include <random>
 
 namespace
 {
@@ -115,16 +114,10 @@ TEST(FilterRules, TextRulesOnTheBytesKeepWhatTheDecodedRulesKeep)
                             "jo",
                             "Joensuu"};
     const char* keys[] = {"Hobby", "Address", "Name", "FFood", "hobby", "Note", "PN"};
-    std::mt19937 random(20261217);
-    auto pick = [&random](const auto& from) {
-        return from[std::uniform_int_distribution<size_t>(0, std::size(from) - 1)(random)];
-    };
-    QByteArray bytes;
-    for (int r = 0; r < 300; ++r) {
-        bytes += "[R" + QByteArray::number(r) + "]\r\n";
-        for (int line = std::uniform_int_distribution<int>(0, 6)(random); line > 0; --line)
-            bytes += QByteArray(pick(keys)) + "=" + pick(pieces) + pick(pieces) + "\r\n";
-    }
+    RandomPicks random(20261217);
+    const QByteArray bytes = random.GroupFile(300, 6, [&] {
+        return QByteArray(random.Pick(keys)) + "=" + random.Pick(pieces) + random.Pick(pieces);
+    });
     AppFolder dir;
     dir.Write(QStringLiteral("g.dat"), bytes);
     const IniSnapshot file = IniFile(dir.Path(QStringLiteral("g.dat"))).Snapshot();

@@ -1,10 +1,9 @@
 #include "viewer/RecordTable.h"
 
 #include "support/Fixtures.h"
+#include "support/RandomRecords.h"
 
 #include <gtest/gtest.h>
-
-#include <random>
 
 namespace
 {
@@ -123,23 +122,16 @@ TEST(TagRules, ThePreparedSearchListsWhatTheReferenceRuleLists)
                             "Oslo"};
     const char* keys[] = {"Tag", "Company", "Hobby", "PN", "Mail", "Address", "Note",
                           "Gen", "Month",   "Date",  "BG", "Name", "tag",     "Year"};
-    std::mt19937 random(20261217);
-    auto pick = [&random](const auto& from) {
-        return from[std::uniform_int_distribution<size_t>(0, std::size(from) - 1)(random)];
-    };
-    QByteArray file;
-    for (int r = 0; r < 400; ++r) {
-        file += "[R" + QByteArray::number(r) + "]\r\n";
-        for (int line = std::uniform_int_distribution<int>(0, 7)(random); line > 0; --line) {
-            QByteArray value;
-            for (int p = std::uniform_int_distribution<int>(1, 3)(random); p > 0; --p)
-                value += QByteArray(pick(pieces)) + (p > 1 ? "," : "");
-            const QByteArray key = pick(keys);
-            if (key == "Gen" || key == "Month" || key == "Date" || key == "BG")
-                value = QByteArray::number(std::uniform_int_distribution<int>(-1, 32)(random));
-            file += key + "=" + value + "\r\n";
-        }
-    }
+    RandomPicks random(20261217);
+    const QByteArray file = random.GroupFile(400, 7, [&] {
+        QByteArray value;
+        for (int p = random.Between(1, 3); p > 0; --p)
+            value += QByteArray(random.Pick(pieces)) + (p > 1 ? "," : "");
+        const QByteArray key = random.Pick(keys);
+        if (key == "Gen" || key == "Month" || key == "Date" || key == "BG")
+            value = QByteArray::number(random.Between(-1, 32));
+        return key + "=" + value;
+    });
     AppFolder dir;
     dir.Write(QStringLiteral("MyID/G.dat"), file);
     RecordTable table;
