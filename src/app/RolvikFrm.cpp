@@ -12,6 +12,7 @@
 #include "platform/Shell.h"
 #include "store/DataFolder.h"
 #include "store/Groups.h"
+#include "store/History.h"
 #include "store/Records.h"
 #include "store/SaveFile.h"
 #include "supportpages/AboutDialog.h"
@@ -212,6 +213,7 @@ void TRolvikFrm::FormCreate()
     Guarded(*platform_.dialogs, [this] {
         DataFolder::RemoveLeftovers(paths_);
         Groups::FinishRename(paths_);
+        History::RepairAll(paths_);
         DataFolder::MoveLegacyData(paths_);
         manager_->ReadCategory();
         RefreshViewer();

@@ -6,6 +6,7 @@
 #include "store/Error.h"
 #include "store/FileSystem.h"
 #include "store/Groups.h"
+#include "store/History.h"
 #include "store/IniFile.h"
 #include "store/Photo.h"
 #include "store/Record.h"
@@ -252,7 +253,25 @@ ImportReport ImportVCard(const DataPaths& paths, const QString& file, const QStr
         throw RolvikError(QStringLiteral("\"%1\": %2").arg(file, e.message()));
     }
     bytes = QByteArray(); // every card is in the batch: the file's memory can go before the write
-    Records::AddWithPhotos(paths, group, photos, [&batch] { batch.Commit(); });
+    // What the import replaces goes to the group's history first, so that it can be undone.
+    std::optional<History::Change> history;
+    if (History::CurrentLimits().enabled) {
+        history.emplace(paths, group, QStringLiteral("import"),
+                        QStringLiteral("Imported %1 records from %2")
+                            .arg(report.cards)
+                            .arg(QFileInfo(file).fileName()));
+        history->KeepSections(batch);
+        for (const auto& photo : photos)
+            history->KeepPhoto(photo.first);
+    }
+    Records::AddWithPhotos(paths, group, photos, [&] {
+        batch.Commit([&](const FileSystem::FileId& id) {
+            if (history)
+                history->Write(groupFile, id);
+        });
+    });
+    if (history)
+        history->Done();
     return report;
 }
 

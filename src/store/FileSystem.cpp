@@ -332,9 +332,9 @@ void RemoveNotedLeftovers(const QString& parent)
 IntentNote::IntentNote(const QString& folder, const QString& kind, const QByteArray& content)
 {
     for (int attempt = 0; attempt < 16 && fd_ < 0; ++attempt) {
-        path_ = Encoded(folder + QLatin1Char('/') + kTempPrefix + TargetTag(kind) +
-                        QLatin1Char('-') +
-                        QString::number(QRandomGenerator::global()->generate(), 36) + kTempSuffix);
+        path_ =
+            Encoded(folder + QLatin1Char('/') + kTempPrefix + TargetTag(kind) + QLatin1Char('-') +
+                    QString::number(QRandomGenerator::global()->generate(), 36) + kTempSuffix);
         fd_ = ::open(path_.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd_ < 0 && errno != EEXIST)
             break;
@@ -347,7 +347,7 @@ IntentNote::IntentNote(const QString& folder, const QString& kind, const QByteAr
     do {
         rc = ::flock(fd_, LOCK_EX);
     } while (rc != 0 && errno == EINTR);
-    const int error = rc != 0                                 ? errno
+    const int error = rc != 0                                                   ? errno
                       : !WriteAll(fd_, {{content.constData(), content.size()}}) ? errno
                       : ::fsync(fd_) != 0                                       ? errno
                                                                                 : 0;
@@ -450,11 +450,25 @@ void NewFile::Append(const std::vector<Piece>& pieces)
         Abandon(QStringLiteral("the data cannot be written"), errno);
 }
 
-FileId NewFile::Commit()
+FileId NewFile::Flush()
 {
     if (fd_ < 0)
         Fail(path_, QStringLiteral("the file is no longer open"), EBADF);
     if (FsyncRetry(fd_) != 0)
+        Abandon(QStringLiteral("the data cannot be flushed to disk"), errno);
+    flushed_ = true;
+    struct stat written {
+    };
+    if (::fstat(fd_, &written) != 0)
+        Abandon(QStringLiteral("the file cannot be examined"), errno);
+    return IdOf(written);
+}
+
+FileId NewFile::Commit()
+{
+    if (fd_ < 0)
+        Fail(path_, QStringLiteral("the file is no longer open"), EBADF);
+    if (!flushed_ && FsyncRetry(fd_) != 0)
         Abandon(QStringLiteral("the data cannot be flushed to disk"), errno);
     struct stat written {
     };
@@ -487,11 +501,86 @@ FileId NewFile::Commit()
     return IdOf(written);
 }
 
-FileId Write(const QString& path, const std::vector<Piece>& pieces)
+FileId Write(const QString& path, const std::vector<Piece>& pieces,
+             const std::function<void(const FileId&)>& beforeRename)
 {
     NewFile file(path);
     file.Append(pieces);
+    if (beforeRename)
+        beforeRename(file.Flush());
     return file.Commit();
+}
+
+std::optional<FileId> IdOfPath(const QString& path)
+{
+    struct stat st {
+    };
+    if (::stat(Encoded(path).constData(), &st) != 0)
+        return std::nullopt;
+    return IdOf(st);
+}
+
+void AppendDurably(const QString& path, const QByteArray& bytes, bool flush)
+{
+    const bool existed = QFileInfo::exists(path);
+    const int fd =
+        ::open(Encoded(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0)
+        Fail(path, QStringLiteral("the file cannot be opened"), errno);
+    const bool ok =
+        WriteAll(fd, {{bytes.constData(), bytes.size()}}) && (!flush || FsyncRetry(fd) == 0);
+    const int error = errno;
+    ::close(fd);
+    if (!ok)
+        Fail(path, QStringLiteral("the data cannot be written"), error);
+    if (!existed)
+        SyncFolder(QFileInfo(path).absolutePath());
+}
+
+void Truncate(const QString& path, qint64 size)
+{
+    const int fd = ::open(Encoded(path).constData(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0 || ::ftruncate(fd, size) != 0 || FsyncRetry(fd) != 0) {
+        const int error = errno;
+        if (fd >= 0)
+            ::close(fd);
+        Fail(path, QStringLiteral("the file cannot be cut short"), error);
+    }
+    ::close(fd);
+}
+
+QByteArray ReadTail(const QString& path, qint64 bytes)
+{
+    const int fd = ::open(Encoded(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return {};
+        FailRead(path, QStringLiteral("the file cannot be opened"), errno);
+    }
+    struct stat st {
+    };
+    QByteArray tail;
+    if (::fstat(fd, &st) == 0) {
+        const qint64 from = std::max<qint64>(0, st.st_size - bytes);
+        tail.resize(st.st_size - from);
+        ssize_t n;
+        do {
+            n = ::pread(fd, tail.data(), size_t(tail.size()), from);
+        } while (n < 0 && errno == EINTR);
+        tail.resize(n < 0 ? 0 : n);
+    }
+    ::close(fd);
+    return tail;
+}
+
+void LinkOrCopy(const QString& from, const QString& to)
+{
+    if (::link(Encoded(from).constData(), Encoded(to).constData()) == 0)
+        return;
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly))
+        FailRead(from, QStringLiteral("the file cannot be opened"), 0);
+    Write(to, in.readAll());
 }
 
 void MakeFolder(const QString& path)

@@ -5,8 +5,8 @@
 #include <QStringList>
 
 #include <cstdint>
-#include <optional>
 #include <functional>
+#include <optional>
 #include <vector>
 
 // Every call the store makes to the operating system lives behind this header, in one file, so
@@ -124,6 +124,9 @@ class NewFile
     NewFile& operator=(const NewFile&) = delete;
     ~NewFile();
     void Append(const std::vector<Piece>& pieces);
+    // Flushes what was appended to disk and gives the identity the file will have once in
+    // place (a rename keeps it), so that a record of the change can name it before it is made.
+    FileId Flush();
     FileId Commit();
 
   private:
@@ -131,10 +134,29 @@ class NewFile
     QString path_;
     QByteArray temp_;
     int fd_ = -1;
+    bool flushed_ = false;
 };
 
 FileId Write(const QString& path, const QByteArray& bytes);
-FileId Write(const QString& path, const std::vector<Piece>& pieces);
+// `beforeRename`, when given, runs once the new content is flushed and before it replaces the
+// target, with the identity it will have; if it throws, the target stays as it was.
+FileId Write(const QString& path, const std::vector<Piece>& pieces,
+             const std::function<void(const FileId&)>& beforeRename = {});
+
+// The identity of the file there now; nothing when there is none.
+std::optional<FileId> IdOfPath(const QString& path);
+
+// Appends to a file (made when missing) and flushes it to disk before returning; throws naming
+// the file. A crash meanwhile may leave part of the bytes at its end, never anything before.
+// Without `flush`, a crash may lose the bytes (for a mark that can be worked out again).
+void AppendDurably(const QString& path, const QByteArray& bytes, bool flush = true);
+// Cuts a file to its first `size` bytes and flushes it; throws naming the file.
+void Truncate(const QString& path, qint64 size);
+// The last bytes of a file, at most `bytes` of them; empty when it is missing.
+QByteArray ReadTail(const QString& path, qint64 bytes);
+// Gives `to` the content of `from`: a second name for the same file where the file system
+// allows it (free, and a later rename over `from` leaves it alone), else a flushed copy.
+void LinkOrCopy(const QString& from, const QString& to);
 
 // What went wrong after a change was already made, since the last call; the handler guard shows
 // these once the handler has finished its work.

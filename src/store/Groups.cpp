@@ -2,12 +2,14 @@
 
 #include "store/Error.h"
 #include "store/FileSystem.h"
+#include "store/History.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <optional>
 
 namespace
 {
@@ -56,6 +58,12 @@ void RemoveGroupFile(const DataPaths& paths, const QString& group) noexcept
     if (!DataPaths::IsValidGroupName(group))
         return;
     try {
+        // The file goes into the history, with a copy of its photos, so that it can come back.
+        if (History::CurrentLimits().enabled) {
+            History::RemoveGroup(paths, group, QStringLiteral("remove-group"),
+                                 QStringLiteral("Removed the group %1").arg(group));
+            return;
+        }
         const QString path = paths.GroupFile(group);
         const FileSystem::FolderLock lock(paths.MyIdFolder());
         if (QFileInfo(path).isFile() && QFile::remove(path))
@@ -64,7 +72,7 @@ void RemoveGroupFile(const DataPaths& paths, const QString& group) noexcept
     }
 }
 
-void RenameGroup(const DataPaths& paths, const QString& from, const QString& to)
+void RenameGroup(const DataPaths& paths, const QString& from, const QString& to, quint64 undoes)
 {
     if (!DataPaths::IsValidGroupName(from) || !DataPaths::IsValidGroupName(to))
         return;
@@ -93,6 +101,37 @@ void RenameGroup(const DataPaths& paths, const QString& from, const QString& to)
 
     const QString newFile = paths.MyIdFolder() + QLatin1Char('/') + to + QStringLiteral(".dat");
     const QString newFolder = paths.PhotosFolder() + QLatin1Char('/') + to;
+    // The rename is recorded in the group's history, which then moves with the group.
+    const QString what = QStringLiteral("Renamed the group from %1 to %2").arg(from, to);
+    std::optional<History::Change> history;
+    if (History::CurrentLimits().enabled) {
+        history.emplace(paths, from, QStringLiteral("rename"), what);
+        history->Details().renamedFrom = from;
+        history->Details().renamedTo = to;
+        history->Details().undoes = undoes;
+        history->Write(newFile, FileSystem::IdOfPath(fromFile));
+    }
+    const auto finishHistory = [&] {
+        if (!history)
+            return;
+        const QString fromHistory = History::GroupFolder(paths, from);
+        const QString toHistory = History::GroupFolder(paths, to);
+        if (!QFileInfo::exists(toHistory) || FileSystem::SameEntry(fromHistory, toHistory)) {
+            if (FileSystem::TryRename(fromHistory,
+                                      History::Folder(paths) + QLatin1Char('/') + to)) {
+                FileSystem::SyncFolder(History::Folder(paths));
+                history->MovedTo(to);
+            }
+        } else {
+            // A history of that name was left by an earlier group: the rename stands in both.
+            History::Change arrival(paths, to, QStringLiteral("rename"), what);
+            arrival.Details().renamedFrom = from;
+            arrival.Details().renamedTo = to;
+            arrival.Write(newFile, FileSystem::IdOfPath(newFile));
+            arrival.Done();
+        }
+        history->Done();
+    };
     if (hasFolder) {
         try {
             FileSystem::Write(JournalPath(paths), QStringList{QFileInfo(fromFile).fileName(),
@@ -115,8 +154,10 @@ void RenameGroup(const DataPaths& paths, const QString& from, const QString& to)
     }
     FileSystem::SyncFolder(paths.MyIdFolder());
 
-    if (!hasFolder)
+    if (!hasFolder) {
+        finishHistory();
         return;
+    }
     try {
         FileSystem::Rename(fromFolder, newFolder);
     } catch (const RolvikError& e) {
@@ -134,6 +175,7 @@ void RenameGroup(const DataPaths& paths, const QString& from, const QString& to)
     }
     FileSystem::SyncFolder(paths.PhotosFolder());
     RemoveJournal(paths);
+    finishHistory();
 }
 
 void FinishRename(const DataPaths& paths)

@@ -2,6 +2,8 @@
 
 #include "store/DataPaths.h"
 
+#include <QtGlobal>
+
 // Group files on disk. A group exists exactly when its .dat file exists in MyID/; its photo
 // folder may be missing, or outlive the group.
 namespace Groups
@@ -15,13 +17,17 @@ void CheckMyID(const DataPaths& paths);
 void CreateGroupFile(const DataPaths& paths, const QString& group);
 
 // Deletes the group file; its photos stay. A file that cannot be deleted stays, silently.
+// With the history on, the file moves into the group's history (with a copy of its photos).
 void RemoveGroupFile(const DataPaths& paths, const QString& group) noexcept;
 
 // Renames the group file and its photo folder together. Does nothing when the new name cannot
 // be a file name or the group does not exist. Throws RolvikError, with every file as it was,
 // when another group or photo folder already has the new name or a rename fails (or, when
 // even undoing fails, saying so and leaving FinishRename to put the two together).
-void RenameGroup(const DataPaths& paths, const QString& from, const QString& to);
+// The rename is recorded in the group's history (`undoes`: as the undo of that change), and the
+// history folder moves with the group.
+void RenameGroup(const DataPaths& paths, const QString& from, const QString& to,
+                 quint64 undoes = 0);
 
 // Finishes a group rename that a crash or a kill cut short between moving the group file and
 // moving its photo folder, so that the group shows with its photos under one name. Start-up

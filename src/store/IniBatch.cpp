@@ -95,11 +95,12 @@ QByteArray IniFile::Batch::Lines::Text() const
 std::vector<QByteArray>& IniFile::Batch::Lines::Editable()
 {
     if (!joined.isEmpty()) {
-        // Text the batch wrote itself: "\r\n" after each line and no other line end in it.
+        // Text the batch wrote, or text put back as it stood in the file, with any line ends.
         for (qsizetype at = 0; at < joined.size();) {
-            const qsizetype end = joined.indexOf("\r\n", at);
+            qsizetype next = joined.size();
+            const qsizetype end = Ini::LineEnd(joined.constData(), at, joined.size(), next);
             lines.push_back(joined.mid(at, end - at));
-            at = end + 2;
+            at = next;
         }
         joined.clear();
     }
@@ -221,6 +222,75 @@ void IniFile::Batch::EraseSection(const QString& sectionName)
             addedAt_.insert(added_[i].folded, i);
         dirty_ = true;
     }
+}
+
+void IniFile::Batch::PutSection(const QString& sectionName, const QByteArray& text,
+                                const QString& follows)
+{
+    const QString section = Ini::TrimBlanks(sectionName);
+    CheckSection(path_, section);
+    const QByteArray folded = TextCodec::FoldCase(section);
+    const std::vector<int> standing = base_->FindAll(folded, 1);
+    EraseSection(section);
+    if (text.isEmpty())
+        return;
+    Lines lines{folded, {}};
+    lines.joined = text;
+    // Text that stood last in its file may lack its line end; anywhere else it needs one.
+    if (!text.endsWith('\n') && !text.endsWith('\r'))
+        lines.joined += "\r\n";
+    putBack_ = true;
+    dirty_ = true;
+    if (!standing.empty()) {
+        edited_[standing.front()] = std::move(lines);
+        return;
+    }
+    const int next = follows.isEmpty() ? -1 : base_->FindForWrite(TextCodec::FoldCase(follows));
+    if (next >= 0 && !(edited_.contains(next) && edited_[next].erased)) {
+        inserted_[next].push_back(std::move(lines));
+        return;
+    }
+    added_.push_back(std::move(lines));
+    addedAt_.insert(folded, added_.size() - 1);
+}
+
+std::vector<IniFile::Batch::Replaced> IniFile::Batch::ReplacedSections() const
+{
+    std::vector<Replaced> out;
+    QHash<QByteArray, size_t> at;
+    const auto& sections = base_->sections;
+    for (const auto& [idx, lines] : edited_) {
+        const auto& s = sections[static_cast<size_t>(idx)];
+        if (!at.contains(lines.folded)) {
+            at.insert(lines.folded, out.size());
+            out.push_back({base_->Name(s), {}, {}});
+        }
+        Replaced& r = out[at.value(lines.folded)];
+        r.text += QByteArrayView(base_->bytes.constData() + s.headerBegin, s.end - s.headerBegin);
+        r.follows.clear();
+        for (size_t next = size_t(idx) + 1; next < sections.size(); ++next)
+            if (!edited_.contains(int(next))) {
+                r.follows = base_->Name(sections[next]);
+                break;
+            }
+    }
+    for (const Lines& lines : added_) {
+        if (at.contains(lines.folded))
+            continue;
+        at.insert(lines.folded, out.size());
+        // The name as the header spells it: the text between "[" and the first "]".
+        const QByteArray text = lines.joined.isEmpty() ? lines.lines.front() : lines.joined;
+        const qsizetype close = text.indexOf(']');
+        out.push_back({TextCodec::Decode(text.constData() + 1, close - 1), {}, {}});
+    }
+    for (const auto& [idx, list] : inserted_)
+        for (const Lines& lines : list)
+            if (!at.contains(lines.folded)) {
+                at.insert(lines.folded, out.size());
+                const qsizetype close = lines.joined.indexOf(']');
+                out.push_back({TextCodec::Decode(lines.joined.constData() + 1, close - 1), {}, {}});
+            }
+    return out;
 }
 
 void IniFile::Batch::Reserve(size_t sections)
@@ -388,11 +458,24 @@ IniFile::Batch::Plan IniFile::Batch::PlanFile() const
         if (to > pos)
             segments.push_back({pos, to, {}, true, nextSection, endSection});
     };
-    for (const auto& [idx, lines] : edited_) {
+    auto edited = edited_.begin();
+    auto inserted = inserted_.begin();
+    while (edited != edited_.end() || inserted != inserted_.end()) {
+        const bool insertHere = inserted != inserted_.end() &&
+                                (edited == edited_.end() || inserted->first <= edited->first);
+        const int idx = insertHere ? inserted->first : edited->first;
         const auto& s = base_->sections[static_cast<size_t>(idx)];
         keep(s.headerBegin, idx);
-        if (!lines.erased)
-            segments.push_back({0, 0, lines.Text(), false, 0, 0, idx});
+        if (insertHere) {
+            for (const Lines& lines : (inserted++)->second)
+                segments.push_back({0, 0, lines.joined, false});
+            pos = std::max(pos, s.headerBegin);
+            nextSection = std::max(nextSection, idx);
+            continue;
+        }
+        if (!edited->second.erased)
+            segments.push_back({0, 0, edited->second.Text(), false, 0, 0, idx});
+        ++edited;
         pos = s.end;
         nextSection = idx + 1;
     }
@@ -424,16 +507,18 @@ IniFile::Batch::Plan IniFile::Batch::PlanFile() const
     return plan;
 }
 
-FileSystem::FileId IniFile::Batch::WriteFile(const Plan& plan) const
+FileSystem::FileId
+IniFile::Batch::WriteFile(const Plan& plan,
+                          const std::function<void(const FileSystem::FileId&)>& beforeRename) const
 {
     const std::vector<FileSystem::Piece> pieces = plan.Pieces(base_->bytes);
     FileSystem::FileId written;
     if (base_->utf16) {
         // A UTF-16 file is written back as UTF-16.
-        written = FileSystem::Write(
-            path_, TextCodec::EncodeUtf16File(Copied<QByteArray>(pieces, plan.total)));
+        const QByteArray utf16 = TextCodec::EncodeUtf16File(Copied<QByteArray>(pieces, plan.total));
+        written = FileSystem::Write(path_, {{utf16.constData(), utf16.size()}}, beforeRename);
     } else {
-        written = FileSystem::Write(path_, pieces);
+        written = FileSystem::Write(path_, pieces, beforeRename);
     }
     // The next write of a group also clears what a killed write of it left behind.
     FileSystem::RemoveLeftovers(QFileInfo(path_).absolutePath(), QFileInfo(path_).fileName());
@@ -477,12 +562,14 @@ std::shared_ptr<IniData> IniFile::Batch::RebuildParse(const Plan& plan)
         next->sections[i].end = next->sections[i + 1].headerBegin;
     if (!next->sections.empty())
         next->sections.back().end = plan.total;
-    // The name index is read from the old parse's table, which an in-place edit leaves alone.
-    next->CarryIndex(*base_, newOf);
+    // The name index is read from the old parse's table, which an in-place edit leaves alone;
+    // text put back may hold new sections anywhere, which only a fresh index finds.
+    if (!putBack_)
+        next->CarryIndex(*base_, newOf);
     return next;
 }
 
-void IniFile::Batch::Commit()
+void IniFile::Batch::Commit(const std::function<void(const FileSystem::FileId&)>& beforeRename)
 {
     if (!dirty_)
         return;
@@ -490,16 +577,18 @@ void IniFile::Batch::Commit()
     // The cache lets go of the old parse first: when this batch is then its only holder, its
     // memory becomes the new parse.
     Ini::Forget(path_);
-    const FileSystem::FileId written = WriteFile(plan);
+    const FileSystem::FileId written = WriteFile(plan, beforeRename);
     // The next operation (loading the record, the next save) reads the new file from memory.
     std::shared_ptr<IniData> next = RebuildParse(plan);
     baseGeneration_ = base_->generation;
     base_ = std::move(next);
     Ini::Remember(path_, written, base_);
     edited_.clear();
+    inserted_.clear();
     added_.clear();
     addedAt_.clear();
     dirty_ = false;
+    putBack_ = false;
 }
 
 quint64 IniFile::Batch::Generation() const

@@ -127,9 +127,28 @@ class IniFile
         // at the end of the file: one write for a section of many keys.
         void WriteSection(const QString& section,
                           const std::vector<std::pair<QString, QString>>& entries);
+        // Puts a section back as the given text (its header line first), in place of every
+        // section of its name: where the first of them stands, else before `follows` when the
+        // file has it, else at the end. Empty text erases the name. For undoing a change, as
+        // the last edit of that section in the batch.
+        void PutSection(const QString& section, const QByteArray& text, const QString& follows);
+
+        // What a commit would replace: each section name the batch touches with the text it
+        // had (every section of that name, in file order; empty when it had none) and the
+        // untouched section that came after it. Enough to put the file back.
+        struct Replaced {
+            QString name;
+            QByteArray text;
+            QString follows;
+        };
+        std::vector<Replaced> ReplacedSections() const;
+        bool Dirty() const { return dirty_; }
+        const QString& FileName() const { return path_; }
+
         // Writes when anything changed; throws RolvikError naming the file on failure, and the
-        // file is then as it was.
-        void Commit();
+        // file is then as it was. `beforeRename` runs once the new file is flushed and before
+        // it takes the old one's place (see FileSystem::Write).
+        void Commit(const std::function<void(const FileSystem::FileId&)>& beforeRename = {});
         // The parse the batch stands on: after a commit, the file it wrote. With the parse a
         // commit was built on, a caller that showed that parse can update what it shows instead
         // of reading the file again.
@@ -155,18 +174,22 @@ class IniFile
         // write itself, and the parse of the new file built from the old one's.
         struct Plan;
         Plan PlanFile() const;
-        FileSystem::FileId WriteFile(const Plan& plan) const;
+        FileSystem::FileId
+        WriteFile(const Plan& plan,
+                  const std::function<void(const FileSystem::FileId&)>& beforeRename) const;
         std::shared_ptr<IniData> RebuildParse(const Plan& plan);
 
         QString path_;
         FileSystem::FolderLock lock_; // held from reading the base to the rename
         std::shared_ptr<const IniData> base_;
         std::map<int, Lines> edited_;
+        std::map<int, std::vector<Lines>> inserted_; // before the old section of that index
         std::vector<Lines> added_;
         // Where each added section stands in added_, so that a batch of many new sections
         // (an import) finds and replaces them without a pass over all the others.
         QHash<QByteArray, size_t> addedAt_;
         bool dirty_ = false;
+        bool putBack_ = false;       // text put back may hold sections the name index does not know
         quint64 baseGeneration_ = 0; // of the parse the last commit was built on
     };
 

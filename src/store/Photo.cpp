@@ -36,14 +36,15 @@ QByteArray ReadFile(const QString& path)
     return bytes;
 }
 
-void Write(const QString& path, const QByteArray& bytes)
+void Write(const QString& path, const QByteArray& bytes,
+           const std::function<void(const FileSystem::FileId&)>& beforeRename)
 {
     const QFileInfo info(path);
     const FileSystem::FolderLock lock(info.absolutePath());
     // The note lets the next start find what a killed write leaves, without listing the photo
     // folder on every write; without it, this write clears its own target's leftovers.
     const FileSystem::WriteNote note(info.absolutePath());
-    FileSystem::Write(path, bytes);
+    FileSystem::Write(path, {{bytes.constData(), bytes.size()}}, beforeRename);
     if (!note.Written())
         FileSystem::RemoveLeftovers(info.absolutePath(), info.fileName());
 }

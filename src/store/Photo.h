@@ -1,7 +1,11 @@
 #pragma once
 
+#include "store/FileSystem.h"
+
 #include <QByteArray>
 #include <QString>
+
+#include <functional>
 
 // Photo files as the store keeps them: the bytes of the JPEG file the user chose, unchanged.
 namespace Photos
@@ -17,8 +21,9 @@ bool LooksLikeJpeg(const QByteArray& bytes);
 // cannot be read whole, or does not start as a JPEG does.
 QByteArray ReadFile(const QString& path);
 
-// Writes the bytes unchanged, atomically.
-void Write(const QString& path, const QByteArray& bytes);
+// Writes the bytes unchanged, atomically; `beforeRename` as FileSystem::Write has it.
+void Write(const QString& path, const QByteArray& bytes,
+           const std::function<void(const FileSystem::FileId&)>& beforeRename = {});
 
 // Deletes a photo file; one that cannot be deleted stays, silently.
 void Delete(const QString& path) noexcept;

@@ -3,6 +3,7 @@
 #include "store/Error.h"
 #include "store/FileSystem.h"
 #include "store/Groups.h"
+#include "store/History.h"
 #include "store/IniFile.h"
 #include "store/Photo.h"
 
@@ -88,6 +89,18 @@ std::optional<QByteArray> ExistingBytes(const QString& path)
 
 } // namespace
 
+// Starts the history of a change about to be made with this batch (which holds the lock);
+// nothing when the history is off.
+void Recorded(std::optional<History::Change>& change, const DataPaths& paths, const QString& group,
+              const QString& kind, const QString& what, const QStringList& records,
+              const IniFile::Batch& batch)
+{
+    if (!History::CurrentLimits().enabled)
+        return;
+    change.emplace(paths, group, kind, what, records);
+    change->KeepSections(batch);
+}
+
 GroupChange Save(const DataPaths& paths, const SaveRequest& request)
 {
     // The replaced record's photo, and one named after the text as typed, unless that is the
@@ -96,38 +109,65 @@ GroupChange Save(const DataPaths& paths, const SaveRequest& request)
         !request.photo.isEmpty() && FileNames::IsValid(request.recordName + QStringLiteral(".jpg"));
     const GroupPhotos photos(paths, request.group);
     const QString written = withPhoto ? photos.File(request.recordName) : QString();
+    const QString groupFile = paths.GroupFile(request.group);
+    IniFile::Batch batch{IniFile(groupFile)};
     const QStringList stale =
         request.replacing.isEmpty()
             ? QStringList()
             : PhotosToRemove(photos, {request.replacing, request.typedName}, written);
+    if (!request.replacing.isEmpty())
+        batch.EraseSection(request.replacing);
+    WriteRecord(batch, request.recordName, request.record);
 
-    // The photo first, so that the record is never on disk without it. Should it fail, the
-    // record is saved all the same and the failure reported after; should the group file fail,
-    // the photo is put back as it was.
+    const bool replaces = !request.replacing.isEmpty() &&
+                          request.replacing.compare(request.recordName, Qt::CaseInsensitive) != 0;
+    QStringList records{request.recordName};
+    if (replaces)
+        records << request.replacing;
+    std::optional<History::Change> history;
+    Recorded(history, paths, request.group,
+             replaces ? QStringLiteral("replace") : QStringLiteral("save"),
+             replaces
+                 ? QStringLiteral("Replaced %1 by %2").arg(request.replacing, request.recordName)
+                 : QStringLiteral("Saved %1").arg(request.recordName),
+             records, batch);
+    if (history) {
+        if (withPhoto)
+            history->KeepPhoto(request.recordName);
+        for (const QString& record : stale)
+            history->KeepPhoto(record);
+    }
+
+    // The photo goes in before the record, so that the record is never on disk without it
+    // (and after the history has what it replaces). Should it fail, the record is saved all the
+    // same and the failure reported after; should the group file fail, the photo is put back
+    // as it was.
     std::exception_ptr photoFailed;
     std::optional<QByteArray> previous;
     std::optional<PhotoChange> change;
-    try {
-        if (withPhoto || !stale.isEmpty())
-            photos.Make();
-        change.emplace(paths, request.group, photos, stale,
-                       withPhoto ? QStringList{request.recordName} : QStringList());
-        if (withPhoto) {
-            previous = ExistingBytes(written);
-            Photos::Write(written, request.photo);
+    const auto writePhoto = [&] {
+        try {
+            if (withPhoto || !stale.isEmpty())
+                photos.Make();
+            change.emplace(paths, request.group, photos, stale,
+                           withPhoto ? QStringList{request.recordName} : QStringList());
+            if (withPhoto) {
+                previous = ExistingBytes(written);
+                Photos::Write(written, request.photo);
+            }
+        } catch (...) {
+            photoFailed = std::current_exception();
+            previous.reset();
         }
-    } catch (...) {
-        photoFailed = std::current_exception();
-        previous.reset();
-    }
+    };
 
     GroupChange result;
     try {
-        IniFile::Batch batch(IniFile(paths.GroupFile(request.group)));
-        if (!request.replacing.isEmpty())
-            batch.EraseSection(request.replacing);
-        WriteRecord(batch, request.recordName, request.record);
-        batch.Commit();
+        batch.Commit([&](const FileSystem::FileId& id) {
+            if (history)
+                history->Write(groupFile, id);
+            writePhoto();
+        });
         result = {batch.BaseGeneration(), batch.Generation()};
     } catch (...) {
         if (withPhoto && !photoFailed) {
@@ -147,6 +187,8 @@ GroupChange Save(const DataPaths& paths, const SaveRequest& request)
         change->Finish();
     else
         DeletePhotos(photos, stale);
+    if (history)
+        history->Done();
     if (photoFailed)
         std::rethrow_exception(photoFailed);
     if (!withPhoto)
@@ -161,30 +203,51 @@ void CopyToGroups(const DataPaths& paths, const QStringList& groups, const QStri
                   const ContactRecord& record, const QByteArray& photo)
 {
     for (const QString& group : groups) {
-        {
-            IniFile::Batch batch(IniFile(paths.GroupFile(group)));
-            WriteRecord(batch, recordName, record);
-            batch.Commit();
-        }
+        const QString groupFile = paths.GroupFile(group);
+        IniFile::Batch batch{IniFile(groupFile)};
+        WriteRecord(batch, recordName, record);
+        std::optional<History::Change> history;
+        Recorded(history, paths, group, QStringLiteral("copy"),
+                 QStringLiteral("Added %1 with \"Add to ...\"").arg(recordName), {recordName},
+                 batch);
+        if (history && !photo.isEmpty())
+            history->KeepPhoto(recordName);
+        batch.Commit([&](const FileSystem::FileId& id) {
+            if (history)
+                history->Write(groupFile, id);
+        });
         const GroupPhotos photos(paths, group);
         photos.Make();
         if (!photo.isEmpty())
             Photos::Write(photos.File(recordName), photo);
+        if (history)
+            history->Done();
     }
 }
 
 GroupChange Remove(const DataPaths& paths, const QString& group, const QString& record)
 {
     const GroupPhotos photos(paths, group);
-    PhotoChange removal(paths, group, photos, PhotosToRemove(photos, {record}));
-    GroupChange change;
-    {
-        IniFile::Batch batch(IniFile(paths.GroupFile(group)));
-        batch.EraseSection(record);
-        batch.Commit();
-        change = {batch.BaseGeneration(), batch.Generation()};
-    }
+    const QString groupFile = paths.GroupFile(group);
+    IniFile::Batch batch{IniFile(groupFile)};
+    batch.EraseSection(record);
+    std::optional<History::Change> history;
+    if (batch.Dirty())
+        Recorded(history, paths, group, QStringLiteral("remove"),
+                 QStringLiteral("Removed %1").arg(record), {record}, batch);
+    const QStringList stale = PhotosToRemove(photos, {record});
+    if (history)
+        for (const QString& r : stale)
+            history->KeepPhoto(r);
+    PhotoChange removal(paths, group, photos, stale);
+    batch.Commit([&](const FileSystem::FileId& id) {
+        if (history)
+            history->Write(groupFile, id);
+    });
+    const GroupChange change{batch.BaseGeneration(), batch.Generation()};
     removal.Finish();
+    if (history)
+        history->Done();
     return change;
 }
 
@@ -215,18 +278,55 @@ void AddWithPhotos(const DataPaths& paths, const QString& group,
     }
 }
 
+namespace
+{
+
+// A change of one photo alone, recorded under the data folder's lock.
+void ChangePhoto(const DataPaths& paths, const QString& group, const QString& record,
+                 const QString& what, const std::function<void(History::Change*)>& change)
+{
+    if (!History::CurrentLimits().enabled || !QFileInfo(paths.MyIdFolder()).isDir()) {
+        change(nullptr);
+        return;
+    }
+    const FileSystem::FolderLock lock(paths.MyIdFolder());
+    History::Change history(paths, group, QStringLiteral("photo"), what, {record});
+    history.KeepPhoto(record);
+    change(&history);
+    history.Done();
+}
+
+} // namespace
+
 void WritePhoto(const DataPaths& paths, const QString& group, const QString& record,
                 const QByteArray& bytes)
 {
     const GroupPhotos photos(paths, group);
     photos.Make();
-    Photos::Write(photos.File(record), bytes);
+    const QString path = photos.File(record);
+    ChangePhoto(paths, group, record, QStringLiteral("Changed the photo of %1").arg(record),
+                [&](History::Change* history) {
+                    Photos::Write(path, bytes, [&](const FileSystem::FileId& id) {
+                        if (history)
+                            history->Write(path, id);
+                    });
+                });
 }
 
 void RemovePhoto(const DataPaths& paths, const QString& group, const QString& record) noexcept
 {
-    if (const auto photo = paths.ExistingPhotoFile(group, record))
-        Photos::Delete(*photo);
+    try {
+        const auto photo = paths.ExistingPhotoFile(group, record);
+        if (!photo)
+            return;
+        ChangePhoto(paths, group, record, QStringLiteral("Removed the photo of %1").arg(record),
+                    [&](History::Change* history) {
+                        if (history)
+                            history->Write(*photo, std::nullopt);
+                        Photos::Delete(*photo);
+                    });
+    } catch (...) { // a photo that cannot be deleted stays, silently
+    }
 }
 
 } // namespace Records

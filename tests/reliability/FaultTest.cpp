@@ -250,14 +250,14 @@ TEST(FolderFlush, FailingAfterTheRenameFinishesTheReplaceAndSaysItWasSaved)
         GTEST_SKIP() << "strace is not installed";
     }
     ContactBook book;
-    // The photo goes first: fsync #1 and #2 are the note's and Photos/'s (the note lists Ann's
-    // photo to take away and Anna's arriving), #3 and #4 Anna's photo's and its folder's; then
-    // #5 is the new group file's and #6 its folder's after the rename.
+    // The only flush of MyID/ itself in a replace is the one after the rename.
     RunCommand(QStringLiteral("strace"),
                {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"),
-                QStringLiteral("/dev/null"), QStringLiteral("-e"), QStringLiteral("trace=fsync"),
-                QStringLiteral("-e"), QStringLiteral("inject=fsync:error=EIO:when=6"), kCase,
-                book.appDir, QStringLiteral("replace"), book.Report(), book.pickedJpg});
+                QStringLiteral("/dev/null"), QStringLiteral("-P"),
+                book.appDir + QStringLiteral("MyID"), QStringLiteral("-e"),
+                QStringLiteral("trace=fsync"), QStringLiteral("-e"),
+                QStringLiteral("inject=fsync:error=EIO:when=1"), kCase, book.appDir,
+                QStringLiteral("replace"), book.Report(), book.pickedJpg});
     const QString report = book.ReportText();
     const IniFile ini(book.appDir + QStringLiteral("MyID/Friends.dat"));
     EXPECT_TRUE(ini.SectionExists(QStringLiteral("Anna")));

@@ -48,7 +48,8 @@ QStringList AppFolder::Tree() const
         QString rel = base.relativeFilePath(path);
         if (it.fileInfo().isDir())
             rel += QLatin1Char('/');
-        out << rel;
+        if (!rel.startsWith(QLatin1String("History/")))
+            out << rel;
     }
     out.sort();
     return out;

@@ -19,7 +19,8 @@ class AppFolder
     void Write(const QString& relative, const QByteArray& bytes) const; // makes folders
     QByteArray Read(const QString& relative) const;
     bool Exists(const QString& relative) const;
-    // Every file and folder below AppDir, relative, sorted; folders end with "/".
+    // Every file and folder below AppDir, relative, sorted; folders end with "/". The history
+    // (History/) is left out: its own tests look at it.
     QStringList Tree() const;
 
   private:

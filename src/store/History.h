@@ -1,0 +1,175 @@
+#pragma once
+
+#include "store/DataPaths.h"
+#include "store/FileSystem.h"
+#include "store/IniFile.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+// What every change to a group replaced, so that it can be taken back. Beside the data, in
+// History/<group>/ (no group listing or leftover clean-up looks there):
+//   changes.log      one entry per change, appended: the text each touched section had (as
+//                    it stood in the group file) and the photos it replaced
+//   <n>-<k>.jpg      a photo as it was before change n
+//   <n>.dat          the file of a group that change n removed, <n>.photos/ its photos
+// An entry is on disk (flushed) before its change replaces anything, and names the file the
+// change leaves with the identity that file will have; so after a crash an entry whose file is
+// not that one describes a change never made, and the next writer or start takes it out again
+// (putting back a photo the change had already replaced). Entries older than the days kept, or
+// beyond the bytes kept, go oldest first; never the newest.
+namespace History
+{
+
+struct Limits {
+    bool enabled = true; // off only to measure what keeping the history costs
+    int days = 30;
+    qint64 minBytes = 50LL * 1024 * 1024; // or twice the group's file, whichever is larger
+};
+Limits CurrentLimits();
+void SetLimits(const Limits& limits); // for tests
+
+QString Folder(const DataPaths& paths);
+// The group's history folder (an existing one in another letter case is found); throws as
+// DataPaths' paths do for a name that cannot be a folder's.
+QString GroupFolder(const DataPaths& paths, const QString& group);
+
+struct SectionWas {
+    QString name;
+    QByteArray text; // the section(s) of that name as they stood, header first; empty: none
+    QString follows; // the section after it then, where it goes back when it is gone now
+};
+
+struct PhotoWas {
+    QString record;
+    QString kept; // file in the group's history folder; empty: the record had no photo
+};
+
+struct Entry {
+    quint64 seq = 0;
+    QDateTime time; // UTC
+    QString kind;   // save, remove, copy, import, photo, remove-group, rename, undo, restore
+    QString what;   // as the user reads it: "Saved Mia Strand"
+    QStringList records;
+    std::vector<SectionWas> sections;
+    std::vector<PhotoWas> photos;
+    quint64 undoes = 0;   // an undo: the entry it took back
+    bool created = false; // the change made the group file
+    QString groupFile;    // remove-group: the file kept in the history folder
+    QString groupPhotos;  // and the folder with its photos
+    QString renamedFrom, renamedTo;
+    // Where the change leaves a file and the identity it has after it (none: removed).
+    QString afterPath; // relative to AppDir, or absolute for a file outside it
+    std::optional<FileSystem::FileId> after;
+    qint64 weight = 0; // bytes of the entry and of the files it keeps
+};
+
+// One change to one group, recorded as it is made. The caller holds the lock of MyID/ from
+// before it reads what it changes until Done; a change that fails before Write leaves nothing
+// behind, one that fails between Write and its file's replacement is taken out by the next
+// writer or start.
+class Change
+{
+  public:
+    Change(const DataPaths& paths, const QString& group, const QString& kind, const QString& what,
+           const QStringList& records = {});
+    Change(const Change&) = delete;
+    Change& operator=(const Change&) = delete;
+    ~Change();
+
+    Entry& Details() { return entry_; }
+    // What the batch's commit will replace, and whether it makes the file.
+    void KeepSections(const IniFile::Batch& batch);
+    // Keeps the record's photo as it is now (or that it has none) before the change touches
+    // it. Once per record; throws naming the file when the copy cannot be made.
+    void KeepPhoto(const QString& record);
+    // The group file as it is now, moved into the history (a group removal), with a copy of
+    // its photos; what the change leaves is then no file at all.
+    void KeepGroup(const QString& groupFile, const QString& photoFolder);
+    // Where KeepGroup wants the group file moved once the entry is written.
+    QString KeptGroupFile() const;
+    // Appends the entry and flushes it; `path` is the file the change leaves and `after` its
+    // identity then (nothing: the change removes it).
+    void Write(const QString& path, const std::optional<FileSystem::FileId>& after);
+    // After the change: marks the entry done and drops what the limits no longer keep.
+    void Done() noexcept;
+    // The group was renamed, and its history folder with it.
+    void MovedTo(const QString& group);
+
+  private:
+    void MakeFolder();
+    // Runs a step of keeping the history; its failure says that the group was not changed.
+    void Guarded(const std::function<void()>& step) const;
+    QString KeptName(const QString& suffix);
+    const DataPaths& paths_;
+    QString group_, folder_;
+    Entry entry_;
+    qint64 start_ = -1;      // where the entry stands in the log, once written
+    qint64 totalBefore_ = 0; // the weight of the log's entries before it
+    int kept_ = 0;
+    QStringList keptFiles_; // removed again when the entry is never written
+    QSet<QString> photoRecords_;
+    bool written_ = false;
+    bool done_ = false;
+};
+
+// The group's changes that were made, oldest first (an entry whose change a crash cut short
+// is left out).
+std::vector<Entry> Read(const DataPaths& paths, const QString& group);
+
+// The groups with a history, as their folders are named, sorted.
+QStringList GroupsWithHistory(const DataPaths& paths);
+
+// Takes out what a writer that died left: an entry of a change never made (putting back the
+// photos it names) or half an entry. The caller holds the lock of MyID/.
+void Repair(const DataPaths& paths, const QString& group);
+// The same for every group, and the temporary files of writes into the history: at start.
+void RepairAll(const DataPaths& paths);
+
+// --- taking changes back ---------------------------------------------------------------------
+
+// Whether the entry moves or makes the group itself (its undo is not a matter of sections).
+bool IsGroupChange(const Entry& e);
+
+// What Undo takes back next: the newest change that is no undo and whose effect still stands
+// (an undo that was itself undone brings its change back). Null when there is none.
+const Entry* NextToUndo(const std::vector<Entry>& entries);
+
+// Takes back the group's next change (see NextToUndo), as a change of its own with history;
+// what it did ("Restored Mia Strand"), or an empty text when there was nothing to undo.
+QString Undo(const DataPaths& paths, const QString& group);
+// Takes back one listed change, whatever came after it.
+QString UndoEntry(const DataPaths& paths, const QString& group, quint64 seq);
+// Puts the group back as it was before change seq: every later change taken back, newest first,
+// in as few changes as the history allows. Returns what it did.
+QString RestoreGroup(const DataPaths& paths, const QString& group, quint64 seq);
+// Puts one record (and its photo) back as it was before change seq.
+QString RestoreRecord(const DataPaths& paths, const QString& group, quint64 seq,
+                      const QString& record);
+
+// A record as it was before change seq: its section's text (empty: it did not exist) and its
+// photo file (empty: none), for a preview.
+struct RecordState {
+    QByteArray text;
+    QString photo;
+};
+RecordState RecordBefore(const DataPaths& paths, const QString& group,
+                         const std::vector<Entry>& entries, quint64 seq, const QString& record);
+
+// Moves the group file into the history with a copy of its photos, as one recorded change;
+// false when there is no such file. `undoes` marks an undo of the change that made the group.
+bool RemoveGroup(const DataPaths& paths, const QString& group, const QString& kind,
+                 const QString& what, quint64 undoes = 0);
+
+// The log and the files beside it, for tests and benchmarks.
+QString LogFile(const DataPaths& paths, const QString& group);
+qint64 SizeOnDisk(const DataPaths& paths, const QString& group);
+
+} // namespace History
