@@ -1,5 +1,6 @@
 #include "app/IdManagerPage.h"
 
+#include "app/HistoryDialog.h"
 #include "app/RecordList.h"
 #include "editor/AddToGroups.h"
 #include "editor/PhotoDecoder.h"
@@ -14,6 +15,7 @@
 #include "platform/Shell.h"
 #include "store/Error.h"
 #include "store/Groups.h"
+#include "store/History.h"
 #include "store/IniFile.h"
 #include "store/Record.h"
 #include "store/Records.h"
@@ -449,6 +451,43 @@ void IdManagerPage::ImportVCard()
     emit autoFilterRequested();
     ImportReportDialog dialog(platform_, report, this);
     dialog.exec();
+}
+
+void IdManagerPage::UndoClick()
+{
+    if (cmbCategory_->currentIndex() < 0) {
+        emit done(QStringLiteral("Nothing to undo"));
+        return;
+    }
+    const QString group = CurrentGroup();
+    const History::Outcome outcome = History::Undo(paths_, group);
+    ShowAfterHistory(outcome.group, rn_->text());
+    emit done(outcome.text.isEmpty() ? QStringLiteral("Nothing to undo in %1").arg(group)
+                                     : outcome.text);
+}
+
+void IdManagerPage::HistoryClick()
+{
+    HistoryDialog dialog(paths_, platform_,
+                         cmbCategory_->currentIndex() >= 0 ? CurrentGroup() : QString(), this);
+    dialog.exec();
+    if (!dialog.Changed())
+        return;
+    ShowAfterHistory(dialog.Group(), rn_->text());
+    emit done(dialog.Done());
+}
+
+void IdManagerPage::ShowAfterHistory(const QString& group, const QString& record)
+{
+    ReadCategory();
+    if (!SelectGroup(group) && cmbCategory_->count() > 0)
+        cmbCategory_->setCurrentIndex(0);
+    ReadMyID();
+    emit autoFilterRequested();
+    // The record shown comes back as the history left it; one that is gone stays in the
+    // editor as typed, unselected.
+    if (!record.isEmpty() && idList_->SelectName(record))
+        IDListClick();
 }
 
 void IdManagerPage::ExportBirthdaysCalendar()

@@ -12,6 +12,7 @@ class FilterBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QToolButton;
 class RecordEditor;
 class RecordList;
 
@@ -63,6 +64,10 @@ class IdManagerPage : public QWidget
     void ExportGroupsVCard();
     void ImportVCard();
     void ExportBirthdaysCalendar();
+    // Takes back the current group's last change (then the one before); Ctrl+Z outside text.
+    void UndoClick();
+    // The group's history: restore the group or a record to an earlier moment.
+    void HistoryClick();
     const QStringList& TargetGroups() const { return targetGroups_; }
     // Key handler of RN: Enter saves, Escape empties it; true when the key was taken.
     bool AddKeyPress(int key);
@@ -94,6 +99,8 @@ class IdManagerPage : public QWidget
     void TakeChange(const Records::GroupChange& change, const QString& removed,
                     const QString& added);
     void SaveRecord(const QString& replacing);
+    // Shows the group as the history left it, with the record named (when it is there) loaded.
+    void ShowAfterHistory(const QString& group, const QString& record);
 
     DataPaths paths_;
     Platform platform_;
@@ -119,4 +126,5 @@ class IdManagerPage : public QWidget
     QStringList targetGroups_; // the last "Add to ..." choice
     QComboBox* cmbON_;
     QComboBox* cmbBy_;
+    QToolButton* undo_;
 };

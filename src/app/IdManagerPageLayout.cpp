@@ -3,8 +3,8 @@
 #include "app/RecordList.h"
 #include "editor/RecordEditor.h"
 #include "filter/FilterBox.h"
-#include "widgets/Anchors.h"
 #include "platform/Shell.h"
+#include "widgets/Anchors.h"
 #include "widgets/Named.h"
 
 #include <QAbstractItemView>
@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QShortcut>
 #include <QToolButton>
 
 // The page's controls and their connections to the handlers, apart from what the handlers do.
@@ -79,16 +80,31 @@ void IdManagerPage::BuildControls()
 
     // Under the editor: the preview and the people search.
     preview_ = Named(new QPushButton(QStringLiteral("Preview"), this), "Preview");
-    preview_->setGeometry(250, 488, 78, 26);
+    preview_->setGeometry(250, 488, 56, 26);
+    // Undo, with the group's history under its arrow.
+    undo_ = Named(new QToolButton(this), "btnUndo");
+    undo_->setText(QStringLiteral("Undo"));
+    undo_->setToolTip(QStringLiteral("Take back the last change to this group (Ctrl+Z)"));
+    undo_->setPopupMode(QToolButton::MenuButtonPopup);
+    undo_->setGeometry(309, 488, 58, 26);
+    auto* history = new QMenu(undo_);
+    QAction* showHistory = history->addAction(QStringLiteral("History of This Group..."));
+    showHistory->setObjectName(QStringLiteral("actHistory"));
+    connect(showHistory, &QAction::triggered, this, [this] { Run(&IdManagerPage::HistoryClick); });
+    undo_->setMenu(history);
+    // Ctrl+Z in a text box stays that box's own undo: a box takes the key before the page does.
+    auto* undoKey = new QShortcut(QKeySequence::Undo, this);
+    undoKey->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(undoKey, &QShortcut::activated, this, [this] { Run(&IdManagerPage::UndoClick); });
     button2_ = Named(new QPushButton(QStringLiteral("Search this Person"), this), "Button2");
-    button2_->setGeometry(334, 488, 130, 26);
+    button2_->setGeometry(370, 488, 114, 26);
     cmbON_ = Named(new QComboBox(this), "cmbON");
     cmbON_->addItems({QStringLiteral("On Facebook"), QStringLiteral("On Twitter")});
-    cmbON_->setGeometry(470, 489, 110, 24);
+    cmbON_->setGeometry(487, 489, 100, 24);
     cmbBy_ = Named(new QComboBox(this), "cmbBy");
     cmbBy_->addItems(
         {QStringLiteral("By Name"), QStringLiteral("By Nick Name"), QStringLiteral("By E-Mail")});
-    cmbBy_->setGeometry(586, 489, 110, 24);
+    cmbBy_->setGeometry(590, 489, 108, 24);
     auto* exchange = Named(new QToolButton(this), "btnExchange");
     exchange->setText(QStringLiteral("Import/Export"));
     exchange->setToolTip(QStringLiteral("Contacts to and from other programs (vCard, iCalendar)"));
@@ -119,9 +135,9 @@ void IdManagerPage::BuildControls()
     anchors->Add(btnExport_, Anchors::Left | Anchors::Bottom);
     anchors->Add(filterBox_, Anchors::Left | Anchors::Bottom);
     anchors->Add(editor_, Anchors::All);
-    for (QWidget* under : {static_cast<QWidget*>(preview_), static_cast<QWidget*>(button2_),
-                           static_cast<QWidget*>(cmbON_), static_cast<QWidget*>(cmbBy_),
-                           static_cast<QWidget*>(exchange)})
+    for (QWidget* under : {static_cast<QWidget*>(preview_), static_cast<QWidget*>(undo_),
+                           static_cast<QWidget*>(button2_), static_cast<QWidget*>(cmbON_),
+                           static_cast<QWidget*>(cmbBy_), static_cast<QWidget*>(exchange)})
         anchors->Add(under, Anchors::Left | Anchors::Bottom);
 }
 
@@ -140,6 +156,7 @@ void IdManagerPage::ConnectControls()
             [this] { Run(&IdManagerPage::CPhotoClick); });
     connect(button2_, &QPushButton::clicked, this, [this] { Run(&IdManagerPage::Button2Click); });
     connect(preview_, &QPushButton::clicked, this, [this] { Run(&IdManagerPage::PreviewClick); });
+    connect(undo_, &QToolButton::clicked, this, [this] { Run(&IdManagerPage::UndoClick); });
     connect(addTo_, &QPushButton::clicked, this, [this] { Run(&IdManagerPage::Button4Click); });
     connect(btnExport_, &QPushButton::clicked, this,
             [this] { Run(&IdManagerPage::btnExportClick); });

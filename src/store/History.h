@@ -142,16 +142,22 @@ bool IsGroupChange(const Entry& e);
 // (an undo that was itself undone brings its change back). Null when there is none.
 const Entry* NextToUndo(const std::vector<Entry>& entries);
 
-// Takes back the group's next change (see NextToUndo), as a change of its own with history;
-// what it did ("Restored Mia Strand"), or an empty text when there was nothing to undo.
-QString Undo(const DataPaths& paths, const QString& group);
+// What taking changes back did, as the status bar says it ("Restored Mia Strand"; empty when
+// there was nothing to do), and the name the group has afterwards (a rename taken back).
+struct Outcome {
+    QString text;
+    QString group;
+};
+
+// Takes back the group's next change (see NextToUndo), as a change of its own with history.
+Outcome Undo(const DataPaths& paths, const QString& group);
 // Takes back one listed change, whatever came after it.
-QString UndoEntry(const DataPaths& paths, const QString& group, quint64 seq);
+Outcome UndoEntry(const DataPaths& paths, const QString& group, quint64 seq);
 // Puts the group back as it was before change seq: every later change taken back, newest first,
-// in as few changes as the history allows. Returns what it did.
-QString RestoreGroup(const DataPaths& paths, const QString& group, quint64 seq);
+// in as few changes as the history allows.
+Outcome RestoreGroup(const DataPaths& paths, const QString& group, quint64 seq);
 // Puts one record (and its photo) back as it was before change seq.
-QString RestoreRecord(const DataPaths& paths, const QString& group, quint64 seq,
+Outcome RestoreRecord(const DataPaths& paths, const QString& group, quint64 seq,
                       const QString& record);
 
 // A record as it was before change seq: its section's text (empty: it did not exist) and its

@@ -234,16 +234,18 @@ QString UndoGroupChange(const DataPaths& paths, QString& group, const Entry& e, 
     return QStringLiteral("Removed the group %1").arg(group);
 }
 
-QString UndoOne(const DataPaths& paths, const QString& group, const Entry& e)
+Outcome UndoOne(const DataPaths& paths, const QString& group, const Entry& e)
 {
     const QString what = QStringLiteral("Undo of ") + Quoted(e.what);
     if (IsGroupChange(e)) {
         QString name = group;
-        return UndoGroupChange(paths, name, e, kUndo, what);
+        const QString text = UndoGroupChange(paths, name, e, kUndo, what);
+        return {text, name};
     }
     const Before before = Collect({&e}, GroupFolder(paths, group));
     Apply(paths, group, before, kUndo, what, e.seq);
-    return Describe(before);
+    const QString text = Describe(before);
+    return {text.isEmpty() ? QStringLiteral("Undid ") + Quoted(e.what) : text, group};
 }
 
 } // namespace
@@ -269,20 +271,20 @@ const Entry* NextToUndo(const std::vector<Entry>& entries)
     return nullptr;
 }
 
-QString Undo(const DataPaths& paths, const QString& group)
+Outcome Undo(const DataPaths& paths, const QString& group)
 {
     const std::vector<Entry> entries = Read(paths, group);
     const Entry* next = NextToUndo(entries);
-    return next ? UndoOne(paths, group, *next) : QString();
+    return next ? UndoOne(paths, group, *next) : Outcome{QString(), group};
 }
 
-QString UndoEntry(const DataPaths& paths, const QString& group, quint64 seq)
+Outcome UndoEntry(const DataPaths& paths, const QString& group, quint64 seq)
 {
     const std::vector<Entry> entries = Read(paths, group);
     return UndoOne(paths, group, Find(entries, seq));
 }
 
-QString RestoreGroup(const DataPaths& paths, const QString& group, quint64 seq)
+Outcome RestoreGroup(const DataPaths& paths, const QString& group, quint64 seq)
 {
     const std::vector<Entry> entries = Read(paths, group);
     const Entry& target = Find(entries, seq);
@@ -309,10 +311,10 @@ QString RestoreGroup(const DataPaths& paths, const QString& group, quint64 seq)
         }
     }
     flush();
-    return done.isEmpty() ? QStringLiteral("Nothing to restore") : done.join(QStringLiteral("; "));
+    return {done.join(QStringLiteral("; ")), current};
 }
 
-QString RestoreRecord(const DataPaths& paths, const QString& group, quint64 seq,
+Outcome RestoreRecord(const DataPaths& paths, const QString& group, quint64 seq,
                       const QString& record)
 {
     const std::vector<Entry> entries = Read(paths, group);
@@ -327,10 +329,10 @@ QString RestoreRecord(const DataPaths& paths, const QString& group, quint64 seq,
     }
     const Before before = Collect(run, GroupFolder(paths, group), record);
     if (before.sections.empty() && before.photos.empty())
-        return QStringLiteral("%1 is as it was then").arg(record);
+        return {QString(), group};
     Apply(paths, group, before, kRestore,
           QStringLiteral("Restored %1 as it was before %2").arg(record, Quoted(target.what)), 0);
-    return Describe(before);
+    return {Describe(before), group};
 }
 
 RecordState RecordBefore(const DataPaths& paths, const QString& group,

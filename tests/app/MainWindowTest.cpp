@@ -8,20 +8,20 @@
 #include "update/UpdateChecker.h"
 #include "viewer/ViewerPage.h"
 
-#include <QApplication>
 #include <QAbstractItemView>
-#include <QLineEdit>
-#include <QComboBox>
 #include <QAbstractSpinBox>
 #include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
 
+#include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QHeaderView>
-#include <QRegularExpression>
-#include <QRadioButton>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -230,8 +230,11 @@ TEST(MainWindow, OpensAtItsDesignedSizeAndLargerWindowsGiveTheGridListAndInputsT
         const auto inWindow = [&](QWidget* c) {
             return QRect(c->mapTo(&frm, QPoint(0, 0)), c->size());
         };
-        return Measure{w.Find("NxID")->width(),     listHeight, nameWidth,
-                       inWindow(w.Find("SB")).bottom(), inWindow(w.Find("btnAbout")).right(),
+        return Measure{w.Find("NxID")->width(),
+                       listHeight,
+                       nameWidth,
+                       inWindow(w.Find("SB")).bottom(),
+                       inWindow(w.Find("btnAbout")).right(),
                        inWindow(w.Find("Button3")).bottom()};
     };
     const Measure designed = measure();
@@ -259,8 +262,7 @@ double Luminance(const QColor& c)
     const auto channel = [](double v) {
         return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
     };
-    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
-           0.0722 * channel(c.blueF());
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
 }
 
 // The contrast ratio of the Web's accessibility guidelines: 1 (none) to 21 (black on white).
@@ -296,11 +298,13 @@ TEST(MainWindow, EveryLabelIsReadableInALightAndADarkScheme)
 {
     const QPalette light = QApplication::palette();
     QPalette dark = light;
-    for (const auto& [role, colour] :
-         {std::pair{QPalette::Window, QColor(0x2b, 0x2b, 0x2b)},
-          {QPalette::WindowText, QColor(0xe8, 0xe8, 0xe8)}, {QPalette::Base, QColor(0x1e, 0x1e, 0x1e)},
-          {QPalette::Text, QColor(0xe8, 0xe8, 0xe8)}, {QPalette::Button, QColor(0x3a, 0x3a, 0x3a)},
-          {QPalette::ButtonText, QColor(0xe8, 0xe8, 0xe8)}, {QPalette::Link, QColor(0x1d, 0x99, 0xf3)}})
+    for (const auto& [role, colour] : {std::pair{QPalette::Window, QColor(0x2b, 0x2b, 0x2b)},
+                                       {QPalette::WindowText, QColor(0xe8, 0xe8, 0xe8)},
+                                       {QPalette::Base, QColor(0x1e, 0x1e, 0x1e)},
+                                       {QPalette::Text, QColor(0xe8, 0xe8, 0xe8)},
+                                       {QPalette::Button, QColor(0x3a, 0x3a, 0x3a)},
+                                       {QPalette::ButtonText, QColor(0xe8, 0xe8, 0xe8)},
+                                       {QPalette::Link, QColor(0x1d, 0x99, 0xf3)}})
         dark.setColor(role, colour);
     for (const QPalette& scheme : {light, dark}) {
         QApplication::setPalette(scheme);
@@ -333,8 +337,8 @@ void ForEveryDialog(WindowFixture& w, const std::function<void(QDialog&)>& check
     TfrmExport birthdays(paths, w.fake.Get(), [] { return 2026; });
     TfrmACM chooser({QStringLiteral("Friends")});
     chooser.SetTitle(QStringLiteral("Export Birthdays to iCalendar"));
-    for (QDialog* d : std::initializer_list<QDialog*>{&about, &prompt, &update, &csv, &birthdays,
-                                                      &chooser}) {
+    for (QDialog* d :
+         std::initializer_list<QDialog*>{&about, &prompt, &update, &csv, &birthdays, &chooser}) {
         d->show();
         QApplication::processEvents();
         check(*d);
@@ -352,7 +356,9 @@ namespace
 QStringList CutCaptions(QWidget& top)
 {
     QStringList out;
-    const auto text = [](QString t) { return t.remove(QRegularExpression(QStringLiteral("&(?!&)"))); };
+    const auto text = [](QString t) {
+        return t.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+    };
     for (QWidget* c : top.findChildren<QWidget*>()) {
         if (!c->isVisibleTo(&top))
             continue;
@@ -434,11 +440,13 @@ QStringList Nameless(QWidget& top)
 {
     QStringList out;
     for (QWidget* w : top.findChildren<QWidget*>()) {
-        if (!IsControl(w) || !w->isVisibleTo(&top) || w->objectName().startsWith(QLatin1String("qt_")))
+        if (!IsControl(w) || !w->isVisibleTo(&top) ||
+            w->objectName().startsWith(QLatin1String("qt_")))
             continue;
         QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
         if (!a || a->text(QAccessible::Name).trimmed().isEmpty())
-            out << QStringLiteral("%1 (%2)").arg(w->objectName(), QString::fromLatin1(w->metaObject()->className()));
+            out << QStringLiteral("%1 (%2)").arg(w->objectName(),
+                                                 QString::fromLatin1(w->metaObject()->className()));
     }
     return out;
 }
@@ -449,7 +457,8 @@ QStringList TabChain(QWidget& page)
     QStringList out;
     QWidget* first = nullptr;
     for (QWidget* w = page.nextInFocusChain(); w != &page; w = w->nextInFocusChain())
-        if (page.isAncestorOf(w) && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+        if (page.isAncestorOf(w) && w->isVisible() && w->isEnabled() &&
+            (w->focusPolicy() & Qt::TabFocus)) {
             first = w;
             break;
         }
@@ -503,19 +512,17 @@ TEST(MainWindow, TabVisitsEveryControlOfEachPageInReadingOrder)
         QStringList chain;
     } pages[] = {
         {"ID Manager",
-         {"cmbCategory", "ctAdd",     "ctRemove",    "ctRename",      "RN",          "Add",
-          "Button4",     "Remove",    "Replace",     "IDList",        "btnExport",   "Cat",
-          "SubCat",      "SF",        "chkAF",       "Gen",           "Name",        "NName",
-          "BP",          "Year",      "Month",       "Date",          "Zod",         "spnHeight",
-          "spnWeight",   "BG",        "Address",     "txtCompany",    "txtOccupation", "PN",
-          "HPN",         "Fax",       "BBPin",       "Mail",          "btnSendMsg",  "Web",
-          "Button5",     "FB",        "Button6",     "TWT",           "Button7",     "Insta",
-          "Button9",     "Hobby",     "Ambition",    "FFood",         "FDrink",      "txtTag",
-          "CPhoto",      "RPhoto",    "Clear",       "Preview",       "Button2",     "cmbON",
-          "cmbBy",       "btnExchange"}},
+         {"cmbCategory",   "ctAdd",   "ctRemove",  "ctRename",  "RN",      "Add",     "Button4",
+          "Remove",        "Replace", "IDList",    "btnExport", "Cat",     "SubCat",  "SF",
+          "chkAF",         "Gen",     "Name",      "NName",     "BP",      "Year",    "Month",
+          "Date",          "Zod",     "spnHeight", "spnWeight", "BG",      "Address", "txtCompany",
+          "txtOccupation", "PN",      "HPN",       "Fax",       "BBPin",   "Mail",    "btnSendMsg",
+          "Web",           "Button5", "FB",        "Button6",   "TWT",     "Button7", "Insta",
+          "Button9",       "Hobby",   "Ambition",  "FFood",     "FDrink",  "txtTag",  "CPhoto",
+          "RPhoto",        "Clear",   "Preview",   "btnUndo",   "Button2", "cmbON",   "cmbBy",
+          "btnExchange"}},
         {"ID Viewer",
-         {"rGroup", "IDVGroup", "btnScan", "btnRefresh", "NxID", "btnSLA", "btnVCard",
-          "Button3"}},
+         {"rGroup", "IDVGroup", "btnScan", "btnRefresh", "NxID", "btnSLA", "btnVCard", "Button3"}},
         {"Support Us!",
          {"Image24", "Image27", "Image25", "Image26", "btnDInfo", "qt_tabwidget_tabbar",
           "btnPayeer1", "btnPayeer5", "btnPayeer10", "btnPayeer20", "btnPayeer30", "btnPayeer50",
