@@ -132,8 +132,8 @@ class Keyer
             status = U_ZERO_ERROR;
             const int32_t length =
                 uset_getItem(contractions.get(), i, &from, &to, text, 64, &status);
-            if (length > 0 && std::all_of(text, text + std::min(length, 64),
-                                          [](UChar c) { return c < 0x80; }))
+            if (length > 0 &&
+                std::all_of(text, text + std::min(length, 64), [](UChar c) { return c < 0x80; }))
                 return false;
         }
         // Each character's primary weights: its key up to the first level separator.

@@ -141,6 +141,8 @@ Parsed Parse(const QByteArray& bytes)
                 }
                 e.sections.push_back({Rest(line, 2), bytes.mid(at, length), {}});
                 at += length + 1;
+            } else if (word == "#in-place" && !e.sections.empty()) {
+                e.sections.back().inPlace = true;
             } else if (word == "#follows" && !e.sections.empty()) {
                 e.sections.back().follows = Rest(line, 1);
             } else if (word == "#after") {
@@ -344,6 +346,8 @@ QByteArray Serialized(const Entry& e, qint64 start, qint64 totalBefore, qint64& 
         out += "#section " + QByteArray::number(s.text.size()) + ' ' + s.name.toUtf8() + '\n';
         out += s.text;
         out += '\n';
+        if (s.inPlace)
+            out += "#in-place\n";
         if (!s.follows.isEmpty())
             out += "#follows " + s.follows.toUtf8() + '\n';
     }
@@ -533,7 +537,8 @@ void Change::KeepSections(const IniFile::Batch& batch)
 {
     entry_.sections.clear();
     for (auto& r : batch.ReplacedSections())
-        entry_.sections.push_back({std::move(r.name), std::move(r.text), std::move(r.follows)});
+        entry_.sections.push_back(
+            {std::move(r.name), std::move(r.text), std::move(r.follows), r.inPlace});
     entry_.created = !QFileInfo::exists(batch.FileName());
 }
 

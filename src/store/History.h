@@ -43,8 +43,9 @@ QString GroupFolder(const DataPaths& paths, const QString& group);
 
 struct SectionWas {
     QString name;
-    QByteArray text; // the section(s) of that name as they stood, header first; empty: none
-    QString follows; // the section after it then, where it goes back when it is gone now
+    QByteArray text;      // the section as it stood, header line first; empty: there was none
+    QString follows;      // the section after it then, where it goes back when it is gone now
+    bool inPlace = false; // the change edited it where it stood (else it erased it)
 };
 
 struct PhotoWas {

@@ -25,17 +25,17 @@ const QString kRestore = QStringLiteral("restore");
 // What a set of changes replaced, as it was before the oldest of them: each section and photo
 // with the text or file the oldest change that touched it kept.
 struct Before {
-    std::vector<SectionWas> sections;
-    std::vector<PhotoWas> photos; // kept: a path, not a name in the folder
+    std::vector<std::vector<SectionWas>> names; // the sections of each name, in file order
+    std::vector<PhotoWas> photos;               // kept: a path, not a name in the folder
 };
 
 Before Collect(const std::vector<const Entry*>& newestFirst, const QString& folder,
                const QString& onlyRecord = QString())
 {
-    // Keyed by name; ordered by where the oldest change had them, so that sections taken out
-    // together come back in their order.
+    // Each name's sections as the oldest change that touched the name kept them; ordered by
+    // where that change had them, so that sections taken out together come back in order.
     struct Found {
-        SectionWas was;
+        std::vector<SectionWas> was;
         quint64 seq;
         size_t index;
     };
@@ -43,11 +43,18 @@ Before Collect(const std::vector<const Entry*>& newestFirst, const QString& fold
     QHash<QString, PhotoWas> photos;
     const QString only = onlyRecord.toCaseFolded();
     for (const Entry* e : newestFirst) {
+        QHash<QString, Found> mine;
         for (size_t i = 0; i < e->sections.size(); ++i) {
             const QString key = e->sections[i].name.toCaseFolded();
-            if (only.isEmpty() || key == only)
-                sections.insert(key, {e->sections[i], e->seq, i});
+            if (!only.isEmpty() && key != only)
+                continue;
+            auto it = mine.find(key);
+            if (it == mine.end())
+                it = mine.insert(key, {{}, e->seq, i});
+            it->was.push_back(e->sections[i]);
         }
+        for (auto it = mine.cbegin(); it != mine.cend(); ++it)
+            sections.insert(it.key(), it.value());
         for (const PhotoWas& p : e->photos) {
             const QString key = p.record.toCaseFolded();
             if (only.isEmpty() || key == only)
@@ -64,7 +71,7 @@ Before Collect(const std::vector<const Entry*>& newestFirst, const QString& fold
     });
     Before before;
     for (Found& f : ordered)
-        before.sections.push_back(std::move(f.was));
+        before.names.push_back(std::move(f.was));
     for (const PhotoWas& p : photos)
         before.photos.push_back(p);
     std::sort(before.photos.begin(), before.photos.end(),
@@ -83,8 +90,8 @@ QString Listed(const QStringList& names)
 QString Describe(const Before& before)
 {
     QStringList restored, removed, photos;
-    for (const SectionWas& s : before.sections)
-        (s.text.isEmpty() ? removed : restored) << s.name;
+    for (const std::vector<SectionWas>& name : before.names)
+        (name.front().text.isEmpty() ? removed : restored) << name.front().name;
     QStringList parts;
     if (!restored.isEmpty())
         parts << QStringLiteral("Restored ") + Listed(restored);
@@ -120,11 +127,17 @@ void Apply(const DataPaths& paths, const QString& group, const Before& before, c
 {
     const QString groupFile = paths.GroupFile(group);
     IniFile::Batch batch{IniFile(groupFile)};
-    for (const SectionWas& s : before.sections)
-        batch.PutSection(s.name, s.text, s.follows);
     QStringList records;
-    for (const SectionWas& s : before.sections)
-        records << s.name;
+    for (const std::vector<SectionWas>& name : before.names) {
+        std::vector<std::pair<QByteArray, QString>> texts;
+        bool inPlace = true;
+        for (const SectionWas& s : name) {
+            texts.emplace_back(s.text, s.follows);
+            inPlace = inPlace && s.inPlace;
+        }
+        batch.PutSections(name.front().name, texts, inPlace);
+        records << name.front().name;
+    }
     Change change(paths, group, kind, what, records.size() <= 20 ? records : QStringList());
     change.Details().undoes = undoes;
     change.KeepSections(batch);
@@ -328,7 +341,7 @@ Outcome RestoreRecord(const DataPaths& paths, const QString& group, quint64 seq,
         run.push_back(&*it);
     }
     const Before before = Collect(run, GroupFolder(paths, group), record);
-    if (before.sections.empty() && before.photos.empty())
+    if (before.names.empty() && before.photos.empty())
         return {QString(), group};
     Apply(paths, group, before, kRestore,
           QStringLiteral("Restored %1 as it was before %2").arg(record, Quoted(target.what)), 0);
@@ -343,9 +356,9 @@ RecordState RecordBefore(const DataPaths& paths, const QString& group,
         run.push_back(&*it);
     const Before before = Collect(run, GroupFolder(paths, group), record);
     RecordState state;
-    bool sectionFound = !before.sections.empty(), photoFound = !before.photos.empty();
+    bool sectionFound = !before.names.empty(), photoFound = !before.photos.empty();
     if (sectionFound)
-        state.text = before.sections.front().text;
+        state.text = before.names.front().front().text;
     if (photoFound)
         state.photo = before.photos.front().kept;
     if (!sectionFound || !photoFound) {

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 
 #include <algorithm>
 #include <cstring>
@@ -224,71 +225,77 @@ void IniFile::Batch::EraseSection(const QString& sectionName)
     }
 }
 
-void IniFile::Batch::PutSection(const QString& sectionName, const QByteArray& text,
-                                const QString& follows)
+void IniFile::Batch::PutSections(const QString& sectionName,
+                                 const std::vector<std::pair<QByteArray, QString>>& texts,
+                                 bool inPlace)
 {
     const QString section = Ini::TrimBlanks(sectionName);
     CheckSection(path_, section);
     const QByteArray folded = TextCodec::FoldCase(section);
-    const std::vector<int> standing = base_->FindAll(folded, 1);
-    EraseSection(section);
-    if (text.isEmpty())
-        return;
-    Lines lines{folded, {}};
-    lines.joined = text;
-    // Text that stood last in its file may lack its line end; anywhere else it needs one.
-    if (!text.endsWith('\n') && !text.endsWith('\r'))
-        lines.joined += "\r\n";
+    const auto lines = [&folded](const QByteArray& text) {
+        Lines put{folded, {}};
+        put.joined = text;
+        // Text that stood last in its file may lack its line end; anywhere else it needs one.
+        if (!text.endsWith('\n') && !text.endsWith('\r'))
+            put.joined += "\r\n";
+        return put;
+    };
     putBack_ = true;
     dirty_ = true;
-    if (!standing.empty()) {
-        edited_[standing.front()] = std::move(lines);
+    const std::vector<int> standing = base_->FindAll(folded, 1);
+    if (inPlace && texts.size() == 1 && !texts.front().first.isEmpty() && !standing.empty()) {
+        edited_[standing.front()] = lines(texts.front().first);
         return;
     }
-    const int next = follows.isEmpty() ? -1 : base_->FindForWrite(TextCodec::FoldCase(follows));
-    if (next >= 0 && !(edited_.contains(next) && edited_[next].erased)) {
-        inserted_[next].push_back(std::move(lines));
-        return;
+    EraseSection(section);
+    for (const auto& [text, follows] : texts) {
+        if (text.isEmpty())
+            continue;
+        const int next = follows.isEmpty() ? -1 : base_->FindForWrite(TextCodec::FoldCase(follows));
+        const auto erased = next >= 0 ? edited_.find(next) : edited_.end();
+        if (next >= 0 && (erased == edited_.end() || !erased->second.erased)) {
+            inserted_[next].push_back(lines(text));
+        } else {
+            added_.push_back(lines(text));
+            addedAt_.insert(folded, added_.size() - 1);
+        }
     }
-    added_.push_back(std::move(lines));
-    addedAt_.insert(folded, added_.size() - 1);
 }
 
 std::vector<IniFile::Batch::Replaced> IniFile::Batch::ReplacedSections() const
 {
     std::vector<Replaced> out;
-    QHash<QByteArray, size_t> at;
+    QSet<QByteArray> named;
     const auto& sections = base_->sections;
     for (const auto& [idx, lines] : edited_) {
         const auto& s = sections[static_cast<size_t>(idx)];
-        if (!at.contains(lines.folded)) {
-            at.insert(lines.folded, out.size());
-            out.push_back({base_->Name(s), {}, {}});
-        }
-        Replaced& r = out[at.value(lines.folded)];
-        r.text += QByteArrayView(base_->bytes.constData() + s.headerBegin, s.end - s.headerBegin);
-        r.follows.clear();
+        named.insert(lines.folded);
+        Replaced r{base_->Name(s),
+                   QByteArray(base_->bytes.constData() + s.headerBegin, s.end - s.headerBegin),
+                   {},
+                   !lines.erased};
         for (size_t next = size_t(idx) + 1; next < sections.size(); ++next)
             if (!edited_.contains(int(next))) {
                 r.follows = base_->Name(sections[next]);
                 break;
             }
+        out.push_back(std::move(r));
     }
-    for (const Lines& lines : added_) {
-        if (at.contains(lines.folded))
-            continue;
-        at.insert(lines.folded, out.size());
-        // The name as the header spells it: the text between "[" and the first "]".
-        const QByteArray text = lines.joined.isEmpty() ? lines.lines.front() : lines.joined;
+    // The header line of text the batch wrote: the name is what stands between "[" and "]".
+    const auto nameIn = [](const QByteArray& text) {
         const qsizetype close = text.indexOf(']');
-        out.push_back({TextCodec::Decode(text.constData() + 1, close - 1), {}, {}});
-    }
+        return TextCodec::Decode(text.constData() + 1, close - 1);
+    };
+    for (const Lines& lines : added_)
+        if (!named.contains(lines.folded)) {
+            named.insert(lines.folded);
+            out.push_back({nameIn(lines.joined.isEmpty() ? lines.lines.front() : lines.joined)});
+        }
     for (const auto& [idx, list] : inserted_)
         for (const Lines& lines : list)
-            if (!at.contains(lines.folded)) {
-                at.insert(lines.folded, out.size());
-                const qsizetype close = lines.joined.indexOf(']');
-                out.push_back({TextCodec::Decode(lines.joined.constData() + 1, close - 1), {}, {}});
+            if (!named.contains(lines.folded)) {
+                named.insert(lines.folded);
+                out.push_back({nameIn(lines.joined)});
             }
     return out;
 }

@@ -127,21 +127,24 @@ class IniFile
         // at the end of the file: one write for a section of many keys.
         void WriteSection(const QString& section,
                           const std::vector<std::pair<QString, QString>>& entries);
-        // Puts a section back as the given text (its header line first), in place of every
-        // section of its name: where the first of them stands, else before `follows` when the
-        // file has it, else at the end. Empty text erases the name. For undoing a change, as
-        // the last edit of that section in the batch.
-        void PutSection(const QString& section, const QByteArray& text, const QString& follows);
-
-        // What a commit would replace: each section name the batch touches with the text it
-        // had (every section of that name, in file order; empty when it had none) and the
-        // untouched section that came after it. Enough to put the file back.
+        // What a commit would replace: each section the batch touches (one by one, a name
+        // that stands twice as twice) with the text it had, the untouched section that came
+        // after it, and whether it is edited in place (else erased; a section name new to the
+        // file is listed once with no text). Enough to put the file back.
         struct Replaced {
             QString name;
             QByteArray text;
             QString follows;
+            bool inPlace = false;
         };
         std::vector<Replaced> ReplacedSections() const;
+        // Puts back the sections of one name as ReplacedSections gave them (text with its
+        // header line; follows), for undoing a change, as the last edit of that name in the
+        // batch. In place: the first section of the name takes the one text, the others stay;
+        // otherwise every section of the name goes and each text goes back before the section
+        // it followed, else at the end. No text erases the name.
+        void PutSections(const QString& section,
+                         const std::vector<std::pair<QByteArray, QString>>& texts, bool inPlace);
         bool Dirty() const { return dirty_; }
         const QString& FileName() const { return path_; }
 

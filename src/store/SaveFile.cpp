@@ -4,8 +4,7 @@
 
 #include <QFileInfo>
 
-SaveFile::SaveFile(const QString& path)
-    : path_(path), lock_(QFileInfo(path).absolutePath())
+SaveFile::SaveFile(const QString& path) : path_(path), lock_(QFileInfo(path).absolutePath())
 {
     FileSystem::RemoveLeftovers(QFileInfo(path).absolutePath(), QFileInfo(path).fileName());
     file_.emplace(path);
