@@ -1,9 +1,11 @@
 // A record save and a photo save, killed at every write, writev, fsync and rename in turn: each
-// file must be byte-identical to its state before or after the save, and the next start
-// must clear what the killed write left behind.
+// file must be byte-identical to its state before or after the save, the next start must clear
+// what the killed write left behind, and the history must hold the change exactly when it was
+// made.
 #include "Harness.h"
 
 #include "store/FileSystem.h"
+#include "store/History.h"
 #include "store/IniFile.h"
 
 #include <QFileInfo>
@@ -67,6 +69,26 @@ class CrashPoints : public ::testing::TestWithParam<const char*>
 {
 };
 
+// After the start that follows a kill, the group and its history tell the same story: a change
+// that reached the disk has its entry, and undoing it gives the files before it; one that did
+// not has none.
+void ExpectHistoryAgrees(const ContactBook& book, const Snapshot& before, const Snapshot& after,
+                         const char* call, int n)
+{
+    const DataPaths paths(book.appDir);
+    const Snapshot now = Files(book.appDir);
+    const std::vector<History::Entry> entries = History::Read(paths, QStringLiteral("Friends"));
+    const bool made = before.group != after.group ? now.group == after.group
+                                                  : now.photo == after.photo;
+    ASSERT_EQ(entries.size(), made ? 1u : 0u) << call << " #" << n;
+    if (!made)
+        return;
+    History::Undo(paths, QStringLiteral("Friends"));
+    const Snapshot undone = Files(book.appDir);
+    EXPECT_TRUE(undone.group == before.group) << call << " #" << n;
+    EXPECT_TRUE(undone.photo == before.photo) << call << " #" << n;
+}
+
 TEST_P(CrashPoints, EveryFileIsBeforeOrAfterAndLeftoversGo)
 {
     if (!HaveTool("strace")) {
@@ -102,6 +124,7 @@ TEST_P(CrashPoints, EveryFileIsBeforeOrAfterAndLeftoversGo)
             EXPECT_TRUE(Leftovers(book.appDir).isEmpty())
                 << call << " #" << n << ": "
                 << Leftovers(book.appDir).join(QLatin1Char(' ')).toStdString();
+            ExpectHistoryAgrees(book, before, after, call, n);
             if (::testing::Test::HasFailure())
                 return;
         }
