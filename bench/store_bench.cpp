@@ -16,6 +16,7 @@
 #include "export/Interchange.h"
 #include "filter/CategoryFilter.h"
 #include "store/FileSystem.h"
+#include "store/History.h"
 #include "store/IniFile.h"
 #include "store/Record.h"
 #include "store/Records.h"
@@ -422,6 +423,45 @@ void BM_SaveRecord(benchmark::State& state)
         window.Save(++n);
     if (!window.fake.dialogs.shown.empty())
         state.SkipWithError("the save showed a message");
+}
+
+// The same save with the history turned off: what keeping the history costs a save.
+void BM_SaveRecordWithoutHistory(benchmark::State& state)
+{
+    History::SetLimits({false});
+    BM_SaveRecord(state);
+    History::SetLimits({});
+}
+
+// A thousand saves of one record after another in a group of 1,000 (a phone changed each time),
+// as a user makes them over weeks: how large the history grows, and what a save costs then.
+void BM_HistoryOfThousandSaves(benchmark::State& state)
+{
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir dir;
+        const QString appDir = dir.path() + QLatin1Char('/');
+        BenchData::WriteGroup(appDir, QStringLiteral("book"), 1000);
+        const DataPaths paths(appDir);
+        const IniSnapshot book = IniFile(paths.GroupFile(QStringLiteral("book"))).Snapshot();
+        std::vector<ContactRecord> records;
+        for (int i = 0; i < 1000; ++i)
+            records.push_back(ReadRecord(book, BenchData::RecordName(i)));
+        state.ResumeTiming();
+        for (int i = 0; i < 1000; ++i) {
+            const int at = (i * 7919) % 1000;
+            ContactRecord& r = records[size_t(at)];
+            r.SetText(Field::PN, QStringLiteral("+47 %1").arg(i));
+            const QString name = BenchData::RecordName(at);
+            Records::Save(paths, {QStringLiteral("book"), name, name, r, {}, {}});
+        }
+        state.PauseTiming();
+        bytes = History::SizeOnDisk(paths, QStringLiteral("book"));
+        state.ResumeTiming();
+    }
+    state.counters["history_KB"] = double(bytes) / 1024;
+    state.counters["bytes_per_save"] = double(bytes) / 1000;
 }
 
 // Writes the bytes to a temporary file beside the target, flushes it and renames it into place:
@@ -1165,6 +1205,8 @@ BENCHMARK(BM_LoadRecordChanged)->Apply(AllSizes);
 BENCHMARK(BM_LoadRecordUnchanged)->Apply(AllSizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FilterRun)->Apply(AllSizes);
 BENCHMARK(BM_SaveRecord)->Apply(Largest)->Iterations(10);
+BENCHMARK(BM_SaveRecordWithoutHistory)->Apply(Largest)->Iterations(10);
+BENCHMARK(BM_HistoryOfThousandSaves)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SaveFloor)->Apply(Largest)->Iterations(10);
 BENCHMARK(BM_DecodeFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeFull)->Unit(benchmark::kMillisecond);
@@ -1271,8 +1313,17 @@ std::vector<Row> Rows(const RatioReporter& r)
         loadSame < 1.0);
     add("floor: write the file to a temporary file, fsync, rename, fsync folder", floor, "ms", "",
         1, "", true);
-    add("save one record through the page (list and record shown again)", save, "ms",
-        "save / floor", save / floor, "<= 1.3", save / floor <= 1.3);
+    add("save one record through the page (list and record shown again), with its history", save,
+        "ms", "save / floor", save / floor, "<= 1.3", save / floor <= 1.3);
+    const double bare = t("BM_SaveRecordWithoutHistory", n + "/iterations:10");
+    add("the same save with the history turned off", bare, "ms", "with history / without",
+        save / bare, "", true);
+    const std::string thousand = "BM_HistoryOfThousandSaves/iterations:1";
+    add("history after 1,000 saves of records in a group of 1,000 (log and kept files)",
+        c(thousand + ":history_KB") / 1024, "MB", "bytes per save", c(thousand + ":bytes_per_save"),
+        "", true);
+    add("those 1,000 saves, each with its history",
+        t("BM_HistoryOfThousandSaves", "/iterations:1") / 1000, "ms", "", 1, "", true);
     add("peak memory of that save, above the empty-book program", savePeak, "MB",
         "peak / file size", savePeak / mb, "<= 1.5", savePeak / mb <= 1.5);
     add("peak memory while listing", listPeak, "MB", "peak / file size", listPeak / mb, "<= 2",

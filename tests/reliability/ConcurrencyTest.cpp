@@ -1,9 +1,10 @@
 // Two instances of the program on one folder (it can simply be started twice), each saving
-// 200 records while a third keeps starting up and clearing leftovers: every save lands, and
-// no instance deletes a temporary file another one is writing.
+// 200 records while a third keeps starting up and clearing leftovers: every save lands, each
+// once in the group's history, and no instance deletes a temporary file another one is writing.
 #include "Harness.h"
 
 #include "store/FileSystem.h"
+#include "store/History.h"
 #include "store/IniFile.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +49,16 @@ TEST(TwoInstances, EverySaveOfBothLandsAndNoWriteIsCutShort)
                 << prefix << i << " was lost";
     for (const QString& name : TreeOf(book.appDir).keys())
         EXPECT_FALSE(FileSystem::IsTemporaryName(QFileInfo(name).fileName())) << name.toStdString();
+    // Both instances' saves are in the one history, each once, numbered in the order made.
+    const std::vector<History::Entry> history =
+        History::Read(DataPaths(book.appDir), QStringLiteral("Friends"));
+    ASSERT_EQ(history.size(), 400u);
+    QSet<QString> saved;
+    for (size_t i = 0; i < history.size(); ++i) {
+        EXPECT_EQ(history[i].seq, i + 1);
+        saved.insert(history[i].records.value(0));
+    }
+    EXPECT_EQ(saved.size(), 400);
     std::printf("[ figures  ] 2 x 200 saves, %d starts meanwhile, %lld records on disk\n", starts,
                 static_cast<long long>(records.size()));
 }

@@ -78,8 +78,8 @@ void ExpectHistoryAgrees(const ContactBook& book, const Snapshot& before, const 
     const DataPaths paths(book.appDir);
     const Snapshot now = Files(book.appDir);
     const std::vector<History::Entry> entries = History::Read(paths, QStringLiteral("Friends"));
-    const bool made = before.group != after.group ? now.group == after.group
-                                                  : now.photo == after.photo;
+    const bool made =
+        before.group != after.group ? now.group == after.group : now.photo == after.photo;
     ASSERT_EQ(entries.size(), made ? 1u : 0u) << call << " #" << n;
     if (!made)
         return;
@@ -158,7 +158,8 @@ TEST_P(PhotoOwnership, AfterAKillAnywhereAPhotoIsThereExactlyWhenItsRecordIs)
             const IniFile ini(book.appDir + QStringLiteral("MyID/Friends.dat"));
             for (const char* record : {"Ann", "Anna"}) {
                 const bool photo = QFileInfo::exists(
-                    book.appDir + QStringLiteral("Photos/Friends/%1.jpg").arg(QLatin1String(record)));
+                    book.appDir +
+                    QStringLiteral("Photos/Friends/%1.jpg").arg(QLatin1String(record)));
                 EXPECT_EQ(photo, ini.SectionExists(QLatin1String(record)))
                     << record << " after " << call << " #" << n;
             }
@@ -198,7 +199,6 @@ GroupState StateOf(const QString& appDir)
     state.journalLeft = QFileInfo::exists(appDir + QStringLiteral("MyID/.rolvik-rename"));
     return state;
 }
-
 
 TEST(GroupRename, KilledAnywhereTheNextStartShowsTheGroupWithItsPhotosUnderOneName)
 {
