@@ -7,6 +7,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <mutex>
@@ -122,6 +123,8 @@ Parsed Parse(const QByteArray& bytes)
                 e.undoes = line.mid(8).toULongLong();
             } else if (word == "#created") {
                 e.created = true;
+            } else if (word == "#brought-back") {
+                e.broughtBack = true;
             } else if (word == "#renamed-from") {
                 e.renamedFrom = Rest(line, 1);
             } else if (word == "#renamed-to") {
@@ -164,6 +167,17 @@ Parsed Parse(const QByteArray& bytes)
                 bad = true;
             }
         }
+        // Files an entry keeps are its own, in its folder: a log edited to name any other file
+        // is not followed there.
+        const auto kept = [&e](const QString& name, const char* suffix) {
+            return name.isEmpty() || QRegularExpression(QStringLiteral("^%1%2$").arg(e.seq).arg(
+                                                            QLatin1String(suffix)))
+                                         .match(name)
+                                         .hasMatch();
+        };
+        for (const PhotoWas& p : e.photos)
+            complete = complete && kept(p.kept, "-\\d+\\.jpg");
+        complete = complete && kept(e.groupFile, "\\.dat") && kept(e.groupPhotos, "\\.photos");
         if (!complete)
             break;
         s.end = at;
@@ -331,6 +345,8 @@ QByteArray Serialized(const Entry& e, qint64 start, qint64 totalBefore, qint64& 
         out += "#undoes " + QByteArray::number(e.undoes) + '\n';
     if (e.created)
         out += "#created\n";
+    if (e.broughtBack)
+        out += "#brought-back\n";
     if (!e.renamedFrom.isEmpty())
         out += "#renamed-from " + e.renamedFrom.toUtf8() + '\n';
     if (!e.renamedTo.isEmpty())
@@ -667,13 +683,6 @@ QStringList GroupsWithHistory(const DataPaths& paths)
             names << name;
     SortNames(names);
     return names;
-}
-
-void Repair(const DataPaths& paths, const QString& group)
-{
-    const QString folder = GroupFolder(paths, group);
-    if (QFileInfo(folder).isDir())
-        RepairFolder(paths, group, folder);
 }
 
 void RepairAll(const DataPaths& paths)

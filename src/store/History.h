@@ -61,10 +61,11 @@ struct Entry {
     QStringList records;
     std::vector<SectionWas> sections;
     std::vector<PhotoWas> photos;
-    quint64 undoes = 0;   // an undo: the entry it took back
-    bool created = false; // the change made the group file
-    QString groupFile;    // remove-group: the file kept in the history folder
-    QString groupPhotos;  // and the folder with its photos
+    quint64 undoes = 0;       // an undo: the entry it took back
+    bool created = false;     // the change made the group file
+    bool broughtBack = false; // the change brought back a removed group
+    QString groupFile;        // remove-group: the file kept in the history folder
+    QString groupPhotos;      // and the folder with its photos
     QString renamedFrom, renamedTo;
     // Where the change leaves a file and the identity it has after it (none: removed).
     QString afterPath; // relative to AppDir, or absolute for a file outside it
@@ -128,15 +129,15 @@ std::vector<Entry> Read(const DataPaths& paths, const QString& group);
 // The groups with a history, as their folders are named, sorted.
 QStringList GroupsWithHistory(const DataPaths& paths);
 
-// Takes out what a writer that died left: an entry of a change never made (putting back the
-// photos it names) or half an entry. The caller holds the lock of MyID/.
-void Repair(const DataPaths& paths, const QString& group);
-// The same for every group, and the temporary files of writes into the history: at start.
+// Takes out what writers that died left in every group's history (an entry of a change never
+// made, putting back the photos it names, or half an entry) and their temporary files: at
+// start, while no other instance writes.
 void RepairAll(const DataPaths& paths);
 
 // --- taking changes back ---------------------------------------------------------------------
 
-// Whether the entry moves or makes the group itself (its undo is not a matter of sections).
+// Whether the entry removes, renames or brings back the group itself (its undo is not a matter
+// of sections).
 bool IsGroupChange(const Entry& e);
 
 // What Undo takes back next: the newest change that is no undo and whose effect still stands

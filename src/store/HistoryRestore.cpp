@@ -7,6 +7,7 @@
 #include "store/TextCodec.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 
@@ -123,7 +124,7 @@ void PutPhotos(const DataPaths& paths, const QString& group, const std::vector<P
 
 // Puts sections and photos back as one recorded change.
 void Apply(const DataPaths& paths, const QString& group, const Before& before, const QString& kind,
-           const QString& what, quint64 undoes)
+           const QString& what, quint64 undoes, bool made = false)
 {
     const QString groupFile = paths.GroupFile(group);
     IniFile::Batch batch{IniFile(groupFile)};
@@ -166,6 +167,9 @@ void Apply(const DataPaths& paths, const QString& group, const Before& before, c
         return; // nothing to put back: no change, no entry
     }
     change.Done();
+    // Taking back what made the group (an import into a new one) leaves no empty group behind.
+    if (made && QFileInfo(groupFile).isFile() && QFileInfo(groupFile).size() == 0)
+        QFile::remove(groupFile);
 }
 
 const Entry& Find(const std::vector<Entry>& entries, quint64 seq)
@@ -215,6 +219,7 @@ QString BringBack(const DataPaths& paths, const QString& group, const Entry& rem
     Change change(paths, group, kind, what, {});
     change.Details().undoes = removal.seq;
     change.Details().created = true;
+    change.Details().broughtBack = true;
     for (const PhotoWas& p : photos)
         change.KeepPhoto(p.record);
     FileSystem::Write(groupFile, {{bytes.constData(), bytes.size()}},
@@ -242,7 +247,7 @@ QString UndoGroupChange(const DataPaths& paths, QString& group, const Entry& e, 
         group = e.renamedFrom;
         return QStringLiteral("Renamed the group back to %1").arg(group);
     }
-    // A change that made the group: taking it back removes the group, into the history.
+    // A group brought back: taking that back removes it again, into the history.
     RemoveGroup(paths, group, kind, what, e.seq);
     return QStringLiteral("Removed the group %1").arg(group);
 }
@@ -256,7 +261,7 @@ Outcome UndoOne(const DataPaths& paths, const QString& group, const Entry& e)
         return {text, name};
     }
     const Before before = Collect({&e}, GroupFolder(paths, group));
-    Apply(paths, group, before, kUndo, what, e.seq);
+    Apply(paths, group, before, kUndo, what, e.seq, e.created);
     const QString text = Describe(before);
     return {text.isEmpty() ? QStringLiteral("Undid ") + Quoted(e.what) : text, group};
 }
@@ -265,7 +270,7 @@ Outcome UndoOne(const DataPaths& paths, const QString& group, const Entry& e)
 
 bool IsGroupChange(const Entry& e)
 {
-    return e.created || e.kind == QLatin1String("remove-group") ||
+    return e.broughtBack || e.kind == QLatin1String("remove-group") ||
            (!e.renamedFrom.isEmpty() && !e.renamedTo.isEmpty());
 }
 
@@ -310,7 +315,7 @@ Outcome RestoreGroup(const DataPaths& paths, const QString& group, quint64 seq)
         if (run.empty())
             return;
         const Before before = Collect(run, GroupFolder(paths, current));
-        Apply(paths, current, before, kRestore, what, 0);
+        Apply(paths, current, before, kRestore, what, 0, run.back()->created);
         if (const QString text = Describe(before); !text.isEmpty())
             done << text;
         run.clear();

@@ -212,6 +212,24 @@ TEST_F(Undo, AnImportIsTakenBackWholeWithItsPhotos)
     EXPECT_EQ(now, before);
 }
 
+// An import that made its group: undone, the group is gone again, photos and all.
+TEST(UndoImport, IntoANewGroupTakenBackLeavesNoGroup)
+{
+    WindowFixture w;
+    w.dir.Write(QStringLiteral("in/cards.vcf"),
+                "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Liv Havn\r\nPHOTO;ENCODING=b;TYPE=JPEG:" +
+                    MakeJpeg(20, 20).toBase64() + "\r\nEND:VCARD\r\n");
+    w.Start();
+    w.fake.dialogs.opens.push_back(w.dir.Path(QStringLiteral("in/cards.vcf")));
+    ModalAnswer<ImportReportDialog> report([](ImportReportDialog& d) { d.accept(); });
+    w.frm->findChild<QAction*>(QStringLiteral("actImportVCard"))->trigger();
+    ASSERT_EQ(w.Groups(), QStringList({QStringLiteral("Rolvik")}));
+    w.Click("btnUndo");
+    EXPECT_TRUE(w.Groups().isEmpty());
+    EXPECT_TRUE(w.dir.Tree().filter(QStringLiteral(".jpg")).isEmpty());
+    EXPECT_FALSE(w.dir.Exists(QStringLiteral("MyID/Rolvik.dat")));
+}
+
 TEST_F(Undo, GroupRemovedThenRestoredFromItsHistoryWithFileAndPhotos)
 {
     const auto before = Data();

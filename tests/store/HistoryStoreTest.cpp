@@ -132,6 +132,30 @@ TEST(History, ASectionWithoutItsLineEndComesBackWholeBeforeTheNextOne)
     EXPECT_EQ(dir.Read(QStringLiteral("MyID/G.dat")), "[A]\r\nName=A\r\n[B]\r\nName=B\r\n");
 }
 
+// The files an entry keeps are its own, beside the log: a log edited to name another file (to
+// have a restore read it into the group) is not followed there.
+TEST(History, AnEntryNamingAFileOutsideItsFolderIsNotTaken)
+{
+    AppFolder dir;
+    const DataPaths paths(dir.AppDir());
+    dir.Write(QStringLiteral("MyID/G.dat"), Crlf("[A]\nName=A\n"));
+    dir.Write(QStringLiteral("secret.txt"), "not a group");
+    Groups::RemoveGroupFile(paths, QStringLiteral("G"));
+    ASSERT_EQ(History::Read(paths, QStringLiteral("G")).size(), 1u);
+    const QString log = History::LogFile(paths, QStringLiteral("G"));
+    QFile file(log);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    file.close();
+    bytes.replace("#group-file 1.dat", "#group-file ../../secret.txt");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+    file.close();
+    EXPECT_TRUE(History::Read(paths, QStringLiteral("G")).empty());
+    EXPECT_EQ(History::Undo(paths, QStringLiteral("G")).text, QString());
+    EXPECT_FALSE(dir.Exists(QStringLiteral("MyID/G.dat")));
+}
+
 qint64 Bytes(const QString& folder)
 {
     qint64 total = 0;
