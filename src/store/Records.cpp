@@ -132,7 +132,8 @@ GroupChange Save(const DataPaths& paths, const SaveRequest& request)
                  : QStringLiteral("Saved %1").arg(request.recordName),
              records, batch);
     if (history) {
-        if (withPhoto)
+        // A photo saved again unchanged (the editor holds the one on disk) needs no keeping.
+        if (withPhoto && ExistingBytes(written) != std::optional<QByteArray>(request.photo))
             history->KeepPhoto(request.recordName);
         for (const QString& record : stale)
             history->KeepPhoto(record);
