@@ -1,6 +1,7 @@
 // Grabs the main window headless into PNG files for the README: the ID Manager page over a
 // small demo contact book, with one record and its photo loaded.
 #include "app/Application.h"
+#include "app/HistoryDialog.h"
 #include "app/IdManagerPage.h"
 #include "app/RecordList.h"
 #include "app/RolvikFrm.h"
@@ -8,8 +9,10 @@
 #include "editor/RecordEditor.h"
 #include "export/CsvExport.h"
 #include "platform/QtPlatform.h"
+#include "store/History.h"
 #include "store/IniFile.h"
 #include "store/Record.h"
+#include "store/Records.h"
 #include "supportpages/AboutDialog.h"
 #include "supportpages/DonatePrompt.h"
 #include "supportpages/MorePages.h"
@@ -32,6 +35,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 
 #include <cstdio>
 
@@ -264,6 +268,34 @@ int main(int argc, char* argv[])
         grabDialog(about, "about.png");
         TfrmCSV csv(DataPaths(appDir), fake.Get(), *window.Viewer());
         grabDialog(csv, "csv-export.png");
+    }
+    {
+        // The History window after a few changes: a phone changed, a record removed, a slip
+        // (a new person saved over Bob) taken back.
+        const DataPaths paths(appDir);
+        const IniSnapshot friends = IniFile(paths.GroupFile(QStringLiteral("Friends"))).Snapshot();
+        ContactRecord carla = ReadRecord(friends, QStringLiteral("Carla Diaz"));
+        carla.SetText(Field::PN, QStringLiteral("+47 900 12 345"));
+        Records::Save(paths, {QStringLiteral("Friends"),
+                              QStringLiteral("Carla Diaz"),
+                              QStringLiteral("Carla Diaz"),
+                              carla,
+                              {},
+                              {}});
+        Records::Remove(paths, QStringLiteral("Friends"), QStringLiteral("Jon Berg"));
+        ContactRecord zed;
+        zed.SetText(Field::Name, QStringLiteral("Zed Nova"));
+        Records::Save(paths, {QStringLiteral("Friends"),
+                              QStringLiteral("Bob Marsh"),
+                              QStringLiteral("Bob Marsh"),
+                              zed,
+                              {},
+                              {}});
+        History::Undo(paths, QStringLiteral("Friends"));
+        HistoryDialog history(paths, fake.Get(), QStringLiteral("Friends"));
+        auto* changes = history.findChild<QTreeWidget*>(QStringLiteral("lstChanges"));
+        changes->setCurrentItem(changes->topLevelItem(2));
+        grabDialog(history, "history.png");
     }
     for (const QString& error : fake.dialogs.Errors())
         std::fprintf(stderr, "error: %s\n", qPrintable(error));

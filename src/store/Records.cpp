@@ -87,8 +87,6 @@ std::optional<QByteArray> ExistingBytes(const QString& path)
     return file.readAll();
 }
 
-} // namespace
-
 // Starts the history of a change about to be made with this batch (which holds the lock);
 // nothing when the history is off.
 void Recorded(std::optional<History::Change>& change, const DataPaths& paths, const QString& group,
@@ -100,6 +98,8 @@ void Recorded(std::optional<History::Change>& change, const DataPaths& paths, co
     change.emplace(paths, group, kind, what, records);
     change->KeepSections(batch);
 }
+
+} // namespace
 
 GroupChange Save(const DataPaths& paths, const SaveRequest& request)
 {
