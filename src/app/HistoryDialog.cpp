@@ -39,6 +39,17 @@ QString RecordsOf(const History::Entry& e)
     return names.join(QStringLiteral(", "));
 }
 
+// A caption with its accelerator, and the control it names taking the rest of the row.
+QHBoxLayout* LabelledRow(const QString& caption, QWidget* control)
+{
+    auto* label = new QLabel(caption, control->parentWidget());
+    label->setBuddy(control);
+    auto* row = new QHBoxLayout;
+    row->addWidget(label);
+    row->addWidget(control, 1);
+    return row;
+}
+
 } // namespace
 
 HistoryDialog::HistoryDialog(const DataPaths& paths, const Platform& platform, const QString& group,
@@ -50,11 +61,6 @@ HistoryDialog::HistoryDialog(const DataPaths& paths, const Platform& platform, c
     resize(760, 540);
 
     cmbGroup_ = Named(new QComboBox(this), "cmbHistoryGroup");
-    auto* groupLabel = new QLabel(QStringLiteral("&Group :"), this);
-    groupLabel->setBuddy(cmbGroup_);
-    auto* top = new QHBoxLayout;
-    top->addWidget(groupLabel);
-    top->addWidget(cmbGroup_, 1);
 
     lstChanges_ = Named(new QTreeWidget(this), "lstChanges");
     lstChanges_->setHeaderLabels(
@@ -65,11 +71,6 @@ HistoryDialog::HistoryDialog(const DataPaths& paths, const Platform& platform, c
     lstChanges_->header()->resizeSection(1, 360);
 
     cmbRecord_ = Named(new QComboBox(this), "cmbHistoryRecord");
-    auto* recordLabel = new QLabel(QStringLiteral("&Record before this change :"), this);
-    recordLabel->setBuddy(cmbRecord_);
-    auto* recordRow = new QHBoxLayout;
-    recordRow->addWidget(recordLabel);
-    recordRow->addWidget(cmbRecord_, 1);
 
     txtPreview_ = Named(new QPlainTextEdit(this), "txtHistoryPreview");
     txtPreview_->setReadOnly(true);
@@ -95,9 +96,9 @@ HistoryDialog::HistoryDialog(const DataPaths& paths, const Platform& platform, c
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(top);
+    layout->addLayout(LabelledRow(QStringLiteral("&Group :"), cmbGroup_));
     layout->addWidget(lstChanges_, 3);
-    layout->addLayout(recordRow);
+    layout->addLayout(LabelledRow(QStringLiteral("&Record before this change :"), cmbRecord_));
     layout->addLayout(preview, 2);
     layout->addWidget(lblStatus_);
     layout->addWidget(buttons);

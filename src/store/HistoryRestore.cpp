@@ -1,4 +1,5 @@
 #include "store/History.h"
+#include "store/HistoryLog.h"
 
 #include "store/Error.h"
 #include "store/Groups.h"
@@ -106,20 +107,6 @@ QString Describe(const Before& before)
             parts << QStringLiteral("Restored the photo of ") + Listed(photos);
     }
     return parts.join(QStringLiteral(", "));
-}
-
-void PutPhotos(const DataPaths& paths, const QString& group, const std::vector<PhotoWas>& photos)
-{
-    const GroupPhotos folder(paths, group);
-    for (const PhotoWas& p : photos) {
-        if (p.kept.isEmpty()) {
-            if (const auto now = folder.Existing(p.record))
-                Photos::Delete(*now);
-        } else {
-            folder.Make();
-            Photos::Write(folder.File(p.record), Photos::ReadFile(p.kept));
-        }
-    }
 }
 
 // Puts sections and photos back as one recorded change.

@@ -20,17 +20,6 @@ QString DisplayPath(const QString& path)
     return QDir::toNativeSeparators(path);
 }
 
-void CheckSection(const QString& path, const QString& section)
-{
-    if (section.isEmpty())
-        throw RolvikError(QStringLiteral("Cannot write to \"%1\": a record needs a name.")
-                              .arg(DisplayPath(path)));
-    if (!IniFile::CanWriteSection(section))
-        throw RolvikError(QStringLiteral("Cannot write to \"%1\": the name \"%2\" holds a line "
-                                         "break, a NUL, half a character or \"]\".")
-                              .arg(DisplayPath(path), section));
-}
-
 void CheckKey(const QString& path, const QString& key)
 {
     if (!IniFile::CanWriteKey(key))
@@ -47,6 +36,22 @@ void CheckValue(const QString& path, const QString& key, const QString& value)
 }
 
 } // namespace
+
+namespace Ini
+{
+
+void CheckSection(const QString& path, const QString& section)
+{
+    if (section.isEmpty())
+        throw RolvikError(QStringLiteral("Cannot write to \"%1\": a record needs a name.")
+                              .arg(DisplayPath(path)));
+    if (!IniFile::CanWriteSection(section))
+        throw RolvikError(QStringLiteral("Cannot write to \"%1\": the name \"%2\" holds a line "
+                                         "break, a NUL, half a character or \"]\".")
+                              .arg(DisplayPath(path), section));
+}
+
+} // namespace Ini
 
 namespace
 {
@@ -146,7 +151,7 @@ void IniFile::Batch::WriteString(const QString& sectionName, const QString& keyN
     // Names are trimmed of blanks, as Windows trims what a caller passes.
     const QString section = Ini::TrimBlanks(sectionName);
     const QString key = Ini::TrimBlanks(keyName);
-    CheckSection(path_, section);
+    Ini::CheckSection(path_, section);
     CheckKey(path_, key);
     CheckValue(path_, key, value);
     Lines& sec = FindOrAdd(section, TextCodec::FoldCase(section));
@@ -225,81 +230,6 @@ void IniFile::Batch::EraseSection(const QString& sectionName)
     }
 }
 
-void IniFile::Batch::PutSections(const QString& sectionName,
-                                 const std::vector<std::pair<QByteArray, QString>>& texts,
-                                 bool inPlace)
-{
-    const QString section = Ini::TrimBlanks(sectionName);
-    CheckSection(path_, section);
-    const QByteArray folded = TextCodec::FoldCase(section);
-    const auto lines = [&folded](const QByteArray& text) {
-        Lines put{folded, {}};
-        put.joined = text;
-        // Text that stood last in its file may lack its line end; anywhere else it needs one.
-        if (!text.endsWith('\n') && !text.endsWith('\r'))
-            put.joined += "\r\n";
-        return put;
-    };
-    putBack_ = true;
-    dirty_ = true;
-    const std::vector<int> standing = base_->FindAll(folded, 1);
-    if (inPlace && texts.size() == 1 && !texts.front().first.isEmpty() && !standing.empty()) {
-        edited_[standing.front()] = lines(texts.front().first);
-        return;
-    }
-    EraseSection(section);
-    for (const auto& [text, follows] : texts) {
-        if (text.isEmpty())
-            continue;
-        const int next = follows.isEmpty() ? -1 : base_->FindForWrite(TextCodec::FoldCase(follows));
-        const auto erased = next >= 0 ? edited_.find(next) : edited_.end();
-        if (next >= 0 && (erased == edited_.end() || !erased->second.erased)) {
-            inserted_[next].push_back(lines(text));
-        } else {
-            added_.push_back(lines(text));
-            addedAt_.insert(folded, added_.size() - 1);
-        }
-    }
-}
-
-std::vector<IniFile::Batch::Replaced> IniFile::Batch::ReplacedSections() const
-{
-    std::vector<Replaced> out;
-    QSet<QByteArray> named;
-    const auto& sections = base_->sections;
-    for (const auto& [idx, lines] : edited_) {
-        const auto& s = sections[static_cast<size_t>(idx)];
-        named.insert(lines.folded);
-        Replaced r{base_->Name(s),
-                   QByteArray(base_->bytes.constData() + s.headerBegin, s.end - s.headerBegin),
-                   {},
-                   !lines.erased};
-        for (size_t next = size_t(idx) + 1; next < sections.size(); ++next)
-            if (!edited_.contains(int(next))) {
-                r.follows = base_->Name(sections[next]);
-                break;
-            }
-        out.push_back(std::move(r));
-    }
-    // The header line of text the batch wrote: the name is what stands between "[" and "]".
-    const auto nameIn = [](const QByteArray& text) {
-        const qsizetype close = text.indexOf(']');
-        return TextCodec::Decode(text.constData() + 1, close - 1);
-    };
-    for (const Lines& lines : added_)
-        if (!named.contains(lines.folded)) {
-            named.insert(lines.folded);
-            out.push_back({nameIn(lines.joined.isEmpty() ? lines.lines.front() : lines.joined)});
-        }
-    for (const auto& [idx, list] : inserted_)
-        for (const Lines& lines : list)
-            if (!named.contains(lines.folded)) {
-                named.insert(lines.folded);
-                out.push_back({nameIn(lines.joined)});
-            }
-    return out;
-}
-
 void IniFile::Batch::Reserve(size_t sections)
 {
     added_.reserve(added_.size() + sections);
@@ -310,7 +240,7 @@ void IniFile::Batch::WriteSection(const QString& sectionName,
                                   const std::vector<std::pair<QString, QString>>& entries)
 {
     const QString section = Ini::TrimBlanks(sectionName);
-    CheckSection(path_, section);
+    Ini::CheckSection(path_, section);
     // Built in a scratch array and copied at its exact size: a section held a while is
     // held without slack.
     thread_local QByteArray text;

@@ -310,6 +310,9 @@ IniData* SoleHolder(const std::shared_ptr<const IniData>& data);
 
 // Parses shared between IniFile objects of one path while the file is unchanged.
 std::shared_ptr<const IniData> Load(const QString& path);
+
+// Throws RolvikError naming the file when a batch cannot write that section name.
+void CheckSection(const QString& path, const QString& section);
 void Forget(const QString& path);
 void Remember(const QString& path, const FileSystem::FileId& id,
               std::shared_ptr<const IniData> data);

@@ -131,9 +131,12 @@ GroupChange Save(const DataPaths& paths, const SaveRequest& request)
                  ? QStringLiteral("Replaced %1 by %2").arg(request.replacing, request.recordName)
                  : QStringLiteral("Saved %1").arg(request.recordName),
              records, batch);
+    // The photo there now: put back should the group file fail, and kept in the history unless
+    // it is saved again unchanged (the editor holds the one on disk).
+    const std::optional<QByteArray> existing =
+        withPhoto ? ExistingBytes(written) : std::optional<QByteArray>();
     if (history) {
-        // A photo saved again unchanged (the editor holds the one on disk) needs no keeping.
-        if (withPhoto && ExistingBytes(written) != std::optional<QByteArray>(request.photo))
+        if (withPhoto && existing != std::optional<QByteArray>(request.photo))
             history->KeepPhoto(request.recordName);
         for (const QString& record : stale)
             history->KeepPhoto(record);
@@ -153,7 +156,7 @@ GroupChange Save(const DataPaths& paths, const SaveRequest& request)
             change.emplace(paths, request.group, photos, stale,
                            withPhoto ? QStringList{request.recordName} : QStringList());
             if (withPhoto) {
-                previous = ExistingBytes(written);
+                previous = existing;
                 Photos::Write(written, request.photo);
             }
         } catch (...) {

@@ -56,6 +56,13 @@ class Undo : public ::testing::Test
         w.Click("btnUndo");
         return said.isEmpty() ? QString() : said.last().at(0).toString();
     }
+    // Loads the record, gives it a new phone and saves it over itself.
+    void SavePhone(const QString& record, const QString& phone) const
+    {
+        w.ClickRecord(record);
+        w.Edit("PN")->setText(phone);
+        w.Click("Add");
+    }
     void ShowGroup(const QString& group) const
     {
         ASSERT_TRUE(w.M().SelectGroup(group));
@@ -134,9 +141,7 @@ TEST_F(Undo, RemoveThenUndoAfterARestartPutsTheRecordAndItsPhotoBackInPlace)
 TEST_F(Undo, TwoUndosTakeBackTwoChangesAndANewGroupHasNothingToUndo)
 {
     const auto before = Data();
-    w.ClickRecord(QStringLiteral("Per Berg"));
-    w.Edit("PN")->setText(QStringLiteral("1"));
-    w.Click("Add");
+    SavePhone(QStringLiteral("Per Berg"), QStringLiteral("1"));
     w.M().RN()->setText(QStringLiteral("Ny Person"));
     w.Edit("Name")->setText(QStringLiteral("Ny Person"));
     w.Click("Add");
@@ -258,10 +263,8 @@ TEST_F(Undo, GroupRemovedThenRestoredFromItsHistoryWithFileAndPhotos)
 // Undo is a change like any other: taking it back (from the History window) redoes the save.
 TEST_F(Undo, AnUndoIsUndoneFromTheHistoryWindowAndARecordIsRestoredAlone)
 {
-    w.ClickRecord(QStringLiteral("Mia Strand"));
     const auto original = Data();
-    w.Edit("PN")->setText(QStringLiteral("+47 123"));
-    w.Click("Add");
+    SavePhone(QStringLiteral("Mia Strand"), QStringLiteral("+47 123"));
     const auto saved = Data();
     PressUndo();
     ASSERT_EQ(Data(), original);
@@ -282,9 +285,7 @@ TEST_F(Undo, AnUndoIsUndoneFromTheHistoryWindowAndARecordIsRestoredAlone)
     EXPECT_EQ(w.Edit("PN")->text(), QStringLiteral("+47 123"));
 
     // One record alone, to before the first save: Per's later change stays.
-    w.ClickRecord(QStringLiteral("Per Berg"));
-    w.Edit("PN")->setText(QStringLiteral("5"));
-    w.Click("Add");
+    SavePhone(QStringLiteral("Per Berg"), QStringLiteral("5"));
     WithHistory([](HistoryDialog& d) {
         const QStringList rows = Rows(d);
         ChooseRow(d, int(rows.lastIndexOf(QStringLiteral("Saved Mia Strand"))));
@@ -300,10 +301,8 @@ TEST_F(Undo, AnUndoIsUndoneFromTheHistoryWindowAndARecordIsRestoredAlone)
 
 TEST_F(Undo, CtrlZInATextBoxIsTheBoxOwnUndoAndElsewhereUndoesTheLastChange)
 {
-    w.ClickRecord(QStringLiteral("Per Berg"));
     const auto before = Data();
-    w.Edit("PN")->setText(QStringLiteral("7"));
-    w.Click("Add");
+    SavePhone(QStringLiteral("Per Berg"), QStringLiteral("7"));
     const auto saved = Data();
 
     QLineEdit* name = w.Edit("Name");
