@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 
+#include <cerrno>
 #include <cstdio>
 
 #include <sys/stat.h>
@@ -25,18 +26,22 @@ inline void PrepareHeadless(bool desktopScreen = true)
         return;
     }
     if (platform.isEmpty() || platform == "offscreen") {
-        // Written aside and renamed, so that tests starting side by side never read half a file.
-        const QByteArray config = qgetenv("XDG_RUNTIME_DIR") + "/rolvik-screen.json";
+        // The file is made once under a name that says what it holds and is never replaced:
+        // written aside, then linked into place, so that tests starting side by side never see
+        // it missing or half written, even where replacing a file by rename is not atomic.
+        const QByteArray config = qgetenv("XDG_RUNTIME_DIR") + "/rolvik-screen-1920x1080.json";
         const QByteArray aside = config + "." + QByteArray::number(::getpid());
-        if (FILE* f = std::fopen(aside.constData(), "w")) {
-            std::fputs("{\"screens\": [{\"name\": \"desktop\", \"x\": 0, \"y\": 0, "
-                       "\"width\": 1920, \"height\": 1080, \"logicalDpi\": 96}]}\n",
-                       f);
-            std::fclose(f);
-            std::rename(aside.constData(), config.constData());
-            qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config);
-        } else {
-            qputenv("QT_QPA_PLATFORM", "offscreen");
+        bool ready = ::access(config.constData(), R_OK) == 0;
+        if (!ready) {
+            if (FILE* f = std::fopen(aside.constData(), "w")) {
+                std::fputs("{\"screens\": [{\"name\": \"desktop\", \"x\": 0, \"y\": 0, "
+                           "\"width\": 1920, \"height\": 1080, \"logicalDpi\": 96}]}\n",
+                           f);
+                ready = std::fclose(f) == 0 &&
+                        (::link(aside.constData(), config.constData()) == 0 || errno == EEXIST);
+                ::unlink(aside.constData());
+            }
         }
+        qputenv("QT_QPA_PLATFORM", ready ? "offscreen:configfile=" + config : "offscreen");
     }
 }
