@@ -89,7 +89,8 @@ QByteArray InMemory(const std::function<void(QIODevice&)>& write)
     return bytes;
 }
 
-// A picture other than JPEG becomes one; a JPEG is kept byte for byte once it decodes.
+} // namespace
+
 QByteArray PhotoForRecord(const QByteArray& bytes, const QString& type, const QString& card)
 {
     if (type == QLatin1String("bad"))
@@ -110,8 +111,6 @@ QByteArray PhotoForRecord(const QByteArray& bytes, const QString& type, const QS
             QStringLiteral("The photo of %1 could not be turned into a JPEG.").arg(card));
     return jpeg;
 }
-
-} // namespace
 
 int WriteVCardOfGroups(const DataPaths& paths, const QStringList& groups, VCard::Version version,
                        QIODevice& out)

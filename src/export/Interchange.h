@@ -61,6 +61,10 @@ struct ImportReport {
 // anything is written.
 ImportReport ImportVCard(const DataPaths& paths, const QString& file, const QString& group);
 
+// A card's photo as a record keeps it: a picture other than JPEG becomes one; a JPEG is kept
+// byte for byte once it decodes. Throws RolvikError naming the card when it does not.
+QByteArray PhotoForRecord(const QByteArray& bytes, const QString& type, const QString& card);
+
 // The birthdays of these groups as an iCalendar file.
 QByteArray BirthdaysOfGroups(const DataPaths& paths, const QStringList& groups,
                              const QDateTime& stamp);

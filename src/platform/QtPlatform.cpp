@@ -14,6 +14,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
+#include <QSslError>
 #include <QStyle>
 #include <QTimer>
 #include <QUrl>
@@ -175,8 +176,8 @@ QString QtDialogs::InputBox(const QString& caption, const QString& prompt,
     box.setTextValue(defaultText);
     // Its layout sizes the box to its contents: the text input is what makes it wider.
     if (auto* edit = box.findChild<QLineEdit*>())
-        edit->setMinimumWidth(WidthForTitle(box) - 2 * box.style()->pixelMetric(
-                                                       QStyle::PM_LayoutLeftMargin));
+        edit->setMinimumWidth(WidthForTitle(box) -
+                              2 * box.style()->pixelMetric(QStyle::PM_LayoutLeftMargin));
     return box.exec() == QDialog::Accepted ? box.textValue() : defaultText;
 }
 
@@ -300,4 +301,80 @@ void QtNetwork::DownloadToFile(const QString& url, const QString& path)
     if (body.size() > maxBytes_)
         fail(QStringLiteral("the answer is larger than %1 bytes").arg(maxBytes_));
     SaveWholeFile(path, body);
+}
+
+QtHttp::QtHttp(int timeoutMs, qint64 maxBytes)
+    : timeoutMs_(timeoutMs), maxBytes_(maxBytes),
+      manager_(std::make_unique<QNetworkAccessManager>())
+{
+    manager_->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+}
+
+QtHttp::~QtHttp() = default;
+
+HttpReply QtHttp::Send(const HttpRequest& request)
+{
+    const QUrl address(request.url);
+    const QString server = address.host().isEmpty() ? request.url : address.host();
+    QNetworkRequest out(address);
+    for (const auto& [name, value] : request.headers)
+        out.setRawHeader(name, value);
+    // Qt would otherwise send a cached answer's validators or take a cookie's session.
+    out.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    out.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    out.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    QNetworkReply* reply = manager_->sendCustomRequest(out, request.method, request.body);
+    HttpReply answer;
+    QString stopped;
+    QStringList certificate;
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::sslErrors, reply, [&](const QList<QSslError>& errors) {
+        for (const QSslError& e : errors)
+            certificate << e.errorString();
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
+        answer.body += reply->readAll();
+        if (answer.body.size() > maxBytes_) {
+            stopped = QStringLiteral("its answer is larger than %1 MB").arg(maxBytes_ >> 20);
+            reply->abort();
+        }
+    });
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    // The deadline counts from the last sign of life: a large answer that keeps coming is fine.
+    QObject::connect(reply, &QNetworkReply::downloadProgress, &deadline,
+                     [&] { deadline.start(timeoutMs_); });
+    QObject::connect(reply, &QNetworkReply::uploadProgress, &deadline,
+                     [&] { deadline.start(timeoutMs_); });
+    QObject::connect(&deadline, &QTimer::timeout, reply, [&] {
+        stopped = QStringLiteral("no answer within %1 seconds").arg(timeoutMs_ / 1000.0);
+        reply->abort();
+    });
+    deadline.start(timeoutMs_);
+    if (!reply->isFinished())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (stopped.isEmpty())
+        answer.body += reply->readAll();
+    answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    for (const auto& [name, value] : reply->rawHeaderPairs())
+        answer.headers.emplace_back(name.toLower(), value);
+    const QNetworkReply::NetworkError error = reply->error();
+    const QString errorText = reply->errorString();
+    reply->deleteLater();
+    const auto fail = [&](const QString& why) {
+        throw RolvikError(QStringLiteral("The server %1 cannot be reached: %2.").arg(server, why));
+    };
+    if (!certificate.isEmpty())
+        throw RolvikError(QStringLiteral("The certificate of the server %1 does not verify, so "
+                                         "nothing was sent to it: %2")
+                              .arg(server, certificate.join(QStringLiteral(" "))));
+    if (!stopped.isEmpty())
+        fail(stopped);
+    // An HTTP error status is an answer for the caller to read; only no answer at all fails.
+    if (answer.status == 0 && error != QNetworkReply::NoError)
+        fail(errorText);
+    if (answer.body.size() > maxBytes_)
+        fail(QStringLiteral("its answer is larger than %1 MB").arg(maxBytes_ >> 20));
+    return answer;
 }

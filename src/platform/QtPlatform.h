@@ -4,8 +4,14 @@
 
 #include "platform/Clipboard.h"
 #include "platform/Dialogs.h"
+#include "platform/Http.h"
 #include "platform/Network.h"
+#include "platform/Secrets.h"
 #include "platform/Shell.h"
+
+#include <memory>
+
+class QNetworkAccessManager;
 
 // The real boxes and dialogs, parented to the active window.
 class QtDialogs : public Dialogs
@@ -65,4 +71,30 @@ class QtNetwork : public Network
   private:
     int timeoutMs_;
     qint64 maxBytes_;
+};
+
+// HTTP with Qt Network for CardDAV: one connection kept open for many requests, a deadline for
+// each answer and a cap on its size. A certificate that does not verify fails the request with
+// the server's name and the reason.
+class QtHttp : public Http
+{
+  public:
+    explicit QtHttp(int timeoutMs = 60000, qint64 maxBytes = 256LL * 1024 * 1024);
+    ~QtHttp() override;
+    HttpReply Send(const HttpRequest& request) override;
+
+  private:
+    int timeoutMs_;
+    qint64 maxBytes_;
+    std::unique_ptr<QNetworkAccessManager> manager_;
+};
+
+// The desktop's keyring through QtKeychain, under the service "Rolvik".
+class KeychainSecrets : public Secrets
+{
+  public:
+    bool Available() override;
+    std::optional<QString> Read(const QString& key) override;
+    bool Write(const QString& key, const QString& secret) override;
+    void Remove(const QString& key) override;
 };

@@ -3,6 +3,7 @@
 #include "store/Error.h"
 #include "store/FileSystem.h"
 #include "store/History.h"
+#include "store/SyncLinks.h"
 
 #include <QDir>
 #include <QFile>
@@ -112,6 +113,11 @@ void RenameGroup(const DataPaths& paths, const QString& from, const QString& to,
         history->Write(newFile, FileSystem::IdOfPath(fromFile));
     }
     const auto finishHistory = [&] {
+        // A link to an address book follows the group; it never stands in the rename's way.
+        try {
+            SyncLinks::RenameGroup(paths, from, to);
+        } catch (const RolvikError&) {
+        }
         if (!history)
             return;
         const QString fromHistory = History::GroupFolder(paths, from);

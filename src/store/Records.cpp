@@ -255,6 +255,77 @@ GroupChange Remove(const DataPaths& paths, const QString& group, const QString& 
     return change;
 }
 
+GroupChange Apply(const DataPaths& paths, const QString& group, const QString& kind,
+                  const QString& what, const std::vector<Write>& writes, const QStringList& erase)
+{
+    const GroupPhotos photos(paths, group);
+    const QString groupFile = paths.GroupFile(group);
+    IniFile::Batch batch{IniFile(groupFile)};
+    const IniSnapshot before = IniFile(groupFile).Snapshot();
+    QStringList records, removedPhotos, arriving;
+    std::vector<std::pair<QString, std::optional<QByteArray>>> replaced; // put back on failure
+    for (const QString& record : erase) {
+        batch.EraseSection(record);
+        records << record;
+        removedPhotos << record;
+    }
+    for (const Write& w : writes) {
+        batch.WriteSection(w.record, w.entries);
+        records << w.record;
+        if (!w.photo)
+            continue;
+        if (w.photo->isEmpty())
+            removedPhotos << w.record;
+        else if (before.SectionExists(w.record))
+            replaced.emplace_back(w.record, ExistingBytes(photos.File(w.record)));
+        else
+            arriving << w.record;
+    }
+    const QStringList stale = PhotosToRemove(photos, removedPhotos);
+    if (!batch.Dirty() && stale.isEmpty() && arriving.isEmpty() && replaced.empty())
+        return {batch.BaseGeneration(), batch.Generation()};
+    std::optional<History::Change> history;
+    Recorded(history, paths, group, kind, what, records, batch);
+    if (history) {
+        for (const QString& r : stale + arriving)
+            history->KeepPhoto(r);
+        for (const auto& r : replaced)
+            history->KeepPhoto(r.first);
+    }
+    if (!arriving.isEmpty() || !replaced.empty())
+        photos.Make();
+    std::optional<PhotoChange> change;
+    try {
+        batch.Commit([&](const FileSystem::FileId& id) {
+            if (history)
+                history->Write(groupFile, id);
+            change.emplace(paths, group, photos, stale, arriving);
+            for (const Write& w : writes)
+                if (w.photo && !w.photo->isEmpty())
+                    Photos::Write(photos.File(w.record), *w.photo);
+        });
+    } catch (...) {
+        if (change)
+            change->Withdraw();
+        for (const auto& [record, bytes] : replaced) {
+            try {
+                if (bytes)
+                    Photos::Write(photos.File(record), *bytes);
+                else if (const auto path = photos.Existing(record))
+                    Photos::Delete(*path);
+            } catch (const RolvikError&) { // the record keeps the new photo
+            }
+        }
+        throw;
+    }
+    const GroupChange result{batch.BaseGeneration(), batch.Generation()};
+    if (change)
+        change->Finish();
+    if (history)
+        history->Done();
+    return result;
+}
+
 void AddWithPhotos(const DataPaths& paths, const QString& group,
                    const std::vector<std::pair<QString, QByteArray>>& photos,
                    const std::function<void()>& commit)

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -60,6 +61,18 @@ GroupChange Remove(const DataPaths& paths, const QString& group, const QString& 
 void AddWithPhotos(const DataPaths& paths, const QString& group,
                    const std::vector<std::pair<QString, QByteArray>>& photos,
                    const std::function<void()>& commit);
+
+// Records written whole and erased in one atomic rewrite of the group file (a sync), with their
+// photos, recorded in the history as one change. A written record's photo is written when
+// `photo` holds bytes, removed when it holds none, left alone without it. Photos go in before
+// the group file and are put back should it fail; photos of erased records go after it.
+struct Write {
+    QString record;
+    std::vector<std::pair<QString, QString>> entries;
+    std::optional<QByteArray> photo;
+};
+GroupChange Apply(const DataPaths& paths, const QString& group, const QString& kind,
+                  const QString& what, const std::vector<Write>& writes, const QStringList& erase);
 
 // Writes the photo's bytes as the record's photo file, making the photo folder first.
 void WritePhoto(const DataPaths& paths, const QString& group, const QString& record,

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <vector>
+
+// What the last sync of a link left: the address book's sync token and, for every contact both
+// sides hold, its card's address and ETag, its UID, its record and a hash of the record as it
+// was then (so a change here is found from the group file alone, made offline or by another
+// program). Written whole and atomically, only after what it records is on disk.
+namespace Sync
+{
+
+struct Known {
+    QString url;
+    QByteArray etag;
+    QString uid;
+    QString record;
+    QByteArray local; // LocalHash of the record when both sides last agreed
+};
+
+struct State {
+    QString book;
+    QByteArray token;
+    std::vector<Known> cards;
+
+    // A missing file is an empty state; one that cannot be read throws RolvikError.
+    static State Load(const QString& path);
+    void Save(const QString& path) const;
+};
+
+} // namespace Sync

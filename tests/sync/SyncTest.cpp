@@ -1,0 +1,401 @@
+#include "support/Fixtures.h"
+#include "support/Radicale.h"
+
+#include "export/VCard.h"
+#include "platform/QtPlatform.h"
+#include "store/Error.h"
+#include "store/Groups.h"
+#include "store/IniFile.h"
+#include "store/Photo.h"
+#include "store/Records.h"
+#include "store/SyncLinks.h"
+#include "sync/CardDav.h"
+#include "sync/Sync.h"
+#include "sync/SyncState.h"
+
+#include <QCryptographicHash>
+#include <QMap>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+const QString kGroup = QStringLiteral("Friends");
+
+CardDav::Account AccountOf(const RadicaleServer& server)
+{
+    return {server.Url(), RadicaleServer::User(), RadicaleServer::Password(), true};
+}
+
+ContactRecord Person(const QString& name, const QString& phone = {})
+{
+    ContactRecord r;
+    r.SetText(Field::Name, name);
+    r.SetText(Field::PN, phone);
+    return r;
+}
+
+// One data folder linked to the address book.
+struct Folder {
+    AppFolder dir;
+    DataPaths paths{dir.AppDir()};
+    SyncLinks::Link link;
+
+    Folder() { Groups::CheckMyID(paths); }
+    void Save(const QString& name, const ContactRecord& r, const QByteArray& photo = {})
+    {
+        Records::Save(paths, {kGroup, name, name, r, photo, {}});
+    }
+    void Link(const RadicaleServer& server, const CardDav::AddressBook& book)
+    {
+        if (!QFileInfo::exists(paths.GroupFile(kGroup)))
+            Groups::CreateGroupFile(paths, kGroup);
+        link = {{}, kGroup, server.Url(), RadicaleServer::User(), book.url, book.name, true};
+        link.id = SyncLinks::Add(paths, link);
+    }
+    Sync::Report Run(const RadicaleServer& server, const Sync::Progress& progress = {})
+    {
+        QtHttp http(5000);
+        CardDav::Client client(http, AccountOf(server));
+        return Sync::Run(paths, link, client, progress);
+    }
+    // Every record with every field and its photo's hash, by name.
+    QMap<QString, QString> Contents() const
+    {
+        QMap<QString, QString> out;
+        const IniSnapshot file = IniFile(paths.GroupFile(kGroup)).Snapshot();
+        for (const QString& section : file.ReadSections()) {
+            const ContactRecord r = ReadRecord(file, section);
+            QString text;
+            for (const FieldInfo& f : RecordFields())
+                text += f.isNumber ? QString::number(r.Number(f.field)) + QLatin1Char('|')
+                                   : r.Text(f.field) + QLatin1Char('|');
+            if (const auto photo = paths.ExistingPhotoFile(kGroup, section))
+                text += QString::fromLatin1(
+                    QCryptographicHash::hash(Photos::ReadFile(*photo), QCryptographicHash::Sha1)
+                        .toHex());
+            out.insert(section, text);
+        }
+        return out;
+    }
+};
+
+// The cards on the server, by their FN.
+QMap<QString, QByteArray> ServerCards(const RadicaleServer& server, const QString& book)
+{
+    QtHttp http(5000);
+    CardDav::Client client(http, AccountOf(server));
+    QStringList urls;
+    for (const CardDav::Member& m : client.List(book))
+        urls << m.url;
+    QMap<QString, QByteArray> out;
+    for (const CardDav::Card& card : client.Fetch(book, urls)) {
+        const VCard::Imported imported = VCard::FromCard(VCard::Parse(card.data).front());
+        EXPECT_FALSE(out.contains(imported.recordName))
+            << "twice: " << imported.recordName.toStdString();
+        out.insert(imported.recordName, card.data);
+    }
+    return out;
+}
+
+struct SyncTest : ::testing::Test {
+    std::optional<RadicaleServer> server;
+    CardDav::AddressBook book;
+
+    void SetUp() override
+    {
+        if (!RadicaleServer::Installed())
+            GTEST_SKIP() << "radicale is not installed (scripts/setup installs it)";
+        server.emplace();
+        QtHttp http(5000);
+        CardDav::Client client(http, AccountOf(*server));
+        book = client.Make(QStringLiteral("Friends & Family"));
+    }
+};
+
+TEST_F(SyncTest, DiscoveryFindsTheAddressBooksWithTheirNames)
+{
+    QtHttp http(5000);
+    CardDav::Client client(http, AccountOf(*server));
+    const QList<CardDav::AddressBook> books = client.Discover();
+    ASSERT_EQ(books.size(), 1);
+    EXPECT_EQ(books[0].name, QStringLiteral("Friends & Family"));
+    EXPECT_EQ(books[0].url, book.url);
+    EXPECT_TRUE(books[0].syncToken);
+
+    CardDav::Account wrong = AccountOf(*server);
+    wrong.password = QStringLiteral("guess");
+    CardDav::Client refused(http, wrong);
+    try {
+        refused.Discover();
+        FAIL() << "a wrong password was taken";
+    } catch (const RolvikError& e) {
+        EXPECT_TRUE(e.message().contains(QLatin1String("does not accept the user name and "
+                                                       "password")))
+            << e.message().toStdString();
+        EXPECT_FALSE(e.message().contains(QLatin1String("guess")));
+    }
+    // Plain http only with the user's leave, and only to this machine.
+    for (const auto& [address, allow] :
+         {std::pair{server->Url(), false}, std::pair{QStringLiteral("http://example.org/"), true},
+          std::pair{QStringLiteral("ftp://127.0.0.1/"), true}}) {
+        CardDav::Account account = AccountOf(*server);
+        account.server = address;
+        account.allowHttp = allow;
+        EXPECT_THROW(CardDav::Client(http, account), RolvikError) << address.toStdString();
+    }
+}
+
+TEST_F(SyncTest, TheFirstSyncMergesBothWaysAndTheNextChangesNothing)
+{
+    // A card another program put there, with a photo and a UID of its own.
+    const QByteArray photo = MakeJpeg(12, 9, {20, 120, 220});
+    QtHttp http(5000);
+    CardDav::Client client(http, AccountOf(*server));
+    const QByteArray card = "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:phone-1\r\nFN:Ola Nordmann\r\n"
+                            "N:Nordmann;Ola;;;\r\nTEL;TYPE=CELL:+47 900 00 000\r\n"
+                            "PHOTO;ENCODING=b;TYPE=JPEG:" +
+                            photo.toBase64() + "\r\nEND:VCARD\r\n";
+    ASSERT_TRUE(client.Put(book.url + QStringLiteral("phone-1.vcf"), card, {}).Ok());
+
+    Folder a;
+    a.Save(QStringLiteral("Mia Strand"), Person(QStringLiteral("Mia Strand"), "+47 911"),
+           MakeJpeg(10, 8));
+    a.Save(QStringLiteral("Zed"), Person(QStringLiteral("Zed")));
+    a.Link(*server, book);
+    const Sync::Report first = a.Run(*server);
+    EXPECT_EQ(first.sent, (QStringList{"Mia Strand", "Zed"}));
+    EXPECT_EQ(first.received, QStringList{"Ola Nordmann"});
+    EXPECT_TRUE(first.conflicts.isEmpty()) << first.Text().toStdString();
+    const auto olaPhoto = a.paths.ExistingPhotoFile(kGroup, QStringLiteral("Ola Nordmann"));
+    ASSERT_TRUE(olaPhoto);
+    EXPECT_EQ(Photos::ReadFile(*olaPhoto), photo);
+    EXPECT_EQ(IniFile(a.paths.GroupFile(kGroup)).ReadString("Ola Nordmann", "HPN", {}),
+              QStringLiteral("+47 900 00 000"));
+    EXPECT_EQ(ServerCards(*server, book.url).keys(),
+              (QStringList{"Mia Strand", "Ola Nordmann", "Zed"}));
+
+    const QByteArray groupBefore = a.dir.Read(QStringLiteral("MyID/Friends.dat"));
+    const Sync::Report second = a.Run(*server);
+    EXPECT_TRUE(second.sent.isEmpty() && second.received.isEmpty() &&
+                second.deletedHere.isEmpty() && second.deletedThere.isEmpty())
+        << second.Text().toStdString();
+    EXPECT_EQ(second.requests, 1); // one sync-collection report
+    EXPECT_EQ(a.dir.Read(QStringLiteral("MyID/Friends.dat")), groupBefore);
+    // The password is in no file of ours.
+    for (const QString& file : a.dir.Tree())
+        if (!file.endsWith(QLatin1Char('/')))
+            EXPECT_FALSE(a.dir.Read(file).contains(RadicaleServer::Password().toUtf8()))
+                << file.toStdString();
+}
+
+TEST_F(SyncTest, TwoFoldersStayInStepThroughTheServerPhotosAndAll)
+{
+    Folder a, b;
+    a.Save(QStringLiteral("Mia Strand"), Person(QStringLiteral("Mia Strand"), "+47 911"),
+           MakeJpeg(10, 8));
+    a.Save(QStringLiteral("Zed"), Person(QStringLiteral("Zed"), "1"));
+    a.Save(QStringLiteral("Ann Lee"), Person(QStringLiteral("Ann Lee"), "2"));
+    a.Link(*server, book);
+    b.Link(*server, book);
+    a.Run(*server);
+    b.Run(*server);
+    EXPECT_EQ(b.Contents(), a.Contents());
+
+    // A change (a new photo too), an addition and a removal on A arrive on B.
+    a.Save(QStringLiteral("Mia Strand"), Person(QStringLiteral("Mia Strand"), "+47 922"),
+           MakeJpeg(14, 10, {1, 2, 3}));
+    a.Save(QStringLiteral("Bo"), Person(QStringLiteral("Bo"), "3"), MakeJpeg(9, 9));
+    Records::Remove(a.paths, kGroup, QStringLiteral("Zed"));
+    const Sync::Report sentA = a.Run(*server);
+    EXPECT_EQ(sentA.sent, (QStringList{"Mia Strand", "Bo"}));
+    EXPECT_EQ(sentA.deletedThere, QStringList{"Zed"});
+    const Sync::Report gotB = b.Run(*server);
+    EXPECT_EQ(gotB.deletedHere, QStringList{"Zed"});
+    EXPECT_EQ(gotB.received.size(), 2);
+    EXPECT_EQ(b.Contents(), a.Contents());
+
+    // And back: B changes Ann, removes Mia's photo, removes Bo.
+    b.Save(QStringLiteral("Ann Lee"), Person(QStringLiteral("Ann Lee"), "22"));
+    Records::RemovePhoto(b.paths, kGroup, QStringLiteral("Mia Strand"));
+    Records::Remove(b.paths, kGroup, QStringLiteral("Bo"));
+    b.Run(*server);
+    const Sync::Report gotA = a.Run(*server);
+    EXPECT_EQ(b.Contents(), a.Contents());
+    EXPECT_FALSE(a.paths.ExistingPhotoFile(kGroup, QStringLiteral("Mia Strand")));
+    // The photo taken away by the other side is a change the report shows.
+    EXPECT_TRUE(gotA.Text().contains(QLatin1String("Mia Strand: the server's card has no photo")))
+        << gotA.Text().toStdString();
+    EXPECT_EQ(ServerCards(*server, book.url).keys(), (QStringList{"Ann Lee", "Mia Strand"}));
+}
+
+TEST_F(SyncTest, AContactChangedOnBothSidesIsKeptTwiceAndReported)
+{
+    Folder a, b;
+    a.Save(QStringLiteral("Mia Strand"), Person(QStringLiteral("Mia Strand"), "1"));
+    a.Link(*server, book);
+    b.Link(*server, book);
+    a.Run(*server);
+    b.Run(*server);
+    a.Save(QStringLiteral("Mia Strand"), Person(QStringLiteral("Mia Strand"), "from A"));
+    b.Save(QStringLiteral("Mia Strand"), Person(QStringLiteral("Mia Strand"), "from B"));
+    a.Run(*server);
+    const Sync::Report report = b.Run(*server);
+    ASSERT_EQ(report.conflicts.size(), 1) << report.Text().toStdString();
+    EXPECT_TRUE(report.Text().contains(
+        QLatin1String("the server's version is kept as \"Mia Strand (from server)\"")));
+    const IniFile groupB(b.paths.GroupFile(kGroup));
+    EXPECT_EQ(groupB.ReadString("Mia Strand", "PN", {}), QStringLiteral("from B"));
+    EXPECT_EQ(groupB.ReadString("Mia Strand (from server)", "PN", {}), QStringLiteral("from A"));
+    a.Run(*server);
+    EXPECT_EQ(a.Contents(), b.Contents());
+    EXPECT_EQ(ServerCards(*server, book.url).size(), 2);
+}
+
+TEST_F(SyncTest, AContactRemovedOnOneSideAndChangedOnTheOtherIsKept)
+{
+    Folder a, b;
+    a.Save(QStringLiteral("Mia"), Person(QStringLiteral("Mia"), "1"));
+    a.Save(QStringLiteral("Zed"), Person(QStringLiteral("Zed"), "1"));
+    a.Link(*server, book);
+    b.Link(*server, book);
+    a.Run(*server);
+    b.Run(*server);
+    // Mia: removed on A (so on the server), changed on B. Zed: changed on A, removed on B.
+    Records::Remove(a.paths, kGroup, QStringLiteral("Mia"));
+    a.Save(QStringLiteral("Zed"), Person(QStringLiteral("Zed"), "changed on A"));
+    a.Run(*server);
+    b.Save(QStringLiteral("Mia"), Person(QStringLiteral("Mia"), "changed on B"));
+    Records::Remove(b.paths, kGroup, QStringLiteral("Zed"));
+    const Sync::Report report = b.Run(*server);
+    EXPECT_EQ(report.conflicts.size(), 2) << report.Text().toStdString();
+    const IniFile groupB(b.paths.GroupFile(kGroup));
+    EXPECT_EQ(groupB.ReadString("Mia", "PN", {}), QStringLiteral("changed on B"));
+    EXPECT_EQ(groupB.ReadString("Zed", "PN", {}), QStringLiteral("changed on A"));
+    a.Run(*server);
+    EXPECT_EQ(a.Contents(), b.Contents());
+    EXPECT_EQ(ServerCards(*server, book.url).keys(), (QStringList{"Mia", "Zed"}));
+}
+
+TEST_F(SyncTest, AServerGoneInTheMiddleLosesNothingAndTheNextSyncFinishes)
+{
+    Folder a;
+    for (int i = 0; i < 30; ++i)
+        a.Save(QStringLiteral("Person %1").arg(i), Person(QStringLiteral("Person %1").arg(i)),
+               i % 5 ? QByteArray() : MakeJpeg(8, 8));
+    a.Link(*server, book);
+    const QMap<QString, QString> before = a.Contents();
+    EXPECT_THROW(a.Run(*server,
+                       [&](int done, int) {
+                           if (done == 12)
+                               server->Stop();
+                           return true;
+                       }),
+                 RolvikError);
+    EXPECT_EQ(a.Contents(), before);
+    server->Start();
+    const Sync::Report rest = a.Run(*server);
+    EXPECT_GE(rest.sent.size(), 18);
+    EXPECT_LT(rest.sent.size(), 30);
+    EXPECT_EQ(a.Contents(), before);
+    EXPECT_EQ(ServerCards(*server, book.url).size(), 30);
+
+    // Cancel stops the sync as cleanly; the next one goes on.
+    Records::Remove(a.paths, kGroup, QStringLiteral("Person 3"));
+    for (int i = 30; i < 40; ++i)
+        a.Save(QStringLiteral("Person %1").arg(i), Person(QStringLiteral("Person %1").arg(i)));
+    const Sync::Report cancelled = a.Run(*server, [](int done, int) { return done < 4; });
+    EXPECT_TRUE(cancelled.cancelled);
+    EXPECT_LT(cancelled.sent.size(), 10);
+    a.Run(*server);
+    EXPECT_EQ(ServerCards(*server, book.url).size(), 39);
+    const Sync::Report none = a.Run(*server);
+    EXPECT_TRUE(none.sent.isEmpty() && none.received.isEmpty()) << none.Text().toStdString();
+}
+
+TEST_F(SyncTest, ACardTheServerRefusesIsReportedAndTheOthersGo)
+{
+    // Two records carrying one UID (as an imported file can give them): the server takes one
+    // card per UID and refuses the second.
+    Folder a;
+    a.Save(QStringLiteral("Ann"), Person(QStringLiteral("Ann")));
+    a.Save(QStringLiteral("Ann again"), Person(QStringLiteral("Ann again")), MakeJpeg(8, 8));
+    a.Save(QStringLiteral("Bo"), Person(QStringLiteral("Bo")));
+    for (const char* record : {"Ann", "Ann again"})
+        IniFile(a.paths.GroupFile(kGroup)).WriteString(record, "UID", "one-uid");
+    a.Link(*server, book);
+    const Sync::Report report = a.Run(*server);
+    EXPECT_EQ(report.sent, (QStringList{"Ann", "Bo"}));
+    ASSERT_EQ(report.refused.size(), 1);
+    EXPECT_TRUE(report.refused[0].startsWith(QLatin1String("Ann again: status 409")))
+        << report.refused[0].toStdString();
+    EXPECT_TRUE(report.Text().contains(QLatin1String("Refused by the server: 1")));
+    // Refused again, never lost, on the next sync.
+    EXPECT_EQ(a.Run(*server).refused.size(), 1);
+    EXPECT_TRUE(a.paths.ExistingPhotoFile(kGroup, QStringLiteral("Ann again")));
+}
+
+// Answers scripted by the test.
+class ScriptedHttp : public Http
+{
+  public:
+    std::vector<HttpReply> replies;
+    HttpReply Send(const HttpRequest&) override
+    {
+        if (replies.empty())
+            throw RolvikError(QStringLiteral("no answer"));
+        HttpReply r = replies.front();
+        replies.erase(replies.begin());
+        return r;
+    }
+};
+
+TEST(SyncAnswers, AnAnswerThatIsNotXmlOrNotAVCardEmptiesNothing)
+{
+    Folder a;
+    a.Save(QStringLiteral("Mia"), Person(QStringLiteral("Mia"), "1"));
+    a.link = {QStringLiteral("1"),
+              kGroup,
+              QStringLiteral("https://dav.example.org/"),
+              QStringLiteral("mia"),
+              QStringLiteral("https://dav.example.org/mia/book/"),
+              {},
+              false};
+    const QByteArray before = a.dir.Read(QStringLiteral("MyID/Friends.dat"));
+    ScriptedHttp http;
+    http.replies.push_back({207, {}, "<multistatus xmlns=\"DAV:\"><response><href>"});
+    CardDav::Client client(http, {QStringLiteral("https://dav.example.org/"), QStringLiteral("mia"),
+                                  QStringLiteral("pw"), false});
+    try {
+        Sync::Run(a.paths, a.link, client);
+        FAIL();
+    } catch (const RolvikError& e) {
+        EXPECT_TRUE(e.message().contains(QLatin1String("https://dav.example.org/mia/book/")))
+            << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QLatin1String("not valid XML")));
+    }
+    // A listing that names a card whose text is not a vCard: reported with its address.
+    http.replies = {{207,
+                     {},
+                     "<d:multistatus xmlns:d=\"DAV:\"><d:sync-token>t1</d:sync-token><d:response>"
+                     "<d:href>/mia/book/x.vcf</d:href><d:propstat><d:prop><d:getetag>\"1\""
+                     "</d:getetag></d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat>"
+                     "</d:response></d:multistatus>"},
+                    {207,
+                     {},
+                     "<d:multistatus xmlns:d=\"DAV:\" xmlns:c=\"urn:ietf:params:xml:ns:carddav\">"
+                     "<d:response><d:href>/mia/book/x.vcf</d:href><d:propstat><d:prop><d:getetag>"
+                     "\"1\"</d:getetag><c:address-data>not a card</c:address-data></d:prop>"
+                     "<d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>"
+                     "</d:multistatus>"},
+                    {201, {{"etag", "\"2\""}}, {}}};
+    const Sync::Report report = Sync::Run(a.paths, a.link, client);
+    ASSERT_EQ(report.notes.size(), 1);
+    EXPECT_TRUE(report.notes[0].contains(QLatin1String("https://dav.example.org/mia/book/x.vcf")))
+        << report.notes[0].toStdString();
+    EXPECT_EQ(report.sent, QStringList{"Mia"});
+    EXPECT_EQ(a.dir.Read(QStringLiteral("MyID/Friends.dat")), before);
+}
+
+} // namespace
