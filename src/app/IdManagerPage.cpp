@@ -2,6 +2,7 @@
 
 #include "app/HistoryDialog.h"
 #include "app/RecordList.h"
+#include "app/SyncDialog.h"
 #include "editor/AddToGroups.h"
 #include "editor/PhotoDecoder.h"
 #include "editor/PreviewCard.h"
@@ -475,6 +476,17 @@ void IdManagerPage::HistoryClick()
         return;
     ShowAfterHistory(dialog.Group(), rn_->text());
     emit done(dialog.Done());
+}
+
+void IdManagerPage::SyncClick()
+{
+    if (cmbCategory_->currentIndex() < 0)
+        throw RolvikError(QStringLiteral("Add a group first: a group is what is synced."));
+    SyncDialog dialog(paths_, platform_, CurrentGroup(), this);
+    connect(&dialog, &SyncDialog::done, this, &IdManagerPage::done);
+    dialog.exec();
+    if (dialog.Changed())
+        ShowAfterHistory(CurrentGroup(), rn_->text());
 }
 
 void IdManagerPage::ShowAfterHistory(const QString& group, const QString& record)

@@ -64,6 +64,8 @@ class IdManagerPage : public QWidget
     void ExportGroupsVCard();
     void ImportVCard();
     void ExportBirthdaysCalendar();
+    // Links the group to a CardDAV address book and syncs it.
+    void SyncClick();
     // Takes back the current group's last change (then the one before); Ctrl+Z outside text.
     void UndoClick();
     // The group's history: restore the group or a record to an earlier moment.

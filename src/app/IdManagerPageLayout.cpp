@@ -107,7 +107,8 @@ void IdManagerPage::BuildControls()
     cmbBy_->setGeometry(590, 489, 108, 24);
     auto* exchange = Named(new QToolButton(this), "btnExchange");
     exchange->setText(QStringLiteral("Import/Export"));
-    exchange->setToolTip(QStringLiteral("Contacts to and from other programs (vCard, iCalendar)"));
+    exchange->setToolTip(
+        QStringLiteral("Contacts to and from other programs (vCard, iCalendar, CardDAV)"));
     exchange->setPopupMode(QToolButton::InstantPopup);
     exchange->setGeometry(700, 488, 95, 26);
     auto* menu = new QMenu(exchange);
@@ -120,6 +121,7 @@ void IdManagerPage::BuildControls()
         {"actImportVCard", "Import vCard into This Group...", &IdManagerPage::ImportVCard},
         {"actExportICal", "Export Birthdays to iCalendar...",
          &IdManagerPage::ExportBirthdaysCalendar},
+        {"actSync", "Sync This Group with a CardDAV Server...", &IdManagerPage::SyncClick},
     };
     for (const auto& a : actions) {
         QAction* action = menu->addAction(QLatin1String(a.text));

@@ -23,7 +23,10 @@ int main(int argc, char* argv[])
     LinuxSystemStatus status;
     QtNetwork network;
     QtClipboard clipboard;
-    const Platform platform{&dialogs, &shell, &registry, &status, &network, &clipboard};
+    QtHttp http;
+    KeychainSecrets secrets;
+    const Platform platform{&dialogs, &shell,     &registry, &status,
+                            &network, &clipboard, &http,     &secrets};
 
     const QString programFile = QCoreApplication::applicationFilePath();
     const QString dataFolder = DataFolderFor(QFileInfo(programFile).absolutePath());

@@ -4,8 +4,10 @@
 
 class Clipboard;
 class Dialogs;
+class Http;
 class Network;
 class Registry;
+class Secrets;
 class Shell;
 class SystemStatus;
 
@@ -17,6 +19,8 @@ struct Platform {
     SystemStatus* status = nullptr;
     Network* network = nullptr;
     Clipboard* clipboard = nullptr;
+    Http* http = nullptr;       // CardDAV sync
+    Secrets* secrets = nullptr; // its passwords
 };
 
 // Runs one event handler: any error is shown in the error box and the program goes on with

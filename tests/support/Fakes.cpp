@@ -121,3 +121,9 @@ void FakeNetwork::DownloadToFile(const QString& url, const QString& path)
         throw RolvikError(QStringLiteral("Cannot write \"%1\".").arg(path));
     file.write(answers.value(url));
 }
+
+HttpReply FakeHttp::Send(const HttpRequest& request)
+{
+    throw RolvikError(
+        QStringLiteral("The server %1 cannot be reached: host not found.").arg(request.url));
+}

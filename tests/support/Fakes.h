@@ -2,9 +2,11 @@
 
 #include "platform/Clipboard.h"
 #include "platform/Dialogs.h"
+#include "platform/Http.h"
 #include "platform/Network.h"
 #include "platform/Platform.h"
 #include "platform/Registry.h"
+#include "platform/Secrets.h"
 #include "platform/Shell.h"
 #include "platform/SystemStatus.h"
 
@@ -105,6 +107,35 @@ class FakeNetwork : public Network
     void DownloadToFile(const QString& url, const QString& path) override;
 };
 
+// No server answers, unless the test hands the platform a real client for its own server.
+class FakeHttp : public Http
+{
+  public:
+    HttpReply Send(const HttpRequest& request) override;
+};
+
+// A keyring in memory; `available` false plays a desktop where none answers.
+class FakeSecrets : public Secrets
+{
+  public:
+    bool available = true;
+    QMap<QString, QString> stored;
+    bool Available() override { return available; }
+    std::optional<QString> Read(const QString& key) override
+    {
+        if (!available || !stored.contains(key))
+            return std::nullopt;
+        return stored.value(key);
+    }
+    bool Write(const QString& key, const QString& secret) override
+    {
+        if (available)
+            stored.insert(key, secret);
+        return available;
+    }
+    void Remove(const QString& key) override { stored.remove(key); }
+};
+
 // Keeps what was copied; counts the beeps.
 class FakeClipboard : public Clipboard
 {
@@ -123,5 +154,11 @@ struct FakePlatform {
     FakeSystemStatus status;
     FakeNetwork network;
     FakeClipboard clipboard;
-    Platform Get() { return Platform{&dialogs, &shell, &registry, &status, &network, &clipboard}; }
+    FakeHttp fakeHttp;
+    Http* http = &fakeHttp;
+    FakeSecrets secrets;
+    Platform Get()
+    {
+        return Platform{&dialogs, &shell, &registry, &status, &network, &clipboard, http, &secrets};
+    }
 };

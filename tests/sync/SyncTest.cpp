@@ -184,10 +184,12 @@ TEST_F(SyncTest, TheFirstSyncMergesBothWaysAndTheNextChangesNothing)
     EXPECT_EQ(second.requests, 1); // one sync-collection report
     EXPECT_EQ(a.dir.Read(QStringLiteral("MyID/Friends.dat")), groupBefore);
     // The password is in no file of ours.
-    for (const QString& file : a.dir.Tree())
-        if (!file.endsWith(QLatin1Char('/')))
+    for (const QString& file : a.dir.Tree()) {
+        if (!file.endsWith(QLatin1Char('/'))) {
             EXPECT_FALSE(a.dir.Read(file).contains(RadicaleServer::Password().toUtf8()))
                 << file.toStdString();
+        }
+    }
 }
 
 TEST_F(SyncTest, TwoFoldersStayInStepThroughTheServerPhotosAndAll)
