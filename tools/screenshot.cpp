@@ -3,6 +3,7 @@
 #include "app/Application.h"
 #include "app/HistoryDialog.h"
 #include "app/IdManagerPage.h"
+#include "app/SyncDialog.h"
 #include "app/RecordList.h"
 #include "app/RolvikFrm.h"
 #include "editor/PreviewCard.h"
@@ -13,6 +14,7 @@
 #include "store/IniFile.h"
 #include "store/Record.h"
 #include "store/Records.h"
+#include "store/SyncLinks.h"
 #include "supportpages/AboutDialog.h"
 #include "supportpages/DonatePrompt.h"
 #include "supportpages/MorePages.h"
@@ -32,6 +34,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPalette>
+#include <QPlainTextEdit>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -296,6 +299,31 @@ int main(int argc, char* argv[])
         auto* changes = history.findChild<QTreeWidget*>(QStringLiteral("lstChanges"));
         changes->setCurrentItem(changes->topLevelItem(2));
         grabDialog(history, "history.png");
+    }
+    {
+        // The sync window of a linked group, with the report a first sync gives.
+        const DataPaths paths(appDir);
+        SyncLinks::Add(paths, {{},
+                               QStringLiteral("Friends"),
+                               QStringLiteral("https://dav.example.org"),
+                               QStringLiteral("ann"),
+                               QStringLiteral("https://dav.example.org/ann/friends/"),
+                               QStringLiteral("Friends"),
+                               false});
+        SyncDialog sync(paths, fake.Get(), QStringLiteral("Friends"));
+        sync.findChild<QLineEdit*>(QStringLiteral("txtPassword"))->setText(QStringLiteral("x"));
+        Sync::Report report;
+        report.group = report.book = QStringLiteral("Friends");
+        report.sent = QStringList{QStringLiteral("Ann Lee"), QStringLiteral("Bob Marsh"),
+                                  QStringLiteral("Carla Diaz")};
+        report.received = QStringList{QStringLiteral("Ola Nordmann")};
+        report.conflicts << QStringLiteral("Dev Patel was changed here and on the server: the "
+                                           "server's version is kept as \"Dev Patel (from "
+                                           "server)\".");
+        report.requests = 6;
+        sync.findChild<QPlainTextEdit*>(QStringLiteral("txtSyncReport"))
+            ->setPlainText(report.Text());
+        grabDialog(sync, "sync.png");
     }
     for (const QString& error : fake.dialogs.Errors())
         std::fprintf(stderr, "error: %s\n", qPrintable(error));

@@ -88,7 +88,7 @@ SyncDialog::SyncDialog(const DataPaths& paths, const Platform& platform, const Q
 
     report_text_ = Named(new QPlainTextEdit(this), "txtSyncReport");
     report_text_->setReadOnly(true);
-    report_text_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    report_text_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     report_text_->setPlaceholderText(QStringLiteral("The report of the sync shows here."));
     top->addWidget(report_text_, 1);
 

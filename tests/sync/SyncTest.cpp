@@ -14,6 +14,9 @@
 #include "sync/SyncState.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
+#include <QDirIterator>
+#include <QProcess>
 #include <QMap>
 
 #include <gtest/gtest.h>
@@ -398,6 +401,58 @@ TEST(SyncAnswers, AnAnswerThatIsNotXmlOrNotAVCardEmptiesNothing)
         << report.notes[0].toStdString();
     EXPECT_EQ(report.sent, QStringList{"Mia"});
     EXPECT_EQ(a.dir.Read(QStringLiteral("MyID/Friends.dat")), before);
+}
+
+} // namespace
+
+namespace
+{
+
+// The real keyring seam on a session bus of its own with gnome-keyring, HOME in a temporary
+// folder: a password written is read back, and no file holds it in the clear. Without a bus
+// no keyring answers, and the seam says so instead of failing or waiting.
+TEST(Keyring, APasswordGoesToGnomeKeyringAndNowhereElse)
+{
+    for (const char* tool : {"/usr/bin/dbus-run-session", "/usr/bin/gnome-keyring-daemon"})
+        if (!QFileInfo::exists(QLatin1String(tool)))
+            GTEST_SKIP() << tool << " is not installed (scripts/setup installs it)";
+    QTemporaryDir home;
+    const QString keyring = QStringLiteral(ROLVIK_KEYRING_CASE);
+    const QString password = QStringLiteral("pw-%1").arg(QDateTime::currentMSecsSinceEpoch());
+    QProcess session;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+    session.setProcessEnvironment(env);
+    session.start(QStringLiteral("/usr/bin/dbus-run-session"),
+                  {QStringLiteral("--"), QStringLiteral("bash"), QStringLiteral("-c"),
+                   QStringLiteral("echo -n unlock | gnome-keyring-daemon --unlock "
+                                  "--components=secrets >/dev/null && \"$0\" write carddav:k \"$1\" "
+                                  "&& \"$0\" read carddav:k && \"$0\" remove carddav:k && "
+                                  "! \"$0\" read carddav:k"),
+                   keyring, password});
+    ASSERT_TRUE(session.waitForFinished(60000));
+    const QByteArray out = session.readAllStandardOutput();
+    EXPECT_EQ(session.exitCode(), 0) << session.readAllStandardError().toStdString();
+    EXPECT_EQ(out, password.toUtf8() + '\n');
+    QDirIterator files(home.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    int seen = 0;
+    while (files.hasNext()) {
+        QFile file(files.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(file.readAll().contains(password.toUtf8())) << file.fileName().toStdString();
+        ++seen;
+    }
+    EXPECT_GT(seen, 0); // the keyring's own file is there, encrypted
+
+    QProcess alone;
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+               QStringLiteral("unix:path=") + home.filePath(QStringLiteral("no-bus")));
+    alone.setProcessEnvironment(env);
+    alone.start(keyring, {QStringLiteral("available")});
+    ASSERT_TRUE(alone.waitForFinished(20000));
+    EXPECT_EQ(alone.exitCode(), 1);
 }
 
 } // namespace
