@@ -16,8 +16,8 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDirIterator>
-#include <QProcess>
 #include <QMap>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -341,6 +341,107 @@ TEST_F(SyncTest, ACardTheServerRefusesIsReportedAndTheOthersGo)
     EXPECT_TRUE(a.paths.ExistingPhotoFile(kGroup, QStringLiteral("Ann again")));
 }
 
+// Runs a tool with its arguments; gives its standard output, failing the test when it fails.
+QByteArray Tool(const QString& program, const QStringList& args, const QByteArray& input = {})
+{
+    QProcess p;
+    p.start(program, args);
+    p.write(input);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(120000) || p.exitCode() != 0)
+        ADD_FAILURE() << program.toStdString() << " " << args.join(' ').toStdString() << ": "
+                      << p.readAllStandardError().toStdString();
+    return p.readAllStandardOutput();
+}
+
+// vdirsyncer (another CardDAV client) syncs the address book to a folder, and khard lists there
+// exactly our records; a card put in that folder by hand reaches us through both syncs.
+TEST_F(SyncTest, VdirsyncerAndKhardSeeExactlyOurRecordsAndTheirCardsReachUs)
+{
+    for (const char* tool : {"/usr/bin/vdirsyncer", "/usr/bin/khard"})
+        if (!QFileInfo::exists(QLatin1String(tool)))
+            GTEST_SKIP() << tool << " is not installed (scripts/setup installs it)";
+    Folder a;
+    a.Save(QStringLiteral("Mia Strand"), Person(QStringLiteral("Mia Strand"), "+47 911"),
+           MakeJpeg(10, 8));
+    a.Save(QStringLiteral("Zoë; Ødegård, Jr."), Person(QStringLiteral("Zoë; Ødegård, Jr."), "12"));
+    a.Save(QStringLiteral("Record only"), Person({}, "34"));
+    a.Link(*server, book);
+    a.Run(*server);
+
+    QTemporaryDir dir;
+    const QString contacts = dir.filePath(QStringLiteral("contacts"));
+    QDir().mkpath(contacts);
+    QDir().mkpath(dir.filePath(QStringLiteral("status")));
+    const QString config = dir.filePath(QStringLiteral("vdirsyncer.conf"));
+    QFile vconf(config);
+    ASSERT_TRUE(vconf.open(QIODevice::WriteOnly));
+    vconf.write(
+        QStringLiteral("[general]\nstatus_path = \"%1/status/\"\n\n"
+                       "[pair contacts]\na = \"local\"\nb = \"remote\"\n"
+                       "collections = null\n\n"
+                       "[storage local]\ntype = \"filesystem\"\npath = \"%2/\"\n"
+                       "fileext = \".vcf\"\n\n"
+                       "[storage remote]\ntype = \"carddav\"\nurl = \"%3\"\n"
+                       "username = \"%4\"\npassword = \"%5\"\n")
+            .arg(dir.path(), contacts, book.url, RadicaleServer::User(), RadicaleServer::Password())
+            .toUtf8());
+    vconf.close();
+    const QString khard = dir.filePath(QStringLiteral("khard.conf"));
+    QFile kconf(khard);
+    ASSERT_TRUE(kconf.open(QIODevice::WriteOnly));
+    kconf.write(QStringLiteral("[addressbooks]\n[[book]]\npath = %1/\n\n[general]\n"
+                               "debug = no\ndefault_action = list\neditor = /bin/true\n"
+                               "merge_editor = /bin/true\n\n[contact table]\n"
+                               "display = formatted_name\nshow_uids = yes\n"
+                               "sort = formatted_name\n\n[vcard]\nskip_unparsable = no\n")
+                    .arg(contacts)
+                    .toUtf8());
+    kconf.close();
+    const QString vdirsyncer = QStringLiteral("/usr/bin/vdirsyncer");
+    Tool(vdirsyncer,
+         {QStringLiteral("-c"), config, QStringLiteral("discover"), QStringLiteral("contacts")},
+         "y\ny\n");
+    Tool(vdirsyncer, {QStringLiteral("-c"), config, QStringLiteral("sync")});
+
+    // khard: every record by its name and UID, and its phone.
+    QStringList listed =
+        QString::fromUtf8(Tool(QStringLiteral("/usr/bin/khard"),
+                               {QStringLiteral("-c"), khard, QStringLiteral("list"),
+                                QStringLiteral("--parsable")}))
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    listed.sort();
+    QStringList ours;
+    for (const QString& record : IniFile(a.paths.GroupFile(kGroup)).ReadSections())
+        ours << VCard::CardUid(kGroup, record, {}) + QLatin1Char('\t') +
+                    (record == QLatin1String("Record only")
+                         ? record
+                         : IniFile(a.paths.GroupFile(kGroup)).ReadString(record, "Name", {})) +
+                    QStringLiteral("\tbook");
+    ours.sort();
+    EXPECT_EQ(listed, ours);
+    QStringList phones =
+        QString::fromUtf8(Tool(QStringLiteral("/usr/bin/khard"),
+                               {QStringLiteral("-c"), khard, QStringLiteral("phone"),
+                                QStringLiteral("--parsable")}))
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    phones.sort();
+    EXPECT_EQ(phones, (QStringList{"+47 911\tMia Strand\tvoice", "12\tZoë; Ødegård, Jr.\tvoice",
+                                   "34\tRecord only\tvoice"}));
+
+    // A card put in khard's folder by hand goes up with vdirsyncer and comes down to us.
+    QFile card(contacts + QStringLiteral("/by-hand.vcf"));
+    ASSERT_TRUE(card.open(QIODevice::WriteOnly));
+    card.write("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:by-hand\r\nFN:Kari Hand\r\nN:Hand;Kari;;;\r\n"
+               "TEL;TYPE=CELL:+47 955\r\nEND:VCARD\r\n");
+    card.close();
+    Tool(vdirsyncer, {QStringLiteral("-c"), config, QStringLiteral("sync")});
+    const Sync::Report report = a.Run(*server);
+    EXPECT_EQ(report.received, QStringList{"Kari Hand"});
+    EXPECT_EQ(IniFile(a.paths.GroupFile(kGroup)).ReadString("Kari Hand", "HPN", {}),
+              QStringLiteral("+47 955"));
+}
+
 // Answers scripted by the test.
 class ScriptedHttp : public Http
 {
@@ -425,13 +526,14 @@ TEST(Keyring, APasswordGoesToGnomeKeyringAndNowhereElse)
     env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
     session.setProcessEnvironment(env);
-    session.start(QStringLiteral("/usr/bin/dbus-run-session"),
-                  {QStringLiteral("--"), QStringLiteral("bash"), QStringLiteral("-c"),
-                   QStringLiteral("echo -n unlock | gnome-keyring-daemon --unlock "
-                                  "--components=secrets >/dev/null && \"$0\" write carddav:k \"$1\" "
-                                  "&& \"$0\" read carddav:k && \"$0\" remove carddav:k && "
-                                  "! \"$0\" read carddav:k"),
-                   keyring, password});
+    session.start(
+        QStringLiteral("/usr/bin/dbus-run-session"),
+        {QStringLiteral("--"), QStringLiteral("bash"), QStringLiteral("-c"),
+         QStringLiteral("echo -n unlock | gnome-keyring-daemon --unlock "
+                        "--components=secrets >/dev/null && \"$0\" write carddav:k \"$1\" "
+                        "&& \"$0\" read carddav:k && \"$0\" remove carddav:k && "
+                        "! \"$0\" read carddav:k"),
+         keyring, password});
     ASSERT_TRUE(session.waitForFinished(60000));
     const QByteArray out = session.readAllStandardOutput();
     EXPECT_EQ(session.exitCode(), 0) << session.readAllStandardError().toStdString();
