@@ -35,9 +35,41 @@ struct Local {
     QString record;
     QString uid;
     ContactRecord contact;
-    QString photoPath; // empty: none
-    QByteArray hash;
+    QString photoPath;  // empty: none
+    QByteArray text;    // hash of its card without the photo
+    QByteArray photoId; // the photo file's size and time; empty: none
+    mutable std::optional<QByteArray> photoHash;
 };
+
+QByteArray Sha1(const QByteArray& bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex();
+}
+
+// The photo's bytes' hash, read only when its file's size or time says it may have changed.
+const QByteArray& PhotoHash(const Local& local)
+{
+    if (!local.photoHash)
+        local.photoHash =
+            local.photoPath.isEmpty() ? QByteArray() : Sha1(Photos::ReadFile(local.photoPath));
+    return *local.photoHash;
+}
+
+// Whether the record is as it was when both sides last agreed. A photo put back as it was (by
+// Undo, or by the repair after a crash) is no change, though its file is new.
+bool Unchanged(const Local& local, const Known& k)
+{
+    return !k.local.isEmpty() && local.text == k.local &&
+           (local.photoId == k.photoId || PhotoHash(local) == k.photo);
+}
+
+// Remembers the record as both sides now hold it.
+void Agree(Known& k, const Local& local)
+{
+    k.local = local.text;
+    k.photoId = local.photoId;
+    k.photo = PhotoHash(local);
+}
 
 // The group as it is on disk now.
 struct Group {
@@ -71,9 +103,13 @@ Group ReadGroup(const DataPaths& paths, const QString& groupName,
         if (photoFiles.contains((local.record + kJpg).toCaseFolded()))
             if (const auto path = photos.Existing(local.record))
                 local.photoPath = *path;
-        local.hash = LocalHash(
-            VCard::Write({local.record, local.contact, {}, local.uid}, VCard::Version::V3),
-            local.photoPath);
+        local.text =
+            Sha1(VCard::Write({local.record, local.contact, {}, local.uid}, VCard::Version::V3));
+        if (!local.photoPath.isEmpty()) {
+            const QFileInfo photo(local.photoPath);
+            local.photoId = QByteArray::number(photo.size()) + ' ' +
+                            QByteArray::number(photo.lastModified().toMSecsSinceEpoch());
+        }
         group.byName.insert(local.record.toCaseFolded(), group.records.size());
         group.byUid.insert(local.uid, group.records.size());
         group.records.push_back(std::move(local));
@@ -150,18 +186,6 @@ QString NewCardUrl(const QString& book, const QString& uid, const QSet<QString>&
 }
 
 } // namespace
-
-QByteArray LocalHash(const QByteArray& card, const QString& photoPath)
-{
-    QCryptographicHash hash(QCryptographicHash::Sha1);
-    hash.addData(card);
-    if (!photoPath.isEmpty()) {
-        const QFileInfo photo(photoPath);
-        hash.addData(QByteArray::number(photo.size()) + ' ' +
-                     QByteArray::number(photo.lastModified().toMSecsSinceEpoch()));
-    }
-    return hash.result().toHex();
-}
 
 QString Report::Text() const
 {
@@ -345,13 +369,13 @@ Report Run(const DataPaths& paths, const SyncLinks::Link& link, CardDav::Client&
                 report.conflicts << QStringLiteral("%1 was removed here but changed on the "
                                                    "server: it is back.")
                                         .arg(name);
-            } else if (local->hash == k.local) {
+            } else if (Unchanged(*local, k)) {
                 writeFrom(local->record, a, local, true);
                 k.etag = a.card.etag;
                 report.received << local->record;
             } else if (Same(*local, a)) {
                 k.etag = a.card.etag;
-                k.local = local->hash;
+                Agree(k, *local);
             } else {
                 // Changed on both sides: ours stays (and goes to the server), theirs is kept
                 // beside it.
@@ -369,8 +393,9 @@ Report Run(const DataPaths& paths, const SyncLinks::Link& link, CardDav::Client&
         if (local && knownRecord.contains(local->record.toCaseFolded()))
             local = nullptr;
         if (local) {
-            state.cards.push_back({a.card.url, a.card.etag, local->uid, local->record,
-                                   Same(*local, a) ? local->hash : QByteArray()});
+            state.cards.push_back({a.card.url, a.card.etag, local->uid, local->record});
+            if (Same(*local, a))
+                Agree(state.cards.back(), *local);
             knownRecord.insert(local->record.toCaseFolded(), state.cards.size() - 1);
             if (state.cards.back().local.isEmpty()) {
                 const QString copy = keepServerCopy(local->record, a);
@@ -393,7 +418,7 @@ Report Run(const DataPaths& paths, const SyncLinks::Link& link, CardDav::Client&
             continue;
         const Known& k = state.cards[*at];
         const Local* local = localOf(k.record);
-        if (local && local->hash == k.local) {
+        if (local && Unchanged(*local, k)) {
             erase << local->record;
             report.deletedHere << local->record;
         } else if (local) {
@@ -421,7 +446,7 @@ Report Run(const DataPaths& paths, const SyncLinks::Link& link, CardDav::Client&
     for (Known& k : state.cards)
         if (touched.contains(k.record.toCaseFolded()))
             if (const Local* local = localOf(k.record))
-                k.local = local->hash;
+                Agree(k, *local);
     index();
     save();
 
@@ -443,12 +468,12 @@ Report Run(const DataPaths& paths, const SyncLinks::Link& link, CardDav::Client&
         Known& k = state.cards[i];
         synced.insert(k.record.toCaseFolded());
         const Local* local = localOf(k.record);
-        if (!local || local->hash == k.local)
+        if (!local || Unchanged(*local, k))
             continue;
         const CardDav::Written w = client.Put(k.url, CardOf(*local), k.etag);
         if (w.Ok()) {
             k.etag = w.etag;
-            k.local = local->hash;
+            Agree(k, *local);
             k.uid = local->uid;
             report.sent << local->record;
         } else if (w.status == 412) {
@@ -470,7 +495,8 @@ Report Run(const DataPaths& paths, const SyncLinks::Link& link, CardDav::Client&
         used.insert(url);
         const CardDav::Written w = client.Put(url, CardOf(local), {});
         if (w.Ok()) {
-            state.cards.push_back({url, w.etag, local.uid, local.record, local.hash});
+            state.cards.push_back({url, w.etag, local.uid, local.record});
+            Agree(state.cards.back(), local);
             report.sent << local.record;
         } else if (w.status == 412) {
             report.conflicts << QStringLiteral("%1: a card is already at %2; the next sync "

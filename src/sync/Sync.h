@@ -42,8 +42,4 @@ using Progress = std::function<bool(int done, int total)>;
 Report Run(const DataPaths& paths, const SyncLinks::Link& link, CardDav::Client& client,
            const Progress& progress = {});
 
-// The hash by which a record's change is found: its card without the photo, and the photo
-// file's size and time.
-QByteArray LocalHash(const QByteArray& card, const QString& photoPath);
-
 } // namespace Sync

@@ -39,7 +39,9 @@ State State::Load(const QString& path)
                                c.value(QLatin1String("etag")).toString().toUtf8(),
                                c.value(QLatin1String("uid")).toString(),
                                c.value(QLatin1String("record")).toString(),
-                               c.value(QLatin1String("local")).toString().toLatin1()});
+                               c.value(QLatin1String("local")).toString().toLatin1(),
+                               c.value(QLatin1String("photo")).toString().toLatin1(),
+                               c.value(QLatin1String("photoId")).toString().toLatin1()});
     }
     return state;
 }
@@ -52,7 +54,9 @@ void State::Save(const QString& path) const
                                 {QLatin1String("etag"), QString::fromUtf8(k.etag)},
                                 {QLatin1String("uid"), k.uid},
                                 {QLatin1String("record"), k.record},
-                                {QLatin1String("local"), QString::fromLatin1(k.local)}});
+                                {QLatin1String("local"), QString::fromLatin1(k.local)},
+                                {QLatin1String("photo"), QString::fromLatin1(k.photo)},
+                                {QLatin1String("photoId"), QString::fromLatin1(k.photoId)}});
     const QJsonObject root{{QLatin1String("book"), book},
                            {QLatin1String("token"), QString::fromUtf8(token)},
                            {QLatin1String("cards"), list}};

@@ -17,7 +17,11 @@ struct Known {
     QByteArray etag;
     QString uid;
     QString record;
-    QByteArray local; // LocalHash of the record when both sides last agreed
+    // The record when both sides last agreed: its card's hash without the photo (empty: they
+    // never did), its photo's hash and the photo file's size and time (empty: no photo).
+    QByteArray local;
+    QByteArray photo;
+    QByteArray photoId;
 };
 
 struct State {
