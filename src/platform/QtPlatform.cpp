@@ -326,6 +326,10 @@ HttpReply QtHttp::Send(const HttpRequest& request)
     QNetworkReply* reply = manager_->sendCustomRequest(out, request.method, request.body);
     HttpReply answer;
     QString stopped;
+    const QString tooLarge =
+        maxBytes_ % (1 << 20) == 0
+            ? QStringLiteral("its answer is larger than %1 MB").arg(maxBytes_ >> 20)
+            : QStringLiteral("its answer is larger than %1 bytes").arg(maxBytes_);
     QStringList certificate;
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::sslErrors, reply, [&](const QList<QSslError>& errors) {
@@ -335,7 +339,7 @@ HttpReply QtHttp::Send(const HttpRequest& request)
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
         answer.body += reply->readAll();
         if (answer.body.size() > maxBytes_) {
-            stopped = QStringLiteral("its answer is larger than %1 MB").arg(maxBytes_ >> 20);
+            stopped = tooLarge;
             reply->abort();
         }
     });
@@ -375,6 +379,6 @@ HttpReply QtHttp::Send(const HttpRequest& request)
     if (answer.status == 0 && error != QNetworkReply::NoError)
         fail(errorText);
     if (answer.body.size() > maxBytes_)
-        fail(QStringLiteral("its answer is larger than %1 MB").arg(maxBytes_ >> 20));
+        fail(tooLarge);
     return answer;
 }

@@ -18,6 +18,9 @@
 #include <QDirIterator>
 #include <QMap>
 #include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -283,6 +286,39 @@ TEST_F(SyncTest, AContactRemovedOnOneSideAndChangedOnTheOtherIsKept)
     EXPECT_EQ(ServerCards(*server, book.url).keys(), (QStringList{"Mia", "Zed"}));
 }
 
+// The link follows its group through a rename, with every card kept under its UID; a group
+// removed is never taken for one emptied.
+TEST_F(SyncTest, TheLinkFollowsARenamedGroupAndARemovedGroupIsNotSynced)
+{
+    Folder a;
+    a.Save(QStringLiteral("Mia"), Person(QStringLiteral("Mia"), "1"));
+    a.Save(QStringLiteral("Zed"), Person(QStringLiteral("Zed"), "2"));
+    a.Link(*server, book);
+    a.Run(*server);
+    const QMap<QString, QByteArray> cards = ServerCards(*server, book.url);
+    Groups::RenameGroup(a.paths, kGroup, QStringLiteral("Pals"));
+    EXPECT_FALSE(SyncLinks::OfGroup(a.paths, kGroup));
+    const auto link = SyncLinks::OfGroup(a.paths, QStringLiteral("Pals"));
+    ASSERT_TRUE(link);
+    EXPECT_EQ(link->id, a.link.id);
+    a.link = *link;
+    const Sync::Report renamed = a.Run(*server);
+    EXPECT_TRUE(renamed.sent.isEmpty() && renamed.deletedThere.isEmpty() &&
+                renamed.received.isEmpty())
+        << renamed.Text().toStdString();
+    EXPECT_EQ(ServerCards(*server, book.url), cards);
+
+    Groups::RemoveGroupFile(a.paths, QStringLiteral("Pals"));
+    try {
+        a.Run(*server);
+        ADD_FAILURE() << "a removed group was synced";
+    } catch (const RolvikError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("The group \"Pals\" no longer exists, so it was "
+                                              "not synced (nothing on the server was changed)."));
+    }
+    EXPECT_EQ(ServerCards(*server, book.url), cards);
+}
+
 TEST_F(SyncTest, AServerGoneInTheMiddleLosesNothingAndTheNextSyncFinishes)
 {
     Folder a;
@@ -440,6 +476,82 @@ TEST_F(SyncTest, VdirsyncerAndKhardSeeExactlyOurRecordsAndTheirCardsReachUs)
     EXPECT_EQ(report.received, QStringList{"Kari Hand"});
     EXPECT_EQ(IniFile(a.paths.GroupFile(kGroup)).ReadString("Kari Hand", "HPN", {}),
               QStringLiteral("+47 955"));
+}
+
+// The HTTP seam's guards: a server that never answers, one that answers without end, and one
+// whose certificate does not verify each fail with the server's name and the reason.
+TEST(SyncHttp, NoAnswerAnEndlessAnswerAndAnUnverifiedCertificateFailClearly)
+{
+    QTcpServer silent, endless;
+    silent.listen(QHostAddress::LocalHost);
+    endless.listen(QHostAddress::LocalHost);
+    QObject::connect(&endless, &QTcpServer::newConnection, [&] {
+        QTcpSocket* socket = endless.nextPendingConnection();
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+            socket->readAll();
+            socket->write("HTTP/1.1 207 Multi-Status\r\nContent-Length: 100000\r\n\r\n" +
+                          QByteArray(100000, 'x'));
+        });
+    });
+    QtHttp http(300, 50000);
+    const auto failure = [&](const QString& url) {
+        try {
+            http.Send({"PROPFIND", url, {}, {}});
+        } catch (const RolvikError& e) {
+            return e.message();
+        }
+        return QString();
+    };
+    EXPECT_EQ(failure(QStringLiteral("http://127.0.0.1:%1/").arg(silent.serverPort())),
+              QStringLiteral("The server 127.0.0.1 cannot be reached: no answer within 0.3 "
+                             "seconds."));
+    EXPECT_EQ(failure(QStringLiteral("http://127.0.0.1:%1/").arg(endless.serverPort())),
+              QStringLiteral("The server 127.0.0.1 cannot be reached: its answer is larger "
+                             "than 50000 bytes."));
+
+    // A TLS server with a certificate of its own making (Python's, with one from openssl).
+    if (!QFileInfo::exists(QStringLiteral("/usr/bin/openssl")))
+        GTEST_SKIP() << "openssl is not installed";
+    QTemporaryDir dir;
+    const QString key = dir.filePath(QStringLiteral("key.pem")),
+                  cert = dir.filePath(QStringLiteral("cert.pem"));
+    QProcess openssl;
+    openssl.start(QStringLiteral("/usr/bin/openssl"),
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                   QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-subj"),
+                   QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-days"), QStringLiteral("1"),
+                   QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert});
+    ASSERT_TRUE(openssl.waitForFinished(30000));
+    QProcess tls;
+    tls.start(
+        QStringLiteral("/usr/bin/python3"),
+        {QStringLiteral("-c"),
+         QStringLiteral(
+             "import http.server, ssl, sys\n"
+             "s = http.server.HTTPServer(('127.0.0.1', 0), http.server.BaseHTTPRequestHandler)\n"
+             "c = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER); c.load_cert_chain(sys.argv[2], "
+             "sys.argv[1])\n"
+             "s.socket = c.wrap_socket(s.socket, server_side=True)\n"
+             "print(s.server_address[1], flush=True)\n"
+             "s.handle_request()\n"),
+         key, cert});
+    ASSERT_TRUE(tls.waitForReadyRead(10000));
+    const int port = tls.readLine().trimmed().toInt();
+    QtHttp patient(10000);
+    try {
+        patient.Send({"PROPFIND", QStringLiteral("https://127.0.0.1:%1/").arg(port), {}, {}});
+        ADD_FAILURE() << "an unverified certificate was accepted";
+    } catch (const RolvikError& e) {
+        EXPECT_TRUE(
+            e.message().startsWith(QLatin1String("The certificate of the server 127.0.0.1 does not "
+                                                 "verify, so nothing was sent to it: ")))
+            << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QLatin1String("self signed"), Qt::CaseInsensitive) ||
+                    e.message().contains(QLatin1String("self-signed"), Qt::CaseInsensitive))
+            << e.message().toStdString();
+    }
+    tls.kill();
+    tls.waitForFinished();
 }
 
 // Answers scripted by the test.
