@@ -1419,6 +1419,15 @@ std::vector<Row> Rows(const RatioReporter& r)
     within("vCard import, 100,000 contacts with 10,000 photos", photos100,
            "import / read and write floor", t("BM_VCardImportPhotosFloor", "/100000/iterations:1"),
            4, "<= 4");
+    const double syncFirst = t("BM_SyncFirst", "/1000/iterations:1"),
+                 syncFloor = t("BM_SyncPutFloor", "/1000/iterations:1");
+    within("first sync of 1,000 contacts to a Radicale server (" +
+               std::to_string(int(c("BM_SyncFirst/1000/iterations:1:requests"))) + " requests)",
+           syncFirst, "sync / curl's PUTs", syncFloor, 1.3, "<= 1.3");
+    add("the next sync, nothing changed (" +
+            std::to_string(int(c("BM_SyncUnchanged/1000/iterations:1:requests"))) + " request)",
+        t("BM_SyncUnchanged", "/1000/iterations:1"), "ms", "unchanged / first",
+        t("BM_SyncUnchanged", "/1000/iterations:1") / syncFirst, "", true);
     return rows;
 }
 
