@@ -21,6 +21,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -559,8 +560,10 @@ class ScriptedHttp : public Http
 {
   public:
     std::vector<HttpReply> replies;
-    HttpReply Send(const HttpRequest&) override
+    std::vector<HttpRequest> sent;
+    HttpReply Send(const HttpRequest& request) override
     {
+        sent.push_back(request);
         if (replies.empty())
             throw RolvikError(QStringLiteral("no answer"));
         HttpReply r = replies.front();
@@ -667,6 +670,106 @@ TEST(Keyring, APasswordGoesToGnomeKeyringAndNowhereElse)
     alone.start(keyring, {QStringLiteral("available")});
     ASSERT_TRUE(alone.waitForFinished(20000));
     EXPECT_EQ(alone.exitCode(), 1);
+}
+
+} // namespace
+
+namespace
+{
+
+QByteArray HeaderOf(const HttpRequest& r, const char* name)
+{
+    for (const auto& [key, value] : r.headers)
+        if (key == name)
+            return value;
+    return {};
+}
+
+// A server without sync-collection is listed by ETags; every write is conditional, and a 412
+// (changed there meanwhile) is a conflict for the next sync, never a retry.
+TEST(SyncAnswers, WithoutSyncTokensETagsDecideAndEveryWriteIsConditional)
+{
+    Folder a;
+    a.Save(QStringLiteral("Mia"), Person(QStringLiteral("Mia"), "1"));
+    a.Save(QStringLiteral("Zed"), Person(QStringLiteral("Zed"), "2"));
+    a.link = {QStringLiteral("1"),
+              kGroup,
+              QStringLiteral("https://dav.example.org/"),
+              QStringLiteral("mia"),
+              QStringLiteral("https://dav.example.org/mia/book/"),
+              {},
+              false};
+    ScriptedHttp http;
+    CardDav::Client client(http, {QStringLiteral("https://dav.example.org/"), QStringLiteral("mia"),
+                                  QStringLiteral("pw"), false});
+    const QByteArray ola = "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:ola\r\nFN:Ola\r\nEND:VCARD\r\n";
+    const auto listing = [](const QByteArray& etag) {
+        return HttpReply{207,
+                         {},
+                         "<d:multistatus xmlns:d=\"DAV:\"><d:response><d:href>/mia/book/</d:href>"
+                         "<d:propstat><d:prop><d:resourcetype><d:collection/></d:resourcetype>"
+                         "</d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>"
+                         "<d:response><d:href>/mia/book/ola.vcf</d:href><d:propstat><d:prop>"
+                         "<d:getetag>" +
+                             etag +
+                             "</d:getetag><d:resourcetype/></d:prop>"
+                             "<d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>"
+                             "</d:multistatus>"};
+    };
+    const auto fetched = [&](const QByteArray& etag, const QByteArray& card) {
+        return HttpReply{
+            207,
+            {},
+            "<d:multistatus xmlns:d=\"DAV:\" xmlns:c=\"urn:ietf:params:xml:ns:carddav\">"
+            "<d:response><d:href>/mia/book/ola.vcf</d:href><d:propstat><d:prop>"
+            "<d:getetag>" +
+                etag + "</d:getetag><c:address-data>" + card +
+                "</c:address-data></d:prop><d:status>HTTP/1.1 200 OK</d:status>"
+                "</d:propstat></d:response></d:multistatus>"};
+    };
+    http.replies = {{501, {}, {}},
+                    listing("\"e1\""),
+                    fetched("\"e1\"", ola),
+                    {201, {{"etag", "\"m1\""}}, {}},
+                    {201, {{"etag", "\"z1\""}}, {}}};
+    const Sync::Report first = Sync::Run(a.paths, a.link, client);
+    EXPECT_EQ(first.received, QStringList{"Ola"});
+    EXPECT_EQ(first.sent, (QStringList{"Mia", "Zed"}));
+    ASSERT_EQ(http.sent.size(), 5u);
+    EXPECT_EQ(http.sent[1].method, "PROPFIND");
+    EXPECT_EQ(HeaderOf(http.sent[1], "Depth"), "1");
+    for (size_t i : {3u, 4u}) {
+        EXPECT_EQ(http.sent[i].method, "PUT");
+        EXPECT_EQ(HeaderOf(http.sent[i], "If-None-Match"), "*");
+        EXPECT_TRUE(HeaderOf(http.sent[i], "Authorization").startsWith("Basic "));
+    }
+
+    // Mia changed here, removed Zed; the server answers 412 to both: both are reported and
+    // nothing is sent again in this sync.
+    a.Save(QStringLiteral("Mia"), Person(QStringLiteral("Mia"), "changed"));
+    Records::Remove(a.paths, kGroup, QStringLiteral("Zed"));
+    http.sent.clear();
+    // The listing names Mia's and Zed's cards with the ETags their PUTs gave.
+    const Sync::State state = Sync::State::Load(SyncLinks::StateFile(a.paths, a.link.id));
+    QByteArray members;
+    for (const Sync::Known& k : state.cards)
+        members += "<d:response><d:href>" + QUrl(k.url).path(QUrl::FullyEncoded).toUtf8() +
+                   "</d:href><d:propstat><d:prop><d:getetag>" + k.etag +
+                   "</d:getetag></d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat>"
+                   "</d:response>";
+    http.replies = {{501, {}, {}},
+                    {207, {}, "<d:multistatus xmlns:d=\"DAV:\">" + members + "</d:multistatus>"},
+                    {412, {}, {}},
+                    {412, {}, {}}};
+    const Sync::Report second = Sync::Run(a.paths, a.link, client);
+    ASSERT_EQ(http.sent.size(), 4u);
+    EXPECT_EQ(http.sent[2].method, "PUT");
+    EXPECT_EQ(HeaderOf(http.sent[2], "If-Match"), "\"m1\"");
+    EXPECT_EQ(http.sent[3].method, "DELETE");
+    EXPECT_EQ(HeaderOf(http.sent[3], "If-Match"), "\"z1\"");
+    EXPECT_TRUE(second.sent.isEmpty());
+    EXPECT_EQ(second.conflicts.size(), 2) << second.Text().toStdString();
+    EXPECT_TRUE(second.refused.isEmpty());
 }
 
 } // namespace
