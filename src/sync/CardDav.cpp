@@ -382,7 +382,8 @@ QList<Member> Client::List(const QString& book)
     return members;
 }
 
-QList<Card> Client::Fetch(const QString& book, const QStringList& urls)
+QList<Card> Client::Fetch(const QString& book, const QStringList& urls,
+                          const std::function<bool(qsizetype)>& fetched)
 {
     QList<Card> cards;
     for (qsizetype from = 0; from < urls.size(); from += kFetchBatch) {
@@ -410,6 +411,8 @@ QList<Card> Client::Fetch(const QString& book, const QStringList& urls)
             if (!card.data.isEmpty())
                 cards << card;
         }
+        if (fetched && !fetched(std::min(urls.size(), from + kFetchBatch)))
+            break;
     }
     return cards;
 }

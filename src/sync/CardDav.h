@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 // A CardDAV client (RFC 6352 over WebDAV): finding the user's address books (RFC 6764),
@@ -67,8 +68,10 @@ class Client
     std::optional<Changes> ChangesSince(const QString& book, const QByteArray& token);
     // Every card of the book with its ETag.
     QList<Member> List(const QString& book);
-    // The cards at these addresses (those still there), many per request.
-    QList<Card> Fetch(const QString& book, const QStringList& urls);
+    // The cards at these addresses (those still there), many per request; `fetched` is told
+    // how many were asked for after each request, and stops the fetch by answering false.
+    QList<Card> Fetch(const QString& book, const QStringList& urls,
+                      const std::function<bool(qsizetype)>& fetched = {});
     // `etag` non-empty: only when the card still has it; else only when there is none yet.
     Written Put(const QString& url, const QByteArray& vcard, const QByteArray& etag);
     Written Delete(const QString& url, const QByteArray& etag);

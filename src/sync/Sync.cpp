@@ -134,7 +134,8 @@ QByteArray CardOf(const Local& local)
 struct Arrived {
     CardDav::Card card;
     VCard::Imported imported;
-    QByteArray photo; // as a record keeps it
+    QByteArray photo;         // as a record keeps it
+    bool photoUnread = false; // the card has one that could not be read: ours stays
 };
 
 // Whether the record and the card hold the same contact: the card we would send for each.
@@ -296,8 +297,14 @@ Report Run(const DataPaths& paths, const SyncLinks::Link& link, CardDav::Client&
     };
 
     std::vector<Arrived> arrived;
-    for (const CardDav::Card& card : client.Fetch(link.book, changed)) {
-        Arrived a{card, {}, {}};
+    qsizetype fetchedSoFar = 0;
+    const QList<CardDav::Card> cards = client.Fetch(link.book, changed, [&](qsizetype fetched) {
+        const bool go = step(int(fetched - fetchedSoFar));
+        fetchedSoFar = fetched;
+        return go;
+    });
+    for (const CardDav::Card& card : cards) {
+        Arrived a{card, {}, {}, false};
         try {
             const QList<VCard::Card> parsed = VCard::Parse(card.data);
             if (parsed.size() != 1)
@@ -310,6 +317,7 @@ Report Run(const DataPaths& paths, const SyncLinks::Link& link, CardDav::Client&
                     a.photo = Interchange::PhotoForRecord(a.imported.photo, a.imported.photoType,
                                                           card.url);
                 } catch (const RolvikError& e) {
+                    a.photoUnread = true;
                     report.notes << e.message();
                 }
             }
@@ -320,7 +328,6 @@ Report Run(const DataPaths& paths, const SyncLinks::Link& link, CardDav::Client&
         }
         arrived.push_back(std::move(a));
     }
-    step(int(changed.size()));
 
     // What the server's changes do here.
     std::vector<Records::Write> writes;
@@ -339,7 +346,7 @@ Report Run(const DataPaths& paths, const SyncLinks::Link& link, CardDav::Client&
         Records::Write w{record, EntriesOf(a.imported, withUid), {}};
         if (!a.photo.isEmpty())
             w.photo = a.photo;
-        else if (local && !local->photoPath.isEmpty()) {
+        else if (local && !local->photoPath.isEmpty() && !a.photoUnread) {
             w.photo = QByteArray();
             report.notes << QStringLiteral("%1: the server's card has no photo, so the photo "
                                            "here was removed (Undo brings it back).")

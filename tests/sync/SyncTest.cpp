@@ -239,6 +239,36 @@ TEST_F(SyncTest, TwoFoldersStayInStepThroughTheServerPhotosAndAll)
     EXPECT_EQ(ServerCards(*server, book.url).keys(), (QStringList{"Ann Lee", "Mia Strand"}));
 }
 
+// A card changed by another program with a photo that does not decode: the change lands, our
+// photo stays, and the report says why.
+TEST_F(SyncTest, ACardWithAnUnreadablePhotoLeavesOursInPlace)
+{
+    Folder a;
+    const QByteArray photo = MakeJpeg(10, 8);
+    a.Save(QStringLiteral("Mia"), Person(QStringLiteral("Mia"), "1"), photo);
+    a.Link(*server, book);
+    a.Run(*server);
+    const Sync::State state = Sync::State::Load(SyncLinks::StateFile(a.paths, a.link.id));
+    ASSERT_EQ(state.cards.size(), 1u);
+    QtHttp http(5000);
+    CardDav::Client client(http, AccountOf(*server));
+    ASSERT_TRUE(client
+                    .Put(state.cards[0].url,
+                         "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:" + state.cards[0].uid.toUtf8() +
+                             "\r\nFN:Mia\r\nTEL:2\r\nPHOTO;ENCODING=b;TYPE=JPEG:/9j/AAAA\r\n"
+                             "END:VCARD\r\n",
+                         state.cards[0].etag)
+                    .Ok());
+    const Sync::Report report = a.Run(*server);
+    EXPECT_EQ(report.received, QStringList{"Mia"});
+    EXPECT_EQ(IniFile(a.paths.GroupFile(kGroup)).ReadString("Mia", "PN", {}), QStringLiteral("2"));
+    const auto kept = a.paths.ExistingPhotoFile(kGroup, QStringLiteral("Mia"));
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(Photos::ReadFile(*kept), photo);
+    ASSERT_EQ(report.notes.size(), 1) << report.Text().toStdString();
+    EXPECT_TRUE(report.notes[0].contains(state.cards[0].url)) << report.notes[0].toStdString();
+}
+
 TEST_F(SyncTest, AContactChangedOnBothSidesIsKeptTwiceAndReported)
 {
     Folder a, b;
