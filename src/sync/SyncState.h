@@ -19,9 +19,9 @@ struct Known {
     QString record;
     // The record when both sides last agreed: its card's hash without the photo (empty: they
     // never did), its photo's hash and the photo file's size and time (empty: no photo).
-    QByteArray local;
-    QByteArray photo;
-    QByteArray photoId;
+    QByteArray local = {};
+    QByteArray photo = {};
+    QByteArray photoId = {};
 };
 
 struct State {
