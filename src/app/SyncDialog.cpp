@@ -86,11 +86,11 @@ SyncDialog::SyncDialog(const DataPaths& paths, const Platform& platform, const Q
     linkRow->addWidget(sync_);
     top->addLayout(linkRow);
 
-    report_text_ = Named(new QPlainTextEdit(this), "txtSyncReport");
-    report_text_->setReadOnly(true);
-    report_text_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    report_text_->setPlaceholderText(QStringLiteral("The report of the sync shows here."));
-    top->addWidget(report_text_, 1);
+    reportText_ = Named(new QPlainTextEdit(this), "txtSyncReport");
+    reportText_->setReadOnly(true);
+    reportText_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    reportText_->setPlaceholderText(QStringLiteral("The report of the sync shows here."));
+    top->addWidget(reportText_, 1);
 
     auto* bottom = new QHBoxLayout;
     auto* save = Named(new QPushButton(QStringLiteral("Save &Report..."), this), "btnSaveReport");
@@ -243,7 +243,7 @@ void SyncDialog::btnSyncClick()
     progress.reset();
     changed_ = true;
     report_ = report;
-    report_text_->setPlainText(report.Text());
+    reportText_->setPlainText(report.Text());
     emit done(QStringLiteral("Synced %1: %2 sent, %3 received%4")
                   .arg(group_)
                   .arg(report.sent.size())
@@ -255,7 +255,7 @@ void SyncDialog::btnSyncClick()
 
 QString SyncDialog::ReportText() const
 {
-    return report_text_->toPlainText();
+    return reportText_->toPlainText();
 }
 
 void SyncDialog::btnSaveReportClick()

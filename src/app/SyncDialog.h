@@ -62,7 +62,7 @@ class SyncDialog : public QDialog
     QPushButton* unlink_;
     QPushButton* sync_;
     QLabel* linkState_;
-    QPlainTextEdit* report_text_;
+    QPlainTextEdit* reportText_;
     QList<CardDav::AddressBook> found_;
     std::optional<Sync::Report> report_;
     bool changed_ = false;

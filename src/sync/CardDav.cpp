@@ -194,7 +194,7 @@ HttpReply Client::Multistatus(const QByteArray& method, const QString& url, cons
     return reply;
 }
 
-QString Client::Principal(QString& base)
+QString Client::Principal()
 {
     static const QByteArray ask =
         "<?xml version=\"1.0\" encoding=\"utf-8\"?><d:propfind xmlns:d=\"DAV:\"><d:prop>"
@@ -217,10 +217,8 @@ QString Client::Principal(QString& base)
             for (const Node* propstat : response->All(QStringLiteral("propstat"))) {
                 const QString href =
                     propstat->Text({"prop", "current-user-principal", "href"}).trimmed();
-                if (!href.isEmpty()) {
-                    base = at;
+                if (!href.isEmpty())
                     return QUrl(at).resolved(QUrl(href)).toString();
-                }
             }
         failures += QStringLiteral("\n  %1: no current-user-principal").arg(at);
     }
@@ -230,8 +228,7 @@ QString Client::Principal(QString& base)
 
 QStringList Client::Homes()
 {
-    QString base;
-    const QString principal = Principal(base);
+    const QString principal = Principal();
     static const QByteArray ask =
         "<?xml version=\"1.0\" encoding=\"utf-8\"?><d:propfind xmlns:d=\"DAV:\" "
         "xmlns:c=\"urn:ietf:params:xml:ns:carddav\"><d:prop><c:addressbook-home-set/></d:prop>"

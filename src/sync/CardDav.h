@@ -84,7 +84,7 @@ class Client
                    QList<std::pair<QByteArray, QByteArray>> headers = {});
     HttpReply Multistatus(const QByteArray& method, const QString& url, const QByteArray& body,
                           int depth);
-    QString Principal(QString& base);
+    QString Principal();
     QStringList Homes();
 
     Http& http_;
