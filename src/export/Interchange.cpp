@@ -91,6 +91,21 @@ QByteArray InMemory(const std::function<void(QIODevice&)>& write)
 
 } // namespace
 
+QString FreeRecordName(QSet<QString>& taken, const QString& wanted, bool hasPhoto)
+{
+    const QString base = hasPhoto ? FileNames::MakeValid(wanted, kJpg) : wanted;
+    QString name = base;
+    for (int n = 2; taken.contains(name.toCaseFolded()); ++n) {
+        const QString suffix = QStringLiteral(" (%1)").arg(n);
+        name = (hasPhoto ? FileNames::CutToBytes(base, FileNames::kMaxNameBytes -
+                                                           (suffix + kJpg).toUtf8().size())
+                         : base) +
+               suffix;
+    }
+    taken.insert(name.toCaseFolded());
+    return name;
+}
+
 QByteArray PhotoForRecord(const QByteArray& bytes, const QString& type, const QString& card)
 {
     if (type == QLatin1String("bad"))
@@ -217,17 +232,7 @@ ImportReport ImportVCard(const DataPaths& paths, const QString& file, const QStr
                                       .arg(where));
             const bool hasPhoto = !card.photo.isEmpty() || card.photoType == QLatin1String("bad");
             // A photo is saved under its record's name, so that name must be a file name.
-            const QString base =
-                hasPhoto ? FileNames::MakeValid(card.recordName, kJpg) : card.recordName;
-            QString name = base;
-            for (int n = 2; taken.contains(name.toCaseFolded()); ++n) {
-                const QString suffix = QStringLiteral(" (%1)").arg(n);
-                name = (hasPhoto ? FileNames::CutToBytes(base, FileNames::kMaxNameBytes -
-                                                                   (suffix + kJpg).toUtf8().size())
-                                 : base) +
-                       suffix;
-            }
-            taken.insert(name.toCaseFolded());
+            const QString name = FreeRecordName(taken, card.recordName, hasPhoto);
             // One damaged photo costs its own card nothing but the photo, and the report says so.
             if (hasPhoto) {
                 try {
@@ -236,7 +241,7 @@ ImportReport ImportVCard(const DataPaths& paths, const QString& file, const QStr
                     card.unplaced << QStringLiteral("PHOTO (not saved): ") + e.message();
                 }
             }
-            if (base != card.recordName)
+            if (hasPhoto && FileNames::MakeValid(card.recordName, kJpg) != card.recordName)
                 report.renamed.push_back({report.cards + 1, card.recordName, name});
             // The card's UID stays with its record, so that exporting it again gives it back.
             std::vector<std::pair<QString, QString>> entries = RecordEntries(card.record);

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QIODevice>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -60,6 +61,10 @@ struct ImportReport {
 // cut short, a card without a name, a photo that does not decode) throws RolvikError before
 // anything is written.
 ImportReport ImportVCard(const DataPaths& paths, const QString& file, const QString& group);
+
+// A record name for a card that no record in `taken` (case-folded names) has yet, which it then
+// joins: the name itself, else with " (2)", " (3)" ...; with a photo, one its file can have.
+QString FreeRecordName(QSet<QString>& taken, const QString& wanted, bool hasPhoto);
 
 // A card's photo as a record keeps it: a picture other than JPEG becomes one; a JPEG is kept
 // byte for byte once it decodes. Throws RolvikError naming the card when it does not.

@@ -154,22 +154,6 @@ std::vector<std::pair<QString, QString>> EntriesOf(const VCard::Imported& import
     return entries;
 }
 
-// A name free in the group (and one its photo's file can have when it has a photo).
-QString FreeName(QSet<QString>& taken, const QString& wanted, bool hasPhoto)
-{
-    const QString base = hasPhoto ? FileNames::MakeValid(wanted, kJpg) : wanted;
-    QString name = base;
-    for (int n = 2; taken.contains(name.toCaseFolded()); ++n) {
-        const QString suffix = QStringLiteral(" (%1)").arg(n);
-        name = (hasPhoto ? FileNames::CutToBytes(base, FileNames::kMaxNameBytes -
-                                                           (suffix + kJpg).toUtf8().size())
-                         : base) +
-               suffix;
-    }
-    taken.insert(name.toCaseFolded());
-    return name;
-}
-
 // The address a new card gets: its UID where that is a safe path segment, else a hash of it.
 QString NewCardUrl(const QString& book, const QString& uid, const QSet<QString>& used)
 {
@@ -356,8 +340,8 @@ Report Run(const DataPaths& paths, const SyncLinks::Link& link, CardDav::Client&
         touched.insert(record.toCaseFolded());
     };
     const auto keepServerCopy = [&](const QString& record, const Arrived& a) {
-        const QString copy =
-            FreeName(taken, record + QStringLiteral(" (from server)"), !a.photo.isEmpty());
+        const QString copy = Interchange::FreeRecordName(
+            taken, record + QStringLiteral(" (from server)"), !a.photo.isEmpty());
         // Without the card's UID: the copy is a contact of its own from now on.
         writeFrom(copy, a, nullptr, false);
         return copy;
@@ -369,7 +353,8 @@ Report Run(const DataPaths& paths, const SyncLinks::Link& link, CardDav::Client&
             const Local* local = localOf(k.record);
             if (!local) {
                 // Removed here, changed there: the change wins, the contact comes back.
-                const QString name = FreeName(taken, k.record, !a.photo.isEmpty());
+                const QString name =
+                    Interchange::FreeRecordName(taken, k.record, !a.photo.isEmpty());
                 writeFrom(name, a, nullptr, true);
                 k.record = name;
                 k.etag = a.card.etag;
@@ -413,7 +398,8 @@ Report Run(const DataPaths& paths, const SyncLinks::Link& link, CardDav::Client&
             }
             continue;
         }
-        const QString name = FreeName(taken, a.imported.recordName, !a.photo.isEmpty());
+        const QString name =
+            Interchange::FreeRecordName(taken, a.imported.recordName, !a.photo.isEmpty());
         writeFrom(name, a, nullptr, true);
         state.cards.push_back({a.card.url, a.card.etag, a.imported.uid, name, {}});
         knownRecord.insert(name.toCaseFolded(), state.cards.size() - 1);

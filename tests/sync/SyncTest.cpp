@@ -602,22 +602,33 @@ class ScriptedHttp : public Http
     }
 };
 
+// The link and account the scripted answers play a server for.
+SyncLinks::Link ScriptedLink()
+{
+    return {QStringLiteral("1"),
+            kGroup,
+            QStringLiteral("https://dav.example.org/"),
+            QStringLiteral("mia"),
+            QStringLiteral("https://dav.example.org/mia/book/"),
+            {},
+            false};
+}
+
+CardDav::Account ScriptedAccount()
+{
+    return {QStringLiteral("https://dav.example.org/"), QStringLiteral("mia"), QStringLiteral("pw"),
+            false};
+}
+
 TEST(SyncAnswers, AnAnswerThatIsNotXmlOrNotAVCardEmptiesNothing)
 {
     Folder a;
     a.Save(QStringLiteral("Mia"), Person(QStringLiteral("Mia"), "1"));
-    a.link = {QStringLiteral("1"),
-              kGroup,
-              QStringLiteral("https://dav.example.org/"),
-              QStringLiteral("mia"),
-              QStringLiteral("https://dav.example.org/mia/book/"),
-              {},
-              false};
+    a.link = ScriptedLink();
     const QByteArray before = a.dir.Read(QStringLiteral("MyID/Friends.dat"));
     ScriptedHttp http;
     http.replies.push_back({207, {}, "<multistatus xmlns=\"DAV:\"><response><href>"});
-    CardDav::Client client(http, {QStringLiteral("https://dav.example.org/"), QStringLiteral("mia"),
-                                  QStringLiteral("pw"), false});
+    CardDav::Client client(http, ScriptedAccount());
     try {
         Sync::Run(a.paths, a.link, client);
         FAIL();
@@ -722,16 +733,9 @@ TEST(SyncAnswers, WithoutSyncTokensETagsDecideAndEveryWriteIsConditional)
     Folder a;
     a.Save(QStringLiteral("Mia"), Person(QStringLiteral("Mia"), "1"));
     a.Save(QStringLiteral("Zed"), Person(QStringLiteral("Zed"), "2"));
-    a.link = {QStringLiteral("1"),
-              kGroup,
-              QStringLiteral("https://dav.example.org/"),
-              QStringLiteral("mia"),
-              QStringLiteral("https://dav.example.org/mia/book/"),
-              {},
-              false};
+    a.link = ScriptedLink();
     ScriptedHttp http;
-    CardDav::Client client(http, {QStringLiteral("https://dav.example.org/"), QStringLiteral("mia"),
-                                  QStringLiteral("pw"), false});
+    CardDav::Client client(http, ScriptedAccount());
     const QByteArray ola = "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:ola\r\nFN:Ola\r\nEND:VCARD\r\n";
     const auto listing = [](const QByteArray& etag) {
         return HttpReply{207,
