@@ -73,7 +73,7 @@ HeaderBar::HeaderBar(QWidget* parent) : QWidget(parent)
         {"btnDonate", "Donate", QStyle::SP_DialogYesButton},
     };
     // The buttons keep to the right edge of a wider window.
-    auto* anchors = new Anchors(this, QSize(943, 56));
+    auto* anchors = anchors_ = new Anchors(this, QSize(943, 56));
     int x = 943 - 4 * 28 - 12;
     for (const auto& b : buttons) {
         auto* button = new QToolButton(this);
@@ -97,6 +97,13 @@ void HeaderBar::SetTexts(const QString& productName, const QString& notice)
 QString HeaderBar::VersionText() const
 {
     return label21_->text();
+}
+
+void HeaderBar::PlaceSearch(QWidget* box)
+{
+    box->setParent(this);
+    box->setGeometry(943 - 4 * 28 - 12 - 8 - 280, 15, 280, 26);
+    anchors_->Add(box, Anchors::Top | Anchors::Right);
 }
 
 QToolButton* HeaderBar::Button(const char* name) const

@@ -3,6 +3,7 @@
 #include <QPixmap>
 #include <QWidget>
 
+class Anchors;
 class QLabel;
 class QToolButton;
 
@@ -20,6 +21,8 @@ class HeaderBar : public QWidget
     void SetTexts(const QString& productName, const QString& notice);
     QString VersionText() const;
     QToolButton* Button(const char* name) const;
+    // Puts the search box left of the buttons, keeping to them in a wider window.
+    void PlaceSearch(QWidget* box);
 
   signals:
     void iconDoubleClicked();
@@ -33,4 +36,5 @@ class HeaderBar : public QWidget
     QLabel* label20_;
     QLabel* label21_;
     QLabel* cpr_;
+    Anchors* anchors_;
 };

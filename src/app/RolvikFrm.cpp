@@ -4,6 +4,7 @@
 #include "app/HeaderBar.h"
 #include "app/IdManagerPage.h"
 #include "app/NavigationColumn.h"
+#include "app/SearchBox.h"
 #include "app/StatusBar.h"
 #include "export/CsvExport.h"
 #include "export/ImportReportDialog.h"
@@ -30,6 +31,7 @@
 #include <QLabel>
 #include <QScreen>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -115,6 +117,14 @@ TRolvikFrm::TRolvikFrm(const QString& appDir, const QString& programFile, const 
     connect(navigation_, &NavigationColumn::menuSelected, this, &TRolvikFrm::MenuSelect);
 
     BuildPages(body);
+    search_ = new SearchBox(paths_, body, header_);
+    header_->PlaceSearch(search_);
+    connect(search_, &SearchBox::openRequested, this, &TRolvikFrm::OpenFound);
+    auto* find = new QShortcut(QKeySequence::Find, this);
+    connect(find, &QShortcut::activated, this, [this] {
+        search_->setFocus(Qt::ShortcutFocusReason);
+        search_->selectAll();
+    });
     auto* anchors = new Anchors(body, body->size());
     anchors->Add(header_, Anchors::Left | Anchors::Top | Anchors::Right);
     anchors->Add(navigation_, Anchors::Left | Anchors::Top | Anchors::Bottom);
@@ -220,6 +230,8 @@ void TRolvikFrm::FormCreate()
         manager_->SelectFirstGroup();
         manager_->ReadMyID();
     });
+    // The search reads the groups in the background, so the first keystroke finds them read.
+    search_->Prepare();
     // Photos are recognised by their content, whatever their extension says.
 
     header_->SetTexts(QStringLiteral("Rolvik"), QStringLiteral(ROLVIK_MAKER_NOTICE));
@@ -247,6 +259,19 @@ void TRolvikFrm::FindTarget(const QString& group, const QString& record)
     pageControl_->setCurrentWidget(manager_);
     navigation_->ShowPressed(1);
     manager_->ShowRecord(group, record);
+}
+
+void TRolvikFrm::OpenFound(const QString& group, const QString& record)
+{
+    // A group made since the page listed the groups is listed first.
+    if (!manager_->GroupNames().contains(group, Qt::CaseInsensitive))
+        manager_->ReadCategory();
+    pageControl_->setCurrentWidget(manager_);
+    navigation_->ShowPressed(1);
+    if (manager_->ShowRecord(group, record))
+        return;
+    ShowDone(QStringLiteral("\"%1\" is no longer in the group \"%2\".").arg(record, group));
+    search_->Search();
 }
 
 void TRolvikFrm::Button3Click()

@@ -15,6 +15,7 @@ class SupportPage;
 class NavigationColumn;
 class QTabWidget;
 class QToolButton;
+class SearchBox;
 class StatusBar;
 class ViewerPage;
 
@@ -37,6 +38,7 @@ class TRolvikFrm : public QWidget
     MoreSoftwarePage* More() const { return more_; }
     ContributorPage* Contributors() const { return contrib_; }
     const SupportAddresses& Addresses() const { return addresses_; }
+    SearchBox* Search() const { return search_; }
 
     void MenuSelect(QToolButton* sender);
     void IconDblClick();
@@ -45,6 +47,9 @@ class TRolvikFrm : public QWidget
     void FormActivate();
     // The viewer's Find Target: the ID Manager page with that group and record loaded.
     void FindTarget(const QString& group, const QString& record);
+    // A record the search found: the ID Manager page with it loaded, or a word in the status
+    // bar when it is gone since.
+    void OpenFound(const QString& group, const QString& record);
     // The header's "Update Checker": the update dialog, modal.
     void btnUpdateClick();
     // The viewer's "Export to CSV File": the export dialog, modal, over the viewer.
@@ -87,4 +92,5 @@ class TRolvikFrm : public QWidget
     ContributorPage* contrib_ = nullptr;
     QSize designSize_;
     StatusBar* sb_ = nullptr;
+    SearchBox* search_ = nullptr;
 };

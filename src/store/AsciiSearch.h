@@ -23,7 +23,11 @@ class Finder
 {
   public:
     explicit Finder(QByteArray lowered);
-    bool In(QByteArrayView haystack) const;
+    bool In(QByteArrayView haystack) const { return Find(haystack) >= 0; }
+    // Where the needle first stands at or after `from`; -1 when nowhere. An empty needle
+    // stands at `from`.
+    qsizetype Find(QByteArrayView haystack, qsizetype from = 0) const;
+    const QByteArray& Needle() const { return needle_; }
 
   private:
     QByteArray needle_;

@@ -63,6 +63,23 @@ std::shared_ptr<const IniData> Load(const QString& path)
     return data;
 }
 
+std::shared_ptr<const IniData> Current(const QString& path)
+{
+    const std::optional<FileSystem::ReadHandle> file = FileSystem::ReadHandle::Open(path);
+    if (!file)
+        return EmptyData();
+    {
+        Cache& cache = Cache::Instance();
+        std::lock_guard lock(cache.mutex);
+        auto it = cache.entries.find(path);
+        if (it != cache.entries.end() && it->id == file->Id())
+            return it->data;
+    }
+    FileSystem::Buffer buffer;
+    file->ReadAll(buffer);
+    return Parse(std::move(buffer));
+}
+
 void Forget(const QString& path)
 {
     Cache& cache = Cache::Instance();

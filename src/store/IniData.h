@@ -310,6 +310,9 @@ IniData* SoleHolder(const std::shared_ptr<const IniData>& data);
 
 // Parses shared between IniFile objects of one path while the file is unchanged.
 std::shared_ptr<const IniData> Load(const QString& path);
+// The same parse when one is shared and current; else a fresh one that is not kept, for a
+// reader of every file (the search) that must not push the pages' parses out.
+std::shared_ptr<const IniData> Current(const QString& path);
 
 // Throws RolvikError naming the file when a batch cannot write that section name.
 void CheckSection(const QString& path, const QString& section);

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "search/SearchText.h"
+#include "store/DataPaths.h"
+#include "store/FileSystem.h"
+#include "store/Record.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <map>
+#include <optional>
+#include <vector>
+
+class IniSnapshot;
+
+namespace Search
+{
+
+// One record found: where it is, how well it matched (lower is better) and the field to show
+// beside its name (none when the name alone matched).
+struct Hit {
+    QString group;
+    QString record;
+    int score = 0;
+    std::optional<Field> field; // Field::Name stands for the Name key; the record name is none
+    QString fieldText;
+};
+
+struct Results {
+    QString typed;         // the query these answer
+    std::vector<Hit> hits; // best first
+    bool more = false;     // records past the limit matched too
+    QStringList unreadable; // groups that could not be read, with the reason
+};
+
+// What the search keeps of one group file: every record's texts, one after another, in the
+// order of their names, each field led by a byte below 0x20 that says which one it is. A
+// needle never holds such a byte, so a match never runs from one field into the next.
+class GroupIndex
+{
+  public:
+    // Built from the file as a snapshot holds it; records whose text is unchanged since
+    // `before` are taken from it instead of being read again.
+    GroupIndex(const IniSnapshot& file, const FileSystem::FileId& id,
+               const GroupIndex* before = nullptr);
+
+    const FileSystem::FileId& Id() const { return id_; }
+    int RecordCount() const { return static_cast<int>(starts_.size()) - 1; }
+    QByteArrayView Text() const { return text_; }
+    QByteArrayView RecordText(int record) const;
+    // The record's name as written.
+    QString RecordName(int record) const;
+    // The field's text as written (its first region of that field); null when it is empty.
+    QString FieldText(int record, int code) const;
+    size_t MemoryBytes() const;
+
+    // The byte that leads each field: the record name, then the texts in RecordFields order.
+    // Bytes that follow a field: how it is written when its folded form differs, and a phone
+    // number's digits alone.
+    static constexpr char kRecordName = 0x01;
+    static constexpr char kWritten = 0x1e;
+    static constexpr char kDigits = 0x1d;
+    static int CodeOf(Field field);
+    static std::optional<Field> FieldOf(int code); // none for the record name
+
+  private:
+    FileSystem::FileId id_;
+    QByteArray text_;
+    std::vector<quint32> starts_; // where each record starts in text_, and the end
+    std::vector<quint64> hashes_; // of each record's section in the file, to reuse it
+};
+
+// Every group of the data folder, searched as the files are now.
+class BookIndex
+{
+  public:
+    explicit BookIndex(DataPaths paths);
+
+    // Brings the index to the group files as they are: groups added, removed or changed on
+    // disk (by a save or by another program) are read again; unchanged ones cost a look at the
+    // file's identity. `stop` ends a long first read early (the window closing).
+    void Refresh(const std::atomic<bool>* stop = nullptr);
+    // The best `limit` records holding every word of the query, best first: a word found at
+    // the start of a word of the name, inside the name, at the start of a word of another
+    // field, inside another field; then by name.
+    Results Find(const SearchText::Query& query, int limit) const;
+    // Bytes the index holds, and bytes of the group files it stands for.
+    size_t MemoryBytes() const;
+    qint64 FileBytes() const;
+
+  private:
+    DataPaths paths_;
+    std::map<QString, GroupIndex> groups_;
+    QStringList unreadable_;
+};
+
+} // namespace Search

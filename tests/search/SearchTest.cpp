@@ -1,0 +1,203 @@
+// The search over every group: what a typed text finds and in which order, and that it always
+// answers for the group files as they are.
+#include "support/Fixtures.h"
+
+#include "search/BookIndex.h"
+#include "store/IniData.h"
+#include "store/IniFile.h"
+
+#include <QRandomGenerator>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using Search::BookIndex;
+using SearchText::Query;
+
+QStringList Found(const BookIndex& index, const QString& typed, int limit = 50)
+{
+    QStringList out;
+    for (const Search::Hit& hit : index.Find(Query(typed), limit).hits)
+        out << hit.group + QLatin1Char('/') + hit.record;
+    return out;
+}
+
+struct Book : ::testing::Test {
+    AppFolder dir;
+    void SetUp() override
+    {
+        dir.Write(QStringLiteral("MyID/Friends.dat"),
+                  Crlf("[Ann Lee]\nGen=1\nName=Ann Lee\nHPN=+47 900 01 122\n"
+                       "Mail=ann@example.org\nAddress=Strandgaten 4, Bergen\n"
+                       "[Jonas M\xC3\xBCller]\nName=Jonas M\xC3\xBCller\nPN=22 33 44 55\n"
+                       "[\xC3\x89mile Zola]\nName=\xC3\x89mile Zola\nHobby=Writing\n"
+                       "[Bj\xC3\xB8rn D\xC3\xA6hlie]\nName=Bj\xC3\xB8rn D\xC3\xA6hlie\n"
+                       "Occupation=Skier\n"));
+        dir.Write(QStringLiteral("MyID/Work.dat"),
+                  Crlf("[Berg Hansen]\nName=Berg Hansen\n"
+                       "[Ola Lindberg]\nName=Ola Lindberg\n"
+                       "[Hanna Moe]\nName=Hanna Moe\nCompany=Bergen Bank\n"
+                       "[Kari Dahl]\nName=Kari Dahl\nAddress=Isberget 3\n"
+                       "[Per Muller]\nName=Per Muller\nTag=work\n"
+                       // Written by the Windows version: Windows-1252.
+                       "[Sm\xF8rbr\xF8""d]\nName=Sm\xF8rbr\xF8""d\n"));
+    }
+};
+
+TEST_F(Book, MatchingRules)
+{
+    BookIndex index{DataPaths(dir.AppDir())};
+    index.Refresh();
+    const struct {
+        const char* typed;
+        QStringList found;
+    } cases[] = {
+        // Letter case and accents, both ways.
+        {"muller", {"Friends/Jonas Müller", "Work/Per Muller"}},
+        {"MÜLLER", {"Friends/Jonas Müller", "Work/Per Muller"}},
+        {"emile", {"Friends/Émile Zola"}},
+        {"ÉMILE", {"Friends/Émile Zola"}},
+        // Letters with no accent to drop, as typed without the key.
+        {"bjorn daehlie", {"Friends/Bjørn Dæhlie"}},
+        {"smorbrod", {"Work/Smørbrød"}},
+        // Phone numbers by their digits, whatever the spacing and signs.
+        {"4790 01", {"Friends/Ann Lee"}},
+        {"90001122", {"Friends/Ann Lee"}},
+        {"+47 900", {"Friends/Ann Lee"}},
+        {"(22) 33-44", {"Friends/Jonas Müller"}},
+        // Several words: all of them, in any fields of one record.
+        {"ann bergen", {"Friends/Ann Lee", "Work/Hanna Moe"}},
+        {"ann zola", {}},
+        {"example.org strandgaten", {"Friends/Ann Lee"}},
+        // Start of a word of the name, inside the name, start of a word of another field,
+        // inside another field.
+        {"berg", {"Work/Berg Hansen", "Work/Ola Lindberg", "Friends/Ann Lee", "Work/Hanna Moe",
+                  "Work/Kari Dahl"}},
+        // The name before other fields, then by name without regard to accents, across groups.
+        {"er", {"Work/Berg Hansen", "Friends/Jonas Müller", "Work/Ola Lindberg",
+                "Work/Per Muller", "Friends/Ann Lee", "Friends/Bjørn Dæhlie", "Work/Hanna Moe",
+                "Work/Kari Dahl"}},
+        {"zzz", {}},
+        {"   ", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Found(index, QString::fromUtf8(c.typed)), c.found) << c.typed;
+}
+
+TEST_F(Book, AHitSaysWhichFieldMatchedAndWhere)
+{
+    BookIndex index{DataPaths(dir.AppDir())};
+    index.Refresh();
+    const struct {
+        const char* typed;
+        std::optional<Field> field;
+        const char* text;
+        std::vector<std::pair<int, int>> marks; // in the field, or in the name without one
+    } cases[] = {
+        {"4790 01", Field::HPN, "+47 900 01 122", {{1, 5}, {8, 2}}},
+        {"bergen", Field::Address, "Strandgaten 4, Bergen", {{15, 6}}},
+        {"mull", std::nullopt, "Jonas Müller", {{6, 4}}},
+        {"skier dae", Field::Occupation, "Skier", {{0, 5}}},
+    };
+    for (const auto& c : cases) {
+        const Search::Results results = index.Find(Query(QString::fromUtf8(c.typed)), 1);
+        ASSERT_EQ(results.hits.size(), 1u) << c.typed;
+        const Search::Hit& hit = results.hits[0];
+        EXPECT_EQ(hit.field, c.field) << c.typed;
+        const QString text = QString::fromUtf8(c.text);
+        if (c.field)
+            EXPECT_EQ(hit.fieldText, text) << c.typed;
+        else
+            EXPECT_EQ(hit.record, text) << c.typed;
+        EXPECT_EQ(Query(QString::fromUtf8(c.typed)).Matches(text, c.field == Field::HPN), c.marks)
+            << c.typed;
+    }
+}
+
+TEST_F(Book, AnswersForTheFilesAsTheyAreNow)
+{
+    BookIndex index{DataPaths(dir.AppDir())};
+    index.Refresh();
+    EXPECT_EQ(Found(index, QStringLiteral("quist")), QStringList());
+    // A record saved, one removed, a group made and one deleted, by this program or another.
+    IniFile friends(dir.Path(QStringLiteral("MyID/Friends.dat")));
+    {
+        IniFile::Batch batch(friends);
+        batch.WriteString(QStringLiteral("Zed Quist"), QStringLiteral("Name"), QStringLiteral("Zed"));
+        batch.EraseSection(QStringLiteral("Ann Lee"));
+        batch.Commit();
+    }
+    dir.Write(QStringLiteral("MyID/Club.dat"), Crlf("[Tor Quist]\nName=Tor Quist\n"));
+    QFile::remove(dir.Path(QStringLiteral("MyID/Work.dat")));
+    index.Refresh();
+    EXPECT_EQ(Found(index, QStringLiteral("quist")),
+              QStringList({"Club/Tor Quist", "Friends/Zed Quist"}));
+    EXPECT_EQ(Found(index, QStringLiteral("ann lee")), QStringList());
+    EXPECT_EQ(Found(index, QStringLiteral("berg")), QStringList());
+}
+
+TEST_F(Book, AChangedGroupReusesWhatItCanAndIndexesAsAFreshRead)
+{
+    const QString path = dir.Path(QStringLiteral("MyID/Friends.dat"));
+    const auto indexOf = [&](const Search::GroupIndex* before) {
+        const auto id = FileSystem::IdOfPath(path);
+        return Search::GroupIndex(IniSnapshot(Ini::Current(path)), *id, before);
+    };
+    const Search::GroupIndex first = indexOf(nullptr);
+    IniFile file(path);
+    {
+        IniFile::Batch batch(file);
+        batch.WriteString(QStringLiteral("Ann Lee"), QStringLiteral("Hobby"), QStringLiteral("Chess"));
+        batch.WriteString(QStringLiteral("Aaron"), QStringLiteral("Name"), QStringLiteral("Aaron"));
+        batch.Commit();
+    }
+    const Search::GroupIndex reused = indexOf(&first);
+    const Search::GroupIndex fresh = indexOf(nullptr);
+    EXPECT_EQ(reused.Text().toByteArray(), fresh.Text().toByteArray());
+    EXPECT_NE(reused.Text().toByteArray(), first.Text().toByteArray());
+    EXPECT_EQ(reused.RecordName(0), QStringLiteral("Aaron")) << "records stand in name order";
+}
+
+// The best few must be the first few of everything found, whatever the limit cuts off early.
+TEST(BookLimit, TheBestFewAreTheFirstOfAllFound)
+{
+    AppFolder dir;
+    QRandomGenerator rng(7);
+    const char* syllables[] = {"an", "be", "ka", "ri", "mo", "ul", "se", "to"};
+    const auto word = [&] {
+        QString w;
+        for (int i = 0, n = 1 + int(rng.bounded(3)); i < n; ++i)
+            w += QLatin1String(syllables[rng.bounded(8)]);
+        return w;
+    };
+    for (const char* group : {"One", "Two", "Three"}) {
+        QByteArray text;
+        for (int r = 0; r < 400; ++r) {
+            const QString name = word() + QLatin1Char(' ') + word() + QString::number(r);
+            text += "[" + name.toUtf8() + "]\r\nName=" + word().toUtf8() + "\r\nHobby=" +
+                    word().toUtf8() + " " + word().toUtf8() + "\r\n";
+        }
+        dir.Write(QStringLiteral("MyID/%1.dat").arg(QLatin1String(group)), text);
+    }
+    BookIndex index{DataPaths(dir.AppDir())};
+    index.Refresh();
+    for (const char* typed : {"a", "an", "be ri", "ka", "mo ul se", "s", "r 1", "anbe", "e"}) {
+        const QStringList all = Found(index, QLatin1String(typed), 1 << 20);
+        for (const int limit : {1, 7, 50}) {
+            const Search::Results few = index.Find(Query(QLatin1String(typed)), limit);
+            QStringList got;
+            for (const Search::Hit& hit : few.hits)
+                got << hit.group + QLatin1Char('/') + hit.record;
+            EXPECT_EQ(got, all.mid(0, limit)) << typed << " limit " << limit;
+            // Cut short by the limit, it says so; it never claims more than it could.
+            if (all.size() > limit)
+                EXPECT_TRUE(few.more) << typed << " limit " << limit;
+            if (all.size() < limit)
+                EXPECT_FALSE(few.more) << typed << " limit " << limit;
+        }
+    }
+}
+
+} // namespace
