@@ -6,6 +6,7 @@
 #include "app/SyncDialog.h"
 #include "app/RecordList.h"
 #include "app/RolvikFrm.h"
+#include "app/SearchBox.h"
 #include "editor/PreviewCard.h"
 #include "editor/RecordEditor.h"
 #include "export/CsvExport.h"
@@ -35,12 +36,15 @@
 #include <QPainter>
 #include <QPalette>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <cstdio>
+#include <memory>
 
 namespace
 {
@@ -170,6 +174,7 @@ int main(int argc, char* argv[])
     fake.registry.WriteString(kRegSupportKey, kProductKey, QStringLiteral("0"));
     TRolvikFrm window(appDir, appDir + QStringLiteral("rolvik"), fake.Get());
     window.show();
+    const QSize startSize = window.size();
     IdManagerPage* manager = window.Manager();
     manager->SelectGroup(QStringLiteral("Friends"));
     manager->ReadMyID();
@@ -324,6 +329,50 @@ int main(int argc, char* argv[])
         sync.findChild<QPlainTextEdit*>(QStringLiteral("txtSyncReport"))
             ->setPlainText(report.Text());
         grabDialog(sync, "sync.png");
+    }
+    {
+        // The search over every group: a few more people in the other groups, and "berg"
+        // typed in the header.
+        IniFile work(appDir + QStringLiteral("MyID/Work.dat"));
+        auto batch = std::make_unique<IniFile::Batch>(work);
+        const struct {
+            const char* name;
+            Field field;
+            const char* text;
+        } people[] = {{"Ola Bergstr\u00f8m", Field::Company, "Northwind AS"},
+                      {"Kari Lindberg", Field::HPN, "+47 915 22 480"},
+                      {"Hanna Moe", Field::Address, "Kongens gate 7, Bergen"},
+                      {"Sven Isaksen", Field::Mail, "sven@isberget.no"}};
+        for (const auto& p : people) {
+            ContactRecord r;
+            r.SetText(Field::Name, QString::fromUtf8(p.name));
+            r.SetText(p.field, QString::fromUtf8(p.text));
+            WriteRecord(*batch, QString::fromUtf8(p.name), r);
+        }
+        batch->Commit();
+        batch.reset(); // a batch holds the data folder's lock
+        IniFile family(appDir + QStringLiteral("MyID/Family.dat"));
+        IniFile::Batch more(family);
+        ContactRecord nils;
+        nils.SetText(Field::Name, QStringLiteral("Nils Berge"));
+        WriteRecord(more, QStringLiteral("Nils Berge"), nils);
+        more.Commit();
+        window.findChild<QAbstractButton*>(QStringLiteral("spd1"))->click();
+        window.resize(startSize);
+        // The history shot above changed Friends behind the page's back.
+        manager->ReadMyID();
+        manager->IDList()->SelectName(QStringLiteral("Ann Lee"));
+        manager->IDListClick();
+        window.activateWindow();
+        SearchBox* search = window.Search();
+        search->setFocus();
+        QSignalSpy answers(search, &SearchBox::resultsShown);
+        QTest::keyClicks(search, QStringLiteral("berg"));
+        for (int i = 0; i < 500 && !(answers.count() && search->Shown()->typed == search->text());
+             ++i)
+            QTest::qWait(10);
+        if (!grab(out + QStringLiteral("/search.png")))
+            return 1;
     }
     for (const QString& error : fake.dialogs.Errors())
         std::fprintf(stderr, "error: %s\n", qPrintable(error));

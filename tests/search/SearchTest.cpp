@@ -183,7 +183,7 @@ TEST(BookLimit, TheBestFewAreTheFirstOfAllFound)
     }
     BookIndex index{DataPaths(dir.AppDir())};
     index.Refresh();
-    for (const char* typed : {"a", "an", "be ri", "ka", "mo ul se", "s", "r 1", "anbe", "e"}) {
+    for (const char* typed : {"a", "an", "be ri", "ka", "mo ul se", "s", "r 1", "anbe", "e", "ri", "to", "ul"}) {
         const QStringList all = Found(index, QLatin1String(typed), 1 << 20);
         for (const int limit : {1, 7, 50}) {
             const Search::Results few = index.Find(Query(QLatin1String(typed)), limit);
