@@ -1428,6 +1428,45 @@ std::vector<Row> Rows(const RatioReporter& r)
             std::to_string(int(c("BM_SyncUnchanged/1000/iterations:1:requests"))) + " request)",
         t("BM_SyncUnchanged", "/1000/iterations:1"), "ms", "unchanged / first",
         t("BM_SyncUnchanged", "/1000/iterations:1") / syncFirst, "", true);
+
+    // The search as you type, 100,000 contacts in 10 groups of 10,000.
+    const auto sc = [&](const char* bench, const char* counter) {
+        return c(std::string(bench) + ":" + counter);
+    };
+    const char* key = "BM_SearchKeystroke/iterations:5";
+    const char* floorKey = "BM_SearchFloor/iterations:5";
+    const char* hard = "BM_SearchHardKeys/iterations:5";
+    const char* window = "BM_SearchWindow/iterations:5";
+    const double keyMedian = sc(key, "median_ms"), keyLongest = sc(key, "longest_ms");
+    add("search: a keystroke of a typed name, 100,000 contacts in 10 groups (median)", keyMedian,
+        "ms", "search / plain scan (median)", keyMedian / sc(floorKey, "median_ms"), "", true);
+    add("search: the longest keystroke of that name", keyLongest, "ms",
+        "search / plain scan (longest)", keyLongest / sc(floorKey, "longest_ms"), "<= 30 ms",
+        keyLongest <= 30);
+    add("floor: memmem of the typed text over the same bytes, every match (median)",
+        sc(floorKey, "median_ms"), "ms", "", 1, "", true);
+    add("search: the longest of texts that defeat its early end (\"e\", \"@\", \"example\"...)",
+        sc(hard, "longest_ms"), "ms", "", 1, "<= 30 ms", sc(hard, "longest_ms") <= 30);
+    for (const auto& [arg, what] :
+         {std::pair{"0", "saved here"}, {"1", "rewritten by another program"}}) {
+        const double longest = sc(
+            (std::string("BM_SearchAfterChange/") + arg + "/iterations:5").c_str(), "longest_ms");
+        add(std::string("search: the keystroke after a group of 10,000 was ") + what + " (longest)",
+            longest, "ms", "", 1, "<= 30 ms", longest <= 30);
+    }
+    add("search in the window: keystroke until its results are shown (longest)",
+        sc(window, "longest_ms"), "ms", "", 1, "<= 30 ms", sc(window, "longest_ms") <= 30);
+    add("search in the window: the longest pause of the event loop while typing",
+        sc(window, "longest_pause_ms"), "ms", "", 1, "<= 16 ms",
+        sc(window, "longest_pause_ms") <= 16);
+    add("search: the first keystroke after start (the groups read in the background)",
+        sc(window, "first_ms"), "ms", "", 1, "", true);
+    add("search: reading every group into the index", t("BM_SearchFirstRead", "/iterations:3"),
+        "ms", "", 1, "", true);
+    const char* memory = "BM_SearchMemory/iterations:1";
+    add("search: what the index keeps (heap in use after building it)", sc(memory, "heap_MB"), "MB",
+        "index / group files", sc(memory, "heap_per_file"), "<= 1.5",
+        sc(memory, "heap_per_file") <= 1.5);
     return rows;
 }
 

@@ -265,12 +265,14 @@ void SearchBox::Show(const std::shared_ptr<const Search::Results>& results)
 void SearchBox::PlaceList()
 {
     const int rows = std::min(list_->count(), kVisibleRows);
-    const int rowHeight = list_->sizeHintForRow(0) > 0 ? list_->sizeHintForRow(0)
-                                                       : fontMetrics().height() + 8;
+    const int rowHeight =
+        list_->sizeHintForRow(0) > 0 ? list_->sizeHintForRow(0) : fontMetrics().height() + 8;
     const int width = std::min(kListWidth, window_->width() - 16);
     const QPoint boxBottomRight = mapTo(window_, rect().bottomRight());
-    const int x = std::clamp(boxBottomRight.x() - width, 8, std::max(8, window_->width() - width - 8));
-    list_->setGeometry(x, boxBottomRight.y() + 2, width, rows * rowHeight + 2 * list_->frameWidth());
+    const int x =
+        std::clamp(boxBottomRight.x() - width, 8, std::max(8, window_->width() - width - 8));
+    list_->setGeometry(x, boxBottomRight.y() + 2, width,
+                       rows * rowHeight + 2 * list_->frameWidth());
     list_->show();
     list_->raise();
 }

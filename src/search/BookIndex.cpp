@@ -37,7 +37,8 @@ const std::vector<TextField>& TextFields()
             const FieldInfo& f = RecordFields()[size_t(i)];
             if (f.isNumber)
                 continue;
-            const bool phone = f.field == Field::PN || f.field == Field::HPN || f.field == Field::Fax;
+            const bool phone =
+                f.field == Field::PN || f.field == Field::HPN || f.field == Field::Fax;
             out.push_back({i, code++, phone});
         }
         Q_ASSERT(code < GroupIndex::kDigits);
@@ -205,7 +206,8 @@ GroupIndex::GroupIndex(const IniSnapshot& file, const FileSystem::FileId& id,
     }
     from.push_back(all.size());
     if (all.size() >= qsizetype(UINT32_MAX))
-        throw RolvikError(QStringLiteral("It holds 4 GB of text or more, which is too much to search."));
+        throw RolvikError(
+            QStringLiteral("It holds 4 GB of text or more, which is too much to search."));
     const size_t n = hashes.size();
     const auto key = [&](size_t r) { return Region(all.constData(), from[r] + 1, from[r + 1]); };
     std::vector<size_t> order(n);
@@ -277,8 +279,8 @@ void BookIndex::Refresh(const std::atomic<bool>* stop)
             // The identity is taken before the read: a file replaced in between is read again
             // next time, never kept as older than it is.
             const IniSnapshot file(Ini::Current(path));
-            next.emplace(name, GroupIndex(file, *id,
-                                          old != groups_.end() ? &old->second : nullptr));
+            next.emplace(name,
+                         GroupIndex(file, *id, old != groups_.end() ? &old->second : nullptr));
         } catch (const RolvikError& e) {
             unreadable << QStringLiteral("%1: %2").arg(name, e.message());
         }
@@ -346,8 +348,8 @@ int Score(const SearchText::Query& query, const char* base, qsizetype s, qsizety
     int total = 0;
     int detailTier = 4;
     detail = 0;
-    const auto best = [&](const AsciiSearch::Finder& finder, qsizetype from, qsizetype to,
-                          int good, int& tier, int& code) {
+    const auto best = [&](const AsciiSearch::Finder& finder, qsizetype from, qsizetype to, int good,
+                          int& tier, int& code) {
         const QByteArrayView range(base + from, to - from);
         for (qsizetype at = finder.Find(range); at >= 0; at = finder.Find(range, at + 1)) {
             int where = 0;
@@ -393,9 +395,10 @@ Results BookIndex::Find(const SearchText::Query& query, int limit) const
         return results;
     // The longest word rules out the most records in one pass over each group.
     const auto& words = query.Words();
-    const auto& scan = std::max_element(words.begin(), words.end(), [](const auto& a, const auto& b) {
-                           return a.finder.Needle().size() < b.finder.Needle().size();
-                       })->finder;
+    const auto& scan =
+        std::max_element(words.begin(), words.end(), [](const auto& a, const auto& b) {
+            return a.finder.Needle().size() < b.finder.Needle().size();
+        })->finder;
     std::vector<const GroupIndex*> groups;
     std::vector<const QString*> names;
     for (const auto& [name, index] : groups_) {
@@ -417,12 +420,18 @@ Results BookIndex::Find(const SearchText::Query& query, int limit) const
             const qsizetype s = record.data() - base, e = s + record.size();
             Candidate c{0, Region(base, s + 1, e), g, r, 0};
             const bool full = int(heap.size()) == limit;
-            if (full && heap.front().score == 0 && Better(heap.front(), c)) {
-                // Records come in the order of their names: none after this one can do better.
+            // The worst score that still gets in: the kept worst's own when this record would
+            // rank before it on a tie, else one less. Records come in the order of their
+            // names, so once that is below 0 none after this one gets in.
+            int bound = INT_MAX;
+            if (full) {
+                Candidate tie = c;
+                tie.score = heap.front().score;
+                bound = Better(tie, heap.front()) ? tie.score : tie.score - 1;
                 results.more = true;
-                break;
+                if (bound < 0)
+                    break;
             }
-            const int bound = full ? heap.front().score : INT_MAX;
             c.score = Score(query, base, s, e, bound, c.detail);
             if (c.score >= 0) {
                 if (!full) {
@@ -432,9 +441,6 @@ Results BookIndex::Find(const SearchText::Query& query, int limit) const
                     std::pop_heap(heap.begin(), heap.end(), Better);
                     heap.back() = c;
                     std::push_heap(heap.begin(), heap.end(), Better);
-                    results.more = true;
-                } else {
-                    results.more = true;
                 }
             }
             at = scan.Find(text, e);
@@ -463,6 +469,14 @@ size_t BookIndex::MemoryBytes() const
     for (const auto& [name, index] : groups_)
         bytes += index.MemoryBytes() + size_t(name.capacity()) * 2 + 64; // the map's node
     return bytes;
+}
+
+std::vector<QByteArrayView> BookIndex::Texts() const
+{
+    std::vector<QByteArrayView> texts;
+    for (const auto& [name, index] : groups_)
+        texts.push_back(index.Text());
+    return texts;
 }
 
 qint64 BookIndex::FileBytes() const

@@ -30,9 +30,9 @@ struct Hit {
 };
 
 struct Results {
-    QString typed;         // the query these answer
-    std::vector<Hit> hits; // best first
-    bool more = false;     // records past the limit matched too
+    QString typed;          // the query these answer
+    std::vector<Hit> hits;  // best first
+    bool more = false;      // records past the limit matched too
     QStringList unreadable; // groups that could not be read, with the reason
 };
 
@@ -90,6 +90,8 @@ class BookIndex
     // Bytes the index holds, and bytes of the group files it stands for.
     size_t MemoryBytes() const;
     qint64 FileBytes() const;
+    // Every group's text, for the benchmark's floor: a plain scan of the same bytes.
+    std::vector<QByteArrayView> Texts() const;
 
   private:
     DataPaths paths_;

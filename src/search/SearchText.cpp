@@ -54,8 +54,7 @@ QByteArray FoldCharacter(char32_t c)
 {
     if (QByteArray special = Special(c); !special.isEmpty())
         return special;
-    const QString decomposed =
-        QString::fromUcs4(&c, 1).normalized(QString::NormalizationForm_KD);
+    const QString decomposed = QString::fromUcs4(&c, 1).normalized(QString::NormalizationForm_KD);
     QString kept;
     for (const QChar ch : decomposed) {
         const QChar::Category category = ch.category();
@@ -193,7 +192,8 @@ std::vector<std::pair<int, int>> Query::Matches(const QString& text, bool phone)
     std::vector<std::pair<int, int>> merged;
     for (const auto& r : ranges) {
         if (!merged.empty() && r.first <= merged.back().first + merged.back().second) {
-            const int endAt = std::max(merged.back().first + merged.back().second, r.first + r.second);
+            const int endAt =
+                std::max(merged.back().first + merged.back().second, r.first + r.second);
             merged.back().second = endAt - merged.back().first;
         } else {
             merged.push_back(r);

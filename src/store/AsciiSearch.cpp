@@ -105,8 +105,7 @@ qsizetype Finder::Find(QByteArrayView haystack, qsizetype from) const
         const __m128i lastMask = _mm_set1_epi8(static_cast<char>(lastMask_ & 0xff));
         for (; pos + 16 <= last + 1; pos += 16) {
             const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + pos));
-            const __m128i b =
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + pos + k - 1));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + pos + k - 1));
             unsigned hits = static_cast<unsigned>(
                 _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(a, firstMask), first),
                                                 _mm_cmpeq_epi8(_mm_or_si128(b, lastMask), end))));
@@ -126,8 +125,7 @@ qsizetype Finder::Find(QByteArrayView haystack, qsizetype from) const
             quint64 a, b;
             std::memcpy(&a, base + pos, 8);
             std::memcpy(&b, base + pos + k - 1, 8);
-            quint64 hits =
-                ZeroBytes((a | firstMask_) ^ first) & ZeroBytes((b | lastMask_) ^ end);
+            quint64 hits = ZeroBytes((a | firstMask_) ^ first) & ZeroBytes((b | lastMask_) ^ end);
             while (hits) {
                 const qsizetype at = pos + std::countr_zero(hits) / 8;
                 if (matchesAt(at))

@@ -504,9 +504,10 @@ TEST(MainWindow, TabVisitsEveryControlOfEachPageInReadingOrder)
     frm.show();
     frm.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&frm));
-    // After the page's own controls, Tab goes through the header's buttons to the navigation
-    // column, one stop whose buttons the arrow keys go through, and back to the page.
-    const QStringList around = {"btnHome", "btnUpdate", "btnAbout", "btnDonate", "spd1"};
+    // After the page's own controls, Tab goes through the header's search box and buttons to the
+    // navigation column, one stop whose buttons the arrow keys go through, and back to the page.
+    const QStringList around = {"txtSearch", "btnHome",   "btnUpdate",
+                                "btnAbout",  "btnDonate", "spd1"};
     const struct {
         const char* page;
         QStringList chain;

@@ -85,7 +85,8 @@ TEST_F(SearchWindow, TypingFindsRecordsOfEveryGroupAndEnterOpensOneInItsGroup)
 
 TEST_F(SearchWindow, ARecordSavedAfterTheFirstSearchIsFoundAndARemovedOneIsNot)
 {
-    EXPECT_EQ(Type(QStringLiteral("quist")), QStringList({"No contact in any group matches \"quist\"."}));
+    EXPECT_EQ(Type(QStringLiteral("quist")),
+              QStringList({"No contact in any group matches \"quist\"."}));
     // Saved through the page into the group it shows (Friends, the first).
     w.M().RN()->setText(QStringLiteral("Zed Quist"));
     w.Edit("Name")->setText(QStringLiteral("Zed Quist"));

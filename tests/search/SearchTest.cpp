@@ -42,7 +42,9 @@ struct Book : ::testing::Test {
                        "[Kari Dahl]\nName=Kari Dahl\nAddress=Isberget 3\n"
                        "[Per Muller]\nName=Per Muller\nTag=work\n"
                        // Written by the Windows version: Windows-1252.
-                       "[Sm\xF8rbr\xF8""d]\nName=Sm\xF8rbr\xF8""d\n"));
+                       "[Sm\xF8rbr\xF8"
+                       "d]\nName=Sm\xF8rbr\xF8"
+                       "d\n"));
     }
 };
 
@@ -73,12 +75,13 @@ TEST_F(Book, MatchingRules)
         {"example.org strandgaten", {"Friends/Ann Lee"}},
         // Start of a word of the name, inside the name, start of a word of another field,
         // inside another field.
-        {"berg", {"Work/Berg Hansen", "Work/Ola Lindberg", "Friends/Ann Lee", "Work/Hanna Moe",
-                  "Work/Kari Dahl"}},
+        {"berg",
+         {"Work/Berg Hansen", "Work/Ola Lindberg", "Friends/Ann Lee", "Work/Hanna Moe",
+          "Work/Kari Dahl"}},
         // The name before other fields, then by name without regard to accents, across groups.
-        {"er", {"Work/Berg Hansen", "Friends/Jonas Müller", "Work/Ola Lindberg",
-                "Work/Per Muller", "Friends/Ann Lee", "Friends/Bjørn Dæhlie", "Work/Hanna Moe",
-                "Work/Kari Dahl"}},
+        {"er",
+         {"Work/Berg Hansen", "Friends/Jonas Müller", "Work/Ola Lindberg", "Work/Per Muller",
+          "Friends/Ann Lee", "Friends/Bjørn Dæhlie", "Work/Hanna Moe", "Work/Kari Dahl"}},
         {"zzz", {}},
         {"   ", {}},
     };
@@ -125,7 +128,8 @@ TEST_F(Book, AnswersForTheFilesAsTheyAreNow)
     IniFile friends(dir.Path(QStringLiteral("MyID/Friends.dat")));
     {
         IniFile::Batch batch(friends);
-        batch.WriteString(QStringLiteral("Zed Quist"), QStringLiteral("Name"), QStringLiteral("Zed"));
+        batch.WriteString(QStringLiteral("Zed Quist"), QStringLiteral("Name"),
+                          QStringLiteral("Zed"));
         batch.EraseSection(QStringLiteral("Ann Lee"));
         batch.Commit();
     }
@@ -149,7 +153,8 @@ TEST_F(Book, AChangedGroupReusesWhatItCanAndIndexesAsAFreshRead)
     IniFile file(path);
     {
         IniFile::Batch batch(file);
-        batch.WriteString(QStringLiteral("Ann Lee"), QStringLiteral("Hobby"), QStringLiteral("Chess"));
+        batch.WriteString(QStringLiteral("Ann Lee"), QStringLiteral("Hobby"),
+                          QStringLiteral("Chess"));
         batch.WriteString(QStringLiteral("Aaron"), QStringLiteral("Name"), QStringLiteral("Aaron"));
         batch.Commit();
     }
@@ -176,14 +181,15 @@ TEST(BookLimit, TheBestFewAreTheFirstOfAllFound)
         QByteArray text;
         for (int r = 0; r < 400; ++r) {
             const QString name = word() + QLatin1Char(' ') + word() + QString::number(r);
-            text += "[" + name.toUtf8() + "]\r\nName=" + word().toUtf8() + "\r\nHobby=" +
-                    word().toUtf8() + " " + word().toUtf8() + "\r\n";
+            text += "[" + name.toUtf8() + "]\r\nName=" + word().toUtf8() +
+                    "\r\nHobby=" + word().toUtf8() + " " + word().toUtf8() + "\r\n";
         }
         dir.Write(QStringLiteral("MyID/%1.dat").arg(QLatin1String(group)), text);
     }
     BookIndex index{DataPaths(dir.AppDir())};
     index.Refresh();
-    for (const char* typed : {"a", "an", "be ri", "ka", "mo ul se", "s", "r 1", "anbe", "e", "ri", "to", "ul"}) {
+    for (const char* typed :
+         {"a", "an", "be ri", "ka", "mo ul se", "s", "r 1", "anbe", "e", "ri", "to", "ul"}) {
         const QStringList all = Found(index, QLatin1String(typed), 1 << 20);
         for (const int limit : {1, 7, 50}) {
             const Search::Results few = index.Find(Query(QLatin1String(typed)), limit);
