@@ -32,6 +32,7 @@ struct Book : ::testing::Test {
                   Crlf("[Ann Lee]\nGen=1\nName=Ann Lee\nHPN=+47 900 01 122\n"
                        "Mail=ann@example.org\nAddress=Strandgaten 4, Bergen\n"
                        "[Jonas M\xC3\xBCller]\nName=Jonas M\xC3\xBCller\nPN=22 33 44 55\n"
+                       "Address=Hauptstra\xC3\x9F""e 5\n"
                        "[\xC3\x89mile Zola]\nName=\xC3\x89mile Zola\nHobby=Writing\n"
                        "[Bj\xC3\xB8rn D\xC3\xA6hlie]\nName=Bj\xC3\xB8rn D\xC3\xA6hlie\n"
                        "Occupation=Skier\n"));
@@ -64,6 +65,7 @@ TEST_F(Book, MatchingRules)
         // Letters with no accent to drop, as typed without the key.
         {"bjorn daehlie", {"Friends/Bjørn Dæhlie"}},
         {"smorbrod", {"Work/Smørbrød"}},
+        {"hauptstrasse", {"Friends/Jonas Müller"}},
         // Phone numbers by their digits, whatever the spacing and signs.
         {"4790 01", {"Friends/Ann Lee"}},
         {"90001122", {"Friends/Ann Lee"}},
