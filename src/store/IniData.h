@@ -298,7 +298,7 @@ std::shared_ptr<IniData> Parse(FileSystem::Buffer bytes, IniData::Sections secti
 void IndexSections(IniData& data, qsizetype from, qsizetype to);
 // A number for a new parse.
 quint64 NextGeneration();
-// How many parses this process made, for tests that check an operation parses nothing.
+// How many parses this thread made, for tests that check an operation parses nothing.
 std::atomic<quint64>& ParseCounter();
 std::vector<QByteArray> SplitLines(const FileSystem::Buffer& bytes, qsizetype begin, qsizetype end);
 

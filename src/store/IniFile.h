@@ -199,7 +199,7 @@ class IniFile
     // Parses are shared between IniFile objects of the same path; tests and benchmarks clear
     // them to measure or check a cold read.
     static void DropCache();
-    // How many times a file was parsed in this process.
+    // How many times this thread parsed a file.
     static quint64 ParseCount();
 
     // A section or key name without the blanks around it, as every operation takes names.

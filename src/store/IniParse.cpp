@@ -264,7 +264,9 @@ bool SameKey(QByteArrayView a, QByteArrayView b)
 
 std::atomic<quint64>& ParseCounter()
 {
-    static std::atomic<quint64> count{0};
+    // Per thread: the search reads the groups on a thread of its own, which must not count
+    // against what an operation of the window parses.
+    thread_local std::atomic<quint64> count{0};
     return count;
 }
 
