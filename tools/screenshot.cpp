@@ -44,7 +44,6 @@
 #include <QTreeWidget>
 
 #include <cstdio>
-#include <memory>
 
 namespace
 {
@@ -333,30 +332,25 @@ int main(int argc, char* argv[])
     {
         // The search over every group: a few more people in the other groups, and "berg"
         // typed in the header.
-        IniFile work(appDir + QStringLiteral("MyID/Work.dat"));
-        auto batch = std::make_unique<IniFile::Batch>(work);
         const struct {
+            const char* group;
             const char* name;
             Field field;
             const char* text;
-        } people[] = {{"Ola Bergstr\u00f8m", Field::Company, "Northwind AS"},
-                      {"Kari Lindberg", Field::HPN, "+47 915 22 480"},
-                      {"Hanna Moe", Field::Address, "Kongens gate 7, Bergen"},
-                      {"Sven Isaksen", Field::Mail, "sven@isberget.no"}};
+        } people[] = {{"Work", "Ola Bergstr\u00f8m", Field::Company, "Northwind AS"},
+                      {"Work", "Kari Lindberg", Field::HPN, "+47 915 22 480"},
+                      {"Work", "Hanna Moe", Field::Address, "Kongens gate 7, Bergen"},
+                      {"Work", "Sven Isaksen", Field::Mail, "sven@isberget.no"},
+                      {"Family", "Nils Berge", Field::Name, "Nils Berge"}};
         for (const auto& p : people) {
+            IniFile group(appDir + QStringLiteral("MyID/%1.dat").arg(QLatin1String(p.group)));
+            IniFile::Batch batch(group);
             ContactRecord r;
             r.SetText(Field::Name, QString::fromUtf8(p.name));
             r.SetText(p.field, QString::fromUtf8(p.text));
-            WriteRecord(*batch, QString::fromUtf8(p.name), r);
+            WriteRecord(batch, QString::fromUtf8(p.name), r);
+            batch.Commit();
         }
-        batch->Commit();
-        batch.reset(); // a batch holds the data folder's lock
-        IniFile family(appDir + QStringLiteral("MyID/Family.dat"));
-        IniFile::Batch more(family);
-        ContactRecord nils;
-        nils.SetText(Field::Name, QStringLiteral("Nils Berge"));
-        WriteRecord(more, QStringLiteral("Nils Berge"), nils);
-        more.Commit();
         window.findChild<QAbstractButton*>(QStringLiteral("spd1"))->click();
         window.resize(startSize);
         // The history shot above changed Friends behind the page's back.

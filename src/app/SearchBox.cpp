@@ -164,11 +164,6 @@ QVariantList Marks(const std::vector<std::pair<int, int>>& ranges, int offset)
     return out;
 }
 
-bool IsPhone(std::optional<Field> field)
-{
-    return field == Field::PN || field == Field::HPN || field == Field::Fax;
-}
-
 } // namespace
 
 SearchBox::SearchBox(const DataPaths& paths, QWidget* window, QWidget* parent)
@@ -238,7 +233,8 @@ void SearchBox::Show(const std::shared_ptr<const Search::Results>& results)
         QVariantList marks = Marks(query.Matches(hit.record, false), 0);
         if (hit.field) {
             display += kDash + Label(*hit.field) + QStringLiteral(": ");
-            marks += Marks(query.Matches(hit.fieldText, IsPhone(hit.field)), int(display.size()));
+            marks += Marks(query.Matches(hit.fieldText, Search::IsPhone(*hit.field)),
+                           int(display.size()));
             display += hit.fieldText;
         }
         auto* item = new QListWidgetItem(display, list_);

@@ -29,7 +29,6 @@ class SearchBox : public QLineEdit
     QListWidget* ResultList() const { return list_; }
     // The last answer shown; null before the first.
     const Search::Results* Shown() const { return shown_.get(); }
-    const Search::Service& Service() const { return *service_; }
 
   signals:
     void openRequested(const QString& group, const QString& record);

@@ -159,14 +159,6 @@ QString Written(const char* base, qsizetype from, qsizetype end)
 
 } // namespace
 
-int GroupIndex::CodeOf(Field field)
-{
-    for (const TextField& f : TextFields())
-        if (RecordFields()[size_t(f.index)].field == field)
-            return f.code;
-    return -1;
-}
-
 std::optional<Field> GroupIndex::FieldOf(int code)
 {
     for (const TextField& f : TextFields())

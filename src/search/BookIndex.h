@@ -19,6 +19,12 @@ class IniSnapshot;
 namespace Search
 {
 
+// The fields that hold phone numbers: found by their digits alone too.
+inline bool IsPhone(Field field)
+{
+    return field == Field::PN || field == Field::HPN || field == Field::Fax;
+}
+
 // One record found: where it is, how well it matched (lower is better) and the field to show
 // beside its name (none when the name alone matched).
 struct Hit {
@@ -63,7 +69,6 @@ class GroupIndex
     static constexpr char kRecordName = 0x01;
     static constexpr char kWritten = 0x1e;
     static constexpr char kDigits = 0x1d;
-    static int CodeOf(Field field);
     static std::optional<Field> FieldOf(int code); // none for the record name
 
   private:

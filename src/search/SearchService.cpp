@@ -35,18 +35,6 @@ void Service::Request(const QString& typed)
     wake_.notify_one();
 }
 
-size_t Service::MemoryBytes() const
-{
-    std::lock_guard lock(indexMutex_);
-    return index_.MemoryBytes();
-}
-
-qint64 Service::FileBytes() const
-{
-    std::lock_guard lock(indexMutex_);
-    return index_.FileBytes();
-}
-
 void Service::Work()
 {
     for (;;) {
@@ -59,7 +47,6 @@ void Service::Work()
             typed = *pending_;
             pending_.reset();
         }
-        std::lock_guard index(indexMutex_);
         auto results = std::make_shared<Results>();
         try {
             index_.Refresh(&stop_);

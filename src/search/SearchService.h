@@ -30,9 +30,6 @@ class Service : public QObject
     void Prepare();
     // Searches the groups as they are when the search runs.
     void Request(const QString& typed);
-    // Bytes the index holds (once read), and of the group files it stands for.
-    size_t MemoryBytes() const;
-    qint64 FileBytes() const;
 
   signals:
     void found(std::shared_ptr<const Search::Results> results);
@@ -40,9 +37,8 @@ class Service : public QObject
   private:
     void Work();
 
-    BookIndex index_;
-    mutable std::mutex indexMutex_; // held by a search; the window never waits for it
-    std::mutex mutex_;              // over what is asked
+    BookIndex index_;  // the worker's alone
+    std::mutex mutex_; // over what is asked
     std::condition_variable wake_;
     std::optional<QString> pending_; // a text to search, or an empty one for Prepare
     std::atomic<bool> stop_{false};

@@ -31,7 +31,10 @@ struct Cache {
 namespace Ini
 {
 
-std::shared_ptr<const IniData> Load(const QString& path)
+namespace
+{
+
+std::shared_ptr<const IniData> Read(const QString& path, bool remember)
 {
     const std::optional<FileSystem::ReadHandle> file = FileSystem::ReadHandle::Open(path);
     if (!file)
@@ -59,25 +62,21 @@ std::shared_ptr<const IniData> Load(const QString& path)
     // A read that fails throws here, before anything is remembered.
     file->ReadAll(buffer);
     std::shared_ptr<const IniData> data = Parse(std::move(buffer), std::move(sections));
-    Remember(path, file->Id(), data);
+    if (remember)
+        Remember(path, file->Id(), data);
     return data;
+}
+
+} // namespace
+
+std::shared_ptr<const IniData> Load(const QString& path)
+{
+    return Read(path, true);
 }
 
 std::shared_ptr<const IniData> Current(const QString& path)
 {
-    const std::optional<FileSystem::ReadHandle> file = FileSystem::ReadHandle::Open(path);
-    if (!file)
-        return EmptyData();
-    {
-        Cache& cache = Cache::Instance();
-        std::lock_guard lock(cache.mutex);
-        auto it = cache.entries.find(path);
-        if (it != cache.entries.end() && it->id == file->Id())
-            return it->data;
-    }
-    FileSystem::Buffer buffer;
-    file->ReadAll(buffer);
-    return Parse(std::move(buffer));
+    return Read(path, false);
 }
 
 void Forget(const QString& path)
