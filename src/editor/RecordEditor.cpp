@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <limits>
+
 namespace
 {
 
@@ -279,8 +281,9 @@ QLineEdit* RecordEditor::AddText(const char* name, int maxLength)
 {
     auto* edit = new QLineEdit(widget() ? widget() : this);
     edit->setObjectName(QLatin1String(name));
-    if (maxLength > 0)
-        edit->setMaxLength(maxLength);
+    // Without a limit of its own a line edit cuts at 32,767 characters, and the next save would
+    // write the value cut: a long imported note must load and save whole.
+    edit->setMaxLength(maxLength > 0 ? maxLength : std::numeric_limits<int>::max());
     // The length limit counts UTF-16 units and can cut a character in two; half a character
     // can be neither shown nor stored, so it goes.
     connect(edit, &QLineEdit::textChanged, edit, [edit](const QString& text) {

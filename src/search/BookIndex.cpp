@@ -250,7 +250,9 @@ void BookIndex::Refresh(const std::atomic<bool>* stop)
 {
     QStringList names;
     ListGroupNames(paths_.MyIdFolder(), QStringLiteral("*.dat"), names);
-    std::map<QString, GroupIndex> next;
+    // What the refresh found, taken into the index only once every group is read: a refresh
+    // stopped half way leaves the index as it was, never with groups it took apart.
+    std::vector<std::pair<QString, std::optional<GroupIndex>>> found; // none: the old one stays
     QStringList unreadable;
     for (const QString& name : names) {
         if (stop && stop->load())
@@ -262,21 +264,24 @@ void BookIndex::Refresh(const std::atomic<bool>* stop)
         const std::optional<FileSystem::FileId> id = FileSystem::IdOfPath(path);
         if (!id)
             continue; // gone since the listing
-        auto old = groups_.find(name);
+        const auto old = groups_.find(name);
         if (old != groups_.end() && old->second.Id() == *id) {
-            next.emplace(name, std::move(old->second));
+            found.emplace_back(name, std::nullopt);
             continue;
         }
         try {
             // The identity is taken before the read: a file replaced in between is read again
             // next time, never kept as older than it is.
             const IniSnapshot file(Ini::Current(path));
-            next.emplace(name,
-                         GroupIndex(file, *id, old != groups_.end() ? &old->second : nullptr));
+            found.emplace_back(
+                name, GroupIndex(file, *id, old != groups_.end() ? &old->second : nullptr));
         } catch (const RolvikError& e) {
             unreadable << QStringLiteral("%1: %2").arg(name, e.message());
         }
     }
+    std::map<QString, GroupIndex> next;
+    for (auto& [name, group] : found)
+        next.emplace(name, group ? std::move(*group) : std::move(groups_.at(name)));
     groups_ = std::move(next);
     unreadable_ = unreadable;
 }

@@ -148,14 +148,19 @@ QString DataPaths::PhotoFolder(const QString& group) const
 {
     if (!IsValidGroupName(group))
         FileNames::ThrowCannotCreate(PhotosFolder() + QLatin1Char('/') + group);
+    return FolderOfGroup(PhotosFolder(), group);
+}
+
+QString DataPaths::FolderOfGroup(const QString& parent, const QString& group) const
+{
     // The folder of the exact name first. A folder whose name differs only in case is borrowed
     // only when no other group file has its name in any letter case: twin groups
     // ("Friends.dat" and "friends.dat", copied from a case-sensitive disk) never touch each
-    // other's photos, and no folder serves two groups.
-    const QString exact = PhotosFolder() + QLatin1Char('/') + group;
+    // other's folders, and no folder serves two groups.
+    const QString exact = parent + QLatin1Char('/') + group;
     if (QFileInfo::exists(exact))
         return exact;
-    const QDir dir(PhotosFolder());
+    const QDir dir(parent);
     if (!dir.exists())
         return exact;
     for (const QString& entry :
@@ -169,7 +174,7 @@ QString DataPaths::PhotoFolder(const QString& group) const
                    file.compare(entry + QStringLiteral(".dat"), Qt::CaseInsensitive) == 0;
         });
         if (!shared)
-            return PhotosFolder() + QLatin1Char('/') + entry;
+            return parent + QLatin1Char('/') + entry;
     }
     return exact;
 }

@@ -25,6 +25,10 @@ class DataPaths
     // file name on Windows; so no name ever makes a path outside MyID/ or Photos/.
     QString GroupFile(const QString& group) const;
     QString PhotoFolder(const QString& group) const;
+    // A group's folder of its own in `parent` (its photos, its history): the one of its exact
+    // name, else one in another letter case that no other group file can claim. The name must
+    // be a valid group name.
+    QString FolderOfGroup(const QString& parent, const QString& group) const;
     QString PhotoFile(const QString& group, const QString& record) const;
 
     // The photo file when one exists; nothing for a name that cannot be a file name.

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRandomGenerator>
 #include <QStringList>
 
@@ -20,6 +21,9 @@
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
+
+#define XXH_INLINE_ALL
+#include <xxhash.h>
 
 namespace
 {
@@ -142,6 +146,65 @@ QStringList TakeWarnings()
     return std::exchange(Warnings(), {});
 }
 
+void AddWarning(const QString& warning)
+{
+    Warnings() << warning;
+}
+
+struct ContentHasher {
+    XXH3_state_t state{};
+    std::int64_t size = 0;
+    ContentHasher() { XXH3_128bits_reset(&state); }
+    void Add(const char* data, qsizetype n)
+    {
+        XXH3_128bits_update(&state, data, static_cast<size_t>(n));
+        size += n;
+    }
+    Content Result() const
+    {
+        const XXH128_hash_t h = XXH3_128bits_digest(&state);
+        return {size, h.low64, h.high64};
+    }
+};
+
+QByteArray Content::ToText() const
+{
+    return QByteArray::number(static_cast<qint64>(size)) + ':' +
+           QByteArray::number(static_cast<qulonglong>(high), 16).rightJustified(16, '0') +
+           QByteArray::number(static_cast<qulonglong>(low), 16).rightJustified(16, '0');
+}
+
+std::optional<Content> Content::FromText(const QByteArray& text)
+{
+    const qsizetype colon = text.indexOf(':');
+    if (colon <= 0 || text.size() - colon - 1 != 32)
+        return std::nullopt;
+    bool ok[3];
+    const qint64 size = text.left(colon).toLongLong(&ok[0]);
+    const quint64 high = text.mid(colon + 1, 16).toULongLong(&ok[1], 16);
+    const quint64 low = text.mid(colon + 17, 16).toULongLong(&ok[2], 16);
+    if (!ok[0] || !ok[1] || !ok[2] || size < 0 || text.left(colon) != QByteArray::number(size))
+        return std::nullopt;
+    return Content{size, low, high};
+}
+
+Content ContentOf(const char* data, qsizetype size)
+{
+    ContentHasher hasher;
+    hasher.Add(data, size);
+    return hasher.Result();
+}
+
+std::optional<Content> ContentOfPath(const QString& path)
+{
+    const std::optional<ReadHandle> handle = ReadHandle::Open(path);
+    if (!handle)
+        return std::nullopt;
+    Buffer bytes;
+    handle->ReadAll(bytes);
+    return ContentOf(bytes.constData(), bytes.size());
+}
+
 std::optional<ReadHandle> ReadHandle::Open(const QString& path)
 {
     // Only a file that is not there reads as missing. Any other failure is an error: taking
@@ -224,8 +287,30 @@ bool IsTemporaryName(const QString& fileName)
     return fileName.size() > dash + 1 + kTempSuffix.size() && fileName[dash] == QLatin1Char('-');
 }
 
+namespace
+{
+
+// The folders this thread holds the lock of, with how often it took each.
+QHash<QByteArray, int>& HeldByThread()
+{
+    thread_local QHash<QByteArray, int> held;
+    return held;
+}
+
+} // namespace
+
 FolderLock::FolderLock(const QString& folder, bool wait)
 {
+    const QByteArray key = Encoded(QDir::cleanPath(QFileInfo(folder).absoluteFilePath()));
+    if (wait) {
+        auto it = HeldByThread().find(key);
+        if (it != HeldByThread().end()) {
+            ++*it;
+            key_ = key;
+            held_ = true;
+            return;
+        }
+    }
     fd_ = ::open(Encoded(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd_ < 0)
         return; // a missing folder: the write that follows fails and says so
@@ -242,16 +327,25 @@ FolderLock::FolderLock(const QString& folder, bool wait)
         return;
     }
     held_ = true;
+    key_ = key;
+    ++HeldByThread()[key];
 }
 
-FolderLock::FolderLock(FolderLock&& other) noexcept : fd_(other.fd_), held_(other.held_)
+FolderLock::FolderLock(FolderLock&& other) noexcept
+    : fd_(other.fd_), held_(other.held_), key_(std::move(other.key_))
 {
     other.fd_ = -1;
     other.held_ = false;
+    other.key_.clear();
 }
 
 FolderLock::~FolderLock()
 {
+    if (!key_.isEmpty()) {
+        auto it = HeldByThread().find(key_);
+        if (it != HeldByThread().end() && --*it <= 0)
+            HeldByThread().erase(it);
+    }
     if (fd_ >= 0)
         ::close(fd_); // releases the lock
 }
@@ -395,7 +489,7 @@ FileId Write(const QString& path, const QByteArray& bytes)
     return Write(path, std::vector<Piece>{{bytes.constData(), bytes.size()}});
 }
 
-NewFile::NewFile(const QString& path) : path_(path)
+NewFile::NewFile(const QString& path) : path_(path), hasher_(std::make_shared<ContentHasher>())
 {
     const QFileInfo info(path);
     const QByteArray target = QFile::encodeName(path);
@@ -448,6 +542,16 @@ void NewFile::Append(const std::vector<Piece>& pieces)
         Fail(path_, QStringLiteral("the file is no longer open"), EBADF);
     if (!WriteAll(fd_, pieces))
         Abandon(QStringLiteral("the data cannot be written"), errno);
+    for (const Piece& piece : pieces)
+        hasher_->Add(piece.data, piece.size);
+}
+
+FileId NewFile::WithContent(FileId id) const
+{
+    // Only what this object wrote is known: a file that was also written some other way is not.
+    if (hasher_->size == id.size)
+        id.content = hasher_->Result();
+    return id;
 }
 
 FileId NewFile::Flush()
@@ -461,7 +565,7 @@ FileId NewFile::Flush()
     };
     if (::fstat(fd_, &written) != 0)
         Abandon(QStringLiteral("the file cannot be examined"), errno);
-    return IdOf(written);
+    return WithContent(IdOf(written));
 }
 
 FileId NewFile::Commit()
@@ -474,6 +578,7 @@ FileId NewFile::Commit()
     };
     if (::fstat(fd_, &written) != 0)
         Abandon(QStringLiteral("the file cannot be examined"), errno);
+    const FileId id = WithContent(IdOf(written));
     const int closed = ::close(fd_);
     fd_ = -1;
     if (closed != 0)
@@ -498,7 +603,7 @@ FileId NewFile::Commit()
                     .arg(QDir::toNativeSeparators(path_), QDir::toNativeSeparators(folder),
                          SystemMessage(error)));
     }
-    return IdOf(written);
+    return id;
 }
 
 FileId Write(const QString& path, const std::vector<Piece>& pieces,

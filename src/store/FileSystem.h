@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -14,14 +15,36 @@
 namespace FileSystem
 {
 
-// What identifies one version of a file: a rename keeps it, any rewrite changes it.
+// What a file holds, told apart by its size and a 128-bit hash of its bytes: unlike a FileId it
+// survives a copy of the folder (new inodes, new times), so records kept beside the data can
+// name a file by it.
+struct Content {
+    std::int64_t size = 0;
+    std::uint64_t low = 0, high = 0;
+    bool operator==(const Content&) const = default;
+    QByteArray ToText() const; // "<size>:<32 hex digits>"
+    static std::optional<Content> FromText(const QByteArray& text);
+};
+Content ContentOf(const char* data, qsizetype size);
+// Reads the whole file; nothing when there is none. Throws naming the file when it cannot be
+// read.
+std::optional<Content> ContentOfPath(const QString& path);
+
+// What identifies one version of a file on this disk: a rename keeps it, any rewrite changes it.
+// A file this program wrote also carries what it holds (`content`); the comparison looks at the
+// disk's identity alone.
 struct FileId {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
     std::int64_t size = 0;
     std::int64_t mtimeSec = 0;
     std::int64_t mtimeNsec = 0;
-    bool operator==(const FileId&) const = default;
+    std::optional<Content> content = {};
+    bool operator==(const FileId& o) const
+    {
+        return device == o.device && inode == o.inode && size == o.size &&
+               mtimeSec == o.mtimeSec && mtimeNsec == o.mtimeNsec;
+    }
 };
 
 // Memory for a whole file's bytes. Blocks of a megabyte or more come straight from the system
@@ -116,6 +139,7 @@ class ReadHandle
 // file, flush, rename, folder flush. Destroyed without Commit, it leaves no file behind; a
 // killed writer's temporary file is what RemoveLeftovers clears. Throws RolvikError naming the
 // target; after a failure the target is as it was.
+struct ContentHasher;
 class NewFile
 {
   public:
@@ -131,10 +155,12 @@ class NewFile
 
   private:
     [[noreturn]] void Abandon(const QString& what, int error);
+    FileId WithContent(FileId id) const;
     QString path_;
     QByteArray temp_;
     int fd_ = -1;
     bool flushed_ = false;
+    std::shared_ptr<ContentHasher> hasher_; // what was appended, hashed as it goes
 };
 
 FileId Write(const QString& path, const QByteArray& bytes);
@@ -161,6 +187,8 @@ void LinkOrCopy(const QString& from, const QString& to);
 // What went wrong after a change was already made, since the last call; the handler guard shows
 // these once the handler has finished its work.
 QStringList TakeWarnings();
+// Adds one for the guard to show: a repair that set something aside, for instance.
+void AddWarning(const QString& warning);
 
 // Temporary files are tied to their target by a tag and end in ".tmp", so no group file,
 // photo or folder name can ever match one.
@@ -168,7 +196,10 @@ bool IsTemporaryName(const QString& fileName);
 
 // Writers of one folder are serialised by an advisory lock on the folder, held from reading
 // what they change to the rename that replaces it, so two instances of the program never
-// build a write on a file the other is replacing. One lock per folder: no nesting.
+// build a write on a file the other is replacing. A thread that holds a folder's lock may take
+// it again (waiting), so that an operation can read, decide and write under one lock while the
+// steps it calls lock for themselves; a lock that does not wait never nests: it tells whether
+// anyone else is writing.
 class FolderLock
 {
   public:
@@ -183,6 +214,7 @@ class FolderLock
   private:
     int fd_ = -1;
     bool held_ = false;
+    QByteArray key_; // the folder, as the thread's count of the locks it holds knows it
 };
 
 // Removes temporary files that writes left in a folder, all of them or only those of one

@@ -110,7 +110,11 @@ void RenameGroup(const DataPaths& paths, const QString& from, const QString& to,
         history->Details().renamedFrom = from;
         history->Details().renamedTo = to;
         history->Details().undoes = undoes;
-        history->Write(newFile, FileSystem::IdOfPath(fromFile));
+        // The file keeps its identity and content as it moves.
+        std::optional<FileSystem::FileId> moved = FileSystem::IdOfPath(fromFile);
+        if (moved)
+            moved->content = FileSystem::ContentOfPath(fromFile);
+        history->Write(newFile, moved);
     }
     const auto finishHistory = [&] {
         // A link to an address book follows the group; it never stands in the rename's way.

@@ -29,7 +29,36 @@ QString Absolute(const DataPaths& paths, const QString& path)
 
 bool Made(const DataPaths& paths, const Entry& e)
 {
-    return FileSystem::IdOfPath(Absolute(paths, e.afterPath)) == e.after;
+    const QString path = Absolute(paths, e.afterPath);
+    return FileSystem::IdOfPath(path) == e.after || e.afterContent.IsAt(path);
+}
+
+// Proof that a change never replaced its file: the file holds what it held before.
+bool ProvenNotMade(const DataPaths& paths, const Entry& e)
+{
+    return e.before.IsAt(Absolute(paths, e.afterPath)) && !Made(paths, e);
+}
+
+// An entry not marked done that a later one stands on: the later change began from the file
+// this one left, so this one was made.
+bool MadeBefore(const Entry& e, const Entry& next)
+{
+    return e.afterContent.known && next.before.known &&
+           e.afterContent.content == next.before.content;
+}
+
+// The entries whose changes were made, as far as the log itself tells (the last one not marked
+// done needs a look at its file).
+std::vector<const Stored*> MadeEntries(const Parsed& parsed)
+{
+    std::vector<const Stored*> made;
+    for (size_t i = 0; i < parsed.entries.size(); ++i) {
+        const Stored& s = parsed.entries[i];
+        if (s.done ||
+            (i + 1 < parsed.entries.size() && MadeBefore(s.entry, parsed.entries[i + 1].entry)))
+            made.push_back(&s);
+    }
+    return made;
 }
 
 // The number a kept file's name starts with ("12-1.jpg", "12.dat", "12.photos"); 0: none.
@@ -69,20 +98,81 @@ void RemoveIfEmpty(const DataPaths& paths, const QString& folder)
     QDir().rmdir(Folder(paths));
 }
 
-State RepairFolder(const DataPaths& paths, const QString& group, const QString& folder)
+// Sets a log that cannot be read whole aside: the whole log, and every kept file that no
+// readable entry names, go into a folder of their own beside it; the log goes on with the entries
+// that can be read and were made. Nothing is put back: what a damaged log says is not acted on.
+State SetAside(const DataPaths& paths, const QString& group, const QString& folder,
+               const QByteArray& bytes, const Parsed& parsed)
+{
+    std::vector<const Stored*> kept = MadeEntries(parsed);
+    if (!parsed.entries.empty() && !parsed.entries.back().done &&
+        Made(paths, parsed.entries.back().entry))
+        kept.push_back(&parsed.entries.back());
+    const QString aside = folder + QStringLiteral("/damaged-") +
+                          QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-hhmmsszzz"));
+    FileSystem::MakeFolder(aside);
+    FileSystem::Write(aside + QLatin1Char('/') + kLog, bytes);
+    QSet<quint64> live;
+    for (const Stored* s : kept)
+        live.insert(s->entry.seq);
+    QDir dir(folder);
+    for (const QFileInfo& info :
+         dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        const quint64 seq = SeqOfFile(info.fileName());
+        if (seq != 0 && !live.contains(seq))
+            FileSystem::TryRename(info.filePath(), aside + QLatin1Char('/') + info.fileName());
+    }
+    FileSystem::SyncFolder(aside);
+    const QByteArray rewritten = Rewritten(bytes, kept);
+    FileSystem::Write(folder + QLatin1Char('/') + kLog, rewritten);
+    FileSystem::AddWarning(
+        QStringLiteral("The history of the group \"%1\" was damaged: %2 of its changes could not "
+                       "be read or told apart from changes never made. The %3 that could are "
+                       "kept and can be undone; the whole history as it was is in \"%4\".")
+            .arg(group)
+            .arg(qsizetype(parsed.damaged) + qsizetype(parsed.entries.size() - kept.size()))
+            .arg(kept.size())
+            .arg(QDir::toNativeSeparators(aside)));
+    const Parsed now = Parse(rewritten);
+    return {now.entries.empty() ? 1 : now.entries.back().entry.seq + 1,
+            now.entries.empty() ? 0 : now.entries.back().total};
+}
+
+// Whether a log needs setting aside: a stretch that is no entry, or an entry not done that no
+// later one shows was made.
+bool NeedsSettingAside(const Parsed& parsed)
+{
+    if (parsed.damaged > 0)
+        return true;
+    const size_t made = MadeEntries(parsed).size();
+    const bool lastOpen = !parsed.entries.empty() && !parsed.entries.back().done;
+    return made + (lastOpen ? 1 : 0) != parsed.entries.size();
+}
+
+// `whole`: read the whole log even when its last line says it is done, to find damage further
+// up (Undo and the trim do, before they act on what the log says).
+State RepairFolder(const DataPaths& paths, const QString& group, const QString& folder,
+                   bool whole = false)
 {
     const QString log = folder + QLatin1Char('/') + kLog;
-    // The common case reads a line: the last entry is done.
-    const QByteArray tail = FileSystem::ReadTail(log, 160);
-    if (tail.isEmpty())
-        return {};
-    if (tail.endsWith('\n')) {
-        const qsizetype from = tail.lastIndexOf('\n', tail.size() - 2) + 1;
-        const QList<QByteArray> done = tail.mid(from, tail.size() - from - 1).split(' ');
-        if (from > 0 && done.size() == 4 && done[0] == "#done")
-            return {done[1].toULongLong() + 1, done[3].toLongLong()};
+    if (!whole) {
+        // The common case reads a line: the last entry is done.
+        const QByteArray tail = FileSystem::ReadTail(log, 160);
+        if (tail.isEmpty())
+            return {};
+        if (tail.endsWith('\n')) {
+            const qsizetype from = tail.lastIndexOf('\n', tail.size() - 2) + 1;
+            const QList<QByteArray> done = tail.mid(from, tail.size() - from - 1).split(' ');
+            if (from > 0 && done.size() == 4 && done[0] == "#done")
+                return {done[1].toULongLong() + 1, done[3].toLongLong()};
+        }
     }
-    Parsed parsed = ParseFile(log);
+    const QByteArray bytes = ReadLog(log);
+    if (bytes.isEmpty())
+        return {};
+    Parsed parsed = Parse(bytes);
+    if (NeedsSettingAside(parsed))
+        return SetAside(paths, group, folder, bytes, parsed);
     qint64 keep = parsed.validEnd;
     if (!parsed.entries.empty() && !parsed.entries.back().done) {
         Stored& last = parsed.entries.back();
@@ -94,6 +184,9 @@ State RepairFolder(const DataPaths& paths, const QString& group, const QString& 
                                                QByteArray::number(last.total) + '\n');
             return {last.entry.seq + 1, last.total};
         }
+        // Only a change proven never made is taken back; anything else is not ours to guess.
+        if (!ProvenNotMade(paths, last.entry))
+            return SetAside(paths, group, folder, bytes, parsed);
         // The change never replaced its file: what it did to photos goes back, and so does
         // the entry.
         try {
@@ -144,6 +237,11 @@ void Compact(const DataPaths& paths, const QString& group, const QString& folder
     const QByteArray bytes = file.readAll();
     file.close();
     const Parsed parsed = Parse(bytes);
+    // A trim never drops what it cannot read the date of: such a log is set aside instead.
+    if (NeedsSettingAside(parsed)) {
+        SetAside(paths, group, folder, bytes, parsed);
+        return;
+    }
     if (parsed.entries.empty() || !parsed.entries.back().done)
         return;
     size_t from = parsed.entries.size() - 1;
@@ -157,20 +255,10 @@ void Compact(const DataPaths& paths, const QString& group, const QString& folder
     }
     if (from == 0 && total <= limit)
         return;
-    QByteArray out;
-    qint64 running = 0;
-    for (size_t i = from; i < parsed.entries.size(); ++i) {
-        const Stored& s = parsed.entries[i];
-        const qint64 start = out.size();
-        QByteArray body = bytes.mid(s.start, s.endLine - s.start);
-        // The first line stays; only the numbers of "#end" and "#done" change with the place.
-        running += s.entry.weight;
-        const QByteArray numbers = QByteArray::number(s.entry.seq) + ' ' +
-                                   QByteArray::number(start) + ' ' + QByteArray::number(running);
-        out += body + "#end " + numbers + '\n';
-        if (s.done)
-            out += "#done " + numbers + '\n';
-    }
+    std::vector<const Stored*> staying;
+    for (size_t i = from; i < parsed.entries.size(); ++i)
+        staying.push_back(&parsed.entries[i]);
+    const QByteArray out = Rewritten(bytes, staying);
     FileSystem::Write(log, out);
     const quint64 firstKept = parsed.entries[from].entry.seq;
     RemoveKept(folder, [firstKept](quint64 seq) { return seq < firstKept; });
@@ -202,6 +290,29 @@ void PutPhotos(const DataPaths& paths, const QString& group, const std::vector<P
     }
 }
 
+bool Held::IsAt(const QString& path) const
+{
+    if (!known)
+        return false;
+    const std::optional<FileSystem::FileId> id = FileSystem::IdOfPath(path);
+    if (!content || !id)
+        return !content && !id;
+    if (id->size != content->size)
+        return false;
+    try {
+        return FileSystem::ContentOfPath(path) == content;
+    } catch (const RolvikError&) {
+        return false;
+    }
+}
+
+void RepairForUndo(const DataPaths& paths, const QString& group)
+{
+    const QString folder = GroupFolder(paths, group);
+    if (QFileInfo::exists(folder + QLatin1Char('/') + kLog))
+        RepairFolder(paths, group, folder, true);
+}
+
 Limits CurrentLimits()
 {
     const std::lock_guard lock(limitsMutex);
@@ -223,7 +334,7 @@ QString GroupFolder(const DataPaths& paths, const QString& group)
 {
     if (!DataPaths::IsValidGroupName(group))
         FileNames::ThrowCannotCreate(Folder(paths) + QLatin1Char('/') + group);
-    return FileNames::Resolve(Folder(paths), group);
+    return paths.FolderOfGroup(Folder(paths), group);
 }
 
 QString LogFile(const DataPaths& paths, const QString& group)
@@ -304,6 +415,9 @@ void Change::KeepSections(const IniFile::Batch& batch)
         entry_.sections.push_back(
             {std::move(r.name), std::move(r.text), std::move(r.follows), r.inPlace});
     entry_.created = !QFileInfo::exists(batch.FileName());
+    entry_.before.known = true;
+    if (!entry_.created)
+        entry_.before.content = batch.BaseContent();
 }
 
 QString Change::KeptName(const QString& suffix)
@@ -366,6 +480,13 @@ void Change::Write(const QString& path, const std::optional<FileSystem::FileId>&
     const QString app = paths_.AppDir();
     entry_.afterPath = path.startsWith(app) ? path.mid(app.size()) : path;
     entry_.after = after;
+    // The file is still as it was: what it holds now is what the change replaces.
+    if (!entry_.before.known)
+        Guarded([&] { entry_.before = {true, FileSystem::ContentOfPath(path)}; });
+    if (!after)
+        entry_.afterContent = {true, std::nullopt};
+    else if (after->content)
+        entry_.afterContent = {true, after->content};
     MakeFolder();
     if (!keptFiles_.isEmpty())
         FileSystem::SyncFolder(folder_);
@@ -410,14 +531,19 @@ void Change::MovedTo(const QString& group)
     folder_ = GroupFolder(paths_, group);
 }
 
-std::vector<Entry> Read(const DataPaths& paths, const QString& group)
+std::vector<Entry> Read(const DataPaths& paths, const QString& group, int* damaged)
 {
-    Parsed parsed = ParseFile(LogFile(paths, group));
+    const Parsed parsed = ParseFile(LogFile(paths, group));
+    std::vector<const Stored*> made = MadeEntries(parsed);
+    if (!parsed.entries.empty() && !parsed.entries.back().done &&
+        Made(paths, parsed.entries.back().entry))
+        made.push_back(&parsed.entries.back());
+    if (damaged)
+        *damaged = parsed.damaged;
     std::vector<Entry> out;
-    out.reserve(parsed.entries.size());
-    for (Stored& s : parsed.entries)
-        if (s.done || Made(paths, s.entry))
-            out.push_back(std::move(s.entry));
+    out.reserve(made.size());
+    for (const Stored* s : made)
+        out.push_back(s->entry);
     return out;
 }
 

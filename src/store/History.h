@@ -53,6 +53,15 @@ struct PhotoWas {
     QString kept; // file in the group's history folder; empty: the record had no photo
 };
 
+// What a file held, as an entry names it: by content, so that a copy of the data folder (new
+// inodes, new times) still tells whether a change was made. Entries of older logs do not say.
+struct Held {
+    bool known = false;
+    std::optional<FileSystem::Content> content; // none: there was no file
+    // Whether the file at `path` holds exactly that now (reads it only when its size agrees).
+    bool IsAt(const QString& path) const;
+};
+
 struct Entry {
     quint64 seq = 0;
     QDateTime time; // UTC
@@ -70,6 +79,7 @@ struct Entry {
     // Where the change leaves a file and the identity it has after it (none: removed).
     QString afterPath; // relative to AppDir, or absolute for a file outside it
     std::optional<FileSystem::FileId> after;
+    Held before, afterContent; // the file at afterPath before and after the change
     qint64 weight = 0; // bytes of the entry and of the files it keeps
 };
 
@@ -123,15 +133,19 @@ class Change
 };
 
 // The group's changes that were made, oldest first (an entry whose change a crash cut short
-// is left out).
-std::vector<Entry> Read(const DataPaths& paths, const QString& group);
+// is left out). Each entry stands on its own: one that cannot be read is skipped, and counted
+// in `damaged` when given.
+std::vector<Entry> Read(const DataPaths& paths, const QString& group, int* damaged = nullptr);
 
 // The groups with a history, as their folders are named, sorted.
 QStringList GroupsWithHistory(const DataPaths& paths);
 
 // Takes out what writers that died left in every group's history (an entry of a change never
 // made, putting back the photos it names, or half an entry) and their temporary files: at
-// start, while no other instance writes.
+// start, while no other instance writes. Only a change proven not made (the file it names
+// holds what it held before, by content) is taken back, and only the last one; a log that
+// cannot be read whole is set aside (its readable entries stay in use, the whole log goes into
+// a "damaged-<time>" folder beside them, and a warning says so), never acted on.
 void RepairAll(const DataPaths& paths);
 
 // --- taking changes back ---------------------------------------------------------------------

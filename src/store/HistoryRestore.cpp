@@ -253,6 +253,24 @@ Outcome UndoOne(const DataPaths& paths, const QString& group, const Entry& e)
     return {text.isEmpty() ? QStringLiteral("Undid ") + Quoted(e.what) : text, group};
 }
 
+// The group's history read under the lock of MyID/, which stays held while a change is chosen
+// and taken back, so that no other instance's save lands in between unseen. What a dead writer
+// left is repaired first, and a damaged log set aside.
+struct Locked {
+    Locked(const DataPaths& paths, const QString& group) : lock(LockFor(paths))
+    {
+        RepairForUndo(paths, group);
+        entries = Read(paths, group);
+    }
+    static FileSystem::FolderLock LockFor(const DataPaths& paths)
+    {
+        Groups::CheckMyID(paths);
+        return FileSystem::FolderLock(paths.MyIdFolder());
+    }
+    FileSystem::FolderLock lock;
+    std::vector<Entry> entries;
+};
+
 } // namespace
 
 bool IsGroupChange(const Entry& e)
@@ -278,20 +296,21 @@ const Entry* NextToUndo(const std::vector<Entry>& entries)
 
 Outcome Undo(const DataPaths& paths, const QString& group)
 {
-    const std::vector<Entry> entries = Read(paths, group);
-    const Entry* next = NextToUndo(entries);
+    const Locked locked(paths, group);
+    const Entry* next = NextToUndo(locked.entries);
     return next ? UndoOne(paths, group, *next) : Outcome{QString(), group};
 }
 
 Outcome UndoEntry(const DataPaths& paths, const QString& group, quint64 seq)
 {
-    const std::vector<Entry> entries = Read(paths, group);
-    return UndoOne(paths, group, Find(entries, seq));
+    const Locked locked(paths, group);
+    return UndoOne(paths, group, Find(locked.entries, seq));
 }
 
 Outcome RestoreGroup(const DataPaths& paths, const QString& group, quint64 seq)
 {
-    const std::vector<Entry> entries = Read(paths, group);
+    const Locked locked(paths, group);
+    const std::vector<Entry>& entries = locked.entries;
     const Entry& target = Find(entries, seq);
     const QString what =
         QStringLiteral("Restored the group as it was before ") + Quoted(target.what);
@@ -322,7 +341,8 @@ Outcome RestoreGroup(const DataPaths& paths, const QString& group, quint64 seq)
 Outcome RestoreRecord(const DataPaths& paths, const QString& group, quint64 seq,
                       const QString& record)
 {
-    const std::vector<Entry> entries = Read(paths, group);
+    const Locked locked(paths, group);
+    const std::vector<Entry>& entries = locked.entries;
     const Entry& target = Find(entries, seq);
     std::vector<const Entry*> run;
     for (auto it = entries.rbegin(); it != entries.rend() && it->seq >= seq; ++it) {

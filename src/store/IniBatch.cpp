@@ -532,3 +532,11 @@ quint64 IniFile::Batch::Generation() const
 {
     return base_->generation;
 }
+
+FileSystem::Content IniFile::Batch::BaseContent() const
+{
+    if (base_->utf16)
+        if (const std::optional<FileSystem::Content> content = FileSystem::ContentOfPath(path_))
+            return *content;
+    return FileSystem::ContentOf(base_->bytes.constData(), base_->bytes.size());
+}

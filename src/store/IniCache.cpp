@@ -48,11 +48,14 @@ std::shared_ptr<const IniData> Read(const QString& path, bool remember)
         if (it != cache.entries.end()) {
             if (it->id == file->Id()) {
                 it->lastUse = ++cache.clock;
+                if (!remember)
+                    it->data->shared = true;
                 return it->data;
             }
             // The file changed. When nobody else holds the old parse, its memory takes the new
-            // bytes: memory already in use costs no page faults.
-            if (IniData* old = SoleHolder(it->data)) {
+            // bytes: memory already in use costs no page faults. Not for a reader of another
+            // thread: the last holder's reads may not be ordered before its writes.
+            if (IniData* old = remember ? SoleHolder(it->data) : nullptr) {
                 buffer = std::move(old->bytes);
                 sections = std::move(old->sections);
             }

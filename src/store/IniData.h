@@ -36,6 +36,10 @@ struct IniData {
     bool utf16 = false; // the file on disk is UTF-16 LE with its byte-order mark
     // Tells parses apart: each parse, and each rewrite's result, gets a number of its own.
     quint64 generation = 0;
+    // Handed to a reader that may run on another thread (the search): such a parse is never
+    // edited in place or reused, since that thread's reads are not ordered before our writes
+    // by anything a holder count can tell. Set and read under the cache's mutex.
+    mutable std::atomic<bool> shared{false};
 
     // The first section of that folded name, or -1.
     int Find(const QByteArray& folded) const;

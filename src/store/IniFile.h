@@ -157,6 +157,9 @@ class IniFile
         // of reading the file again.
         quint64 Generation() const;
         quint64 BaseGeneration() const { return baseGeneration_; }
+        // What the file the batch stands on holds (its bytes hashed; read again only for a
+        // UTF-16 file, whose parse holds it converted).
+        FileSystem::Content BaseContent() const;
 
       private:
         struct Lines {

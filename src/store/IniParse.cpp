@@ -357,7 +357,7 @@ const std::shared_ptr<const IniData>& EmptyData()
 
 IniData* SoleHolder(const std::shared_ptr<const IniData>& data)
 {
-    if (data.use_count() != 1 || data == EmptyData())
+    if (data.use_count() != 1 || data == EmptyData() || data->shared.load())
         return nullptr;
     return const_cast<IniData*>(data.get());
 }

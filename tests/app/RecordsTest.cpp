@@ -71,6 +71,20 @@ TEST_F(Records, ARecordWithoutNameLeavesTheInputsButTakesTheName)
     EXPECT_EQ(w.M().RN()->text(), QStringLiteral("Ghost"));
 }
 
+// A value longer than a line edit holds by default (an imported note, a pasted text) loads and
+// saves whole.
+TEST_F(Records, AValueOfAnyLengthLoadsAndSavesWhole)
+{
+    const QByteArray hobby(40000, 'h');
+    StartWith("[Ann]\r\nName=Ann\r\nHobby=" + hobby + "\r\n");
+    w.ClickRecord(QStringLiteral("Ann"));
+    EXPECT_EQ(w.Edit("Hobby")->text().size(), hobby.size());
+    Save(QStringLiteral("Ann"));
+    EXPECT_EQ(IniFile(w.dir.Path(QStringLiteral("MyID/Friends.dat")))
+                  .ReadString(QStringLiteral("Ann"), QStringLiteral("Hobby"), {}),
+              QString::fromLatin1(hobby));
+}
+
 TEST_F(Records, SaveAndReloadEveryKey)
 {
     StartWith(QByteArray());

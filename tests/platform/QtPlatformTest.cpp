@@ -57,9 +57,10 @@ TEST(QtDialogs, LongNamesWrapInsteadOfStretchingTheBoxPastTheScreen)
     for (const QString& run :
          QString(wrappable).split(QRegularExpression(QStringLiteral("[ \\x{200B}]"))))
         EXPECT_LE(run.size(), 41) << run.size();
-    EXPECT_FALSE(
-        wrappable.contains(QRegularExpression(QStringLiteral("[\\x{D800}-\\x{DBFF}]\\x{200B}"))))
-        << "never between the halves of one character";
+    // Never between the halves of one character (a pattern cannot name half of one).
+    for (qsizetype i = 0; i < wrappable.size(); ++i)
+        if (wrappable[i].isHighSurrogate())
+            ASSERT_TRUE(i + 1 < wrappable.size() && wrappable[i + 1].isLowSurrogate()) << i;
     EXPECT_EQ(WrappableText(QStringLiteral("short words stay as they are")),
               QStringLiteral("short words stay as they are"));
 }

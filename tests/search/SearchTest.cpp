@@ -3,6 +3,7 @@
 #include "support/Fixtures.h"
 
 #include "search/BookIndex.h"
+#include "search/SearchService.h"
 #include "store/IniData.h"
 #include "store/IniFile.h"
 
@@ -142,6 +143,31 @@ TEST_F(Book, AnswersForTheFilesAsTheyAreNow)
               QStringList({"Club/Tor Quist", "Friends/Zed Quist"}));
     EXPECT_EQ(Found(index, QStringLiteral("ann lee")), QStringList());
     EXPECT_EQ(Found(index, QStringLiteral("berg")), QStringList());
+}
+
+// The search reads the groups on its own thread while the window saves into them: no parse the
+// search may hold is edited under it (ThreadSanitizer watches this test in the test run), and
+// the search ends with the last save.
+TEST_F(Book, SearchingWhileSavingReadsNoParseBeingEdited)
+{
+    const QString path = dir.Path(QStringLiteral("MyID/Friends.dat"));
+    {
+        Search::Service service{DataPaths(dir.AppDir())};
+        service.Prepare();
+        for (int i = 0; i < 200; ++i) {
+            service.Request(QStringLiteral("zed %1").arg(i));
+            IniFile::Batch batch{IniFile(path)};
+            batch.WriteString(QStringLiteral("Zed"), QStringLiteral("Name"),
+                              QStringLiteral("Zed %1").arg(i));
+            batch.Commit();
+            // The window reads its own save back, from the parse the save kept.
+            ASSERT_EQ(IniFile(path).ReadString(QStringLiteral("Zed"), QStringLiteral("Name"), {}),
+                      QStringLiteral("Zed %1").arg(i));
+        }
+    }
+    BookIndex index{DataPaths(dir.AppDir())};
+    index.Refresh();
+    EXPECT_EQ(Found(index, QStringLiteral("zed 199")), QStringList({"Friends/Zed"}));
 }
 
 TEST_F(Book, AChangedGroupReusesWhatItCanAndIndexesAsAFreshRead)
