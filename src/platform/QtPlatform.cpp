@@ -19,6 +19,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
+
 #include "platform/TitleWidth.h"
 #include "store/Error.h"
 #include "store/SaveFile.h"
@@ -317,8 +319,16 @@ HttpReply QtHttp::Send(const HttpRequest& request)
     const QUrl address(request.url);
     const QString server = address.host().isEmpty() ? request.url : address.host();
     QNetworkRequest out(address);
-    for (const auto& [name, value] : request.headers)
+    for (const auto& [name, value] : request.headers) {
+        // A line break in a value would end the header and start one of someone else's.
+        const auto control = [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; };
+        if (std::any_of(name.cbegin(), name.cend(), control) ||
+            std::any_of(value.cbegin(), value.cend(), control))
+            throw RolvikError(QStringLiteral("Nothing was sent to %1: the header \"%2\" holds a "
+                                             "control character.")
+                                  .arg(server, QString::fromLatin1(name)));
         out.setRawHeader(name, value);
+    }
     // Qt would otherwise send a cached answer's validators or take a cookie's session.
     out.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     out.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);

@@ -33,10 +33,30 @@ bool Made(const DataPaths& paths, const Entry& e)
     return FileSystem::IdOfPath(path) == e.after || e.afterContent.IsAt(path);
 }
 
-// Proof that a change never replaced its file: the file holds what it held before.
-bool ProvenNotMade(const DataPaths& paths, const Entry& e)
+// The file a change of this group can leave: the group file (a rename's new one too), or for a
+// change of one photo alone, that photo.
+bool OwnFile(const DataPaths& paths, const QString& group, const Entry& e)
 {
-    return e.before.IsAt(Absolute(paths, e.afterPath)) && !Made(paths, e);
+    const QString path = Absolute(paths, e.afterPath);
+    const auto same = [&](const QString& a, const QString& b) {
+        return QDir::cleanPath(a) == QDir::cleanPath(b);
+    };
+    try {
+        if (same(path, paths.GroupFile(group)) ||
+            (!e.renamedTo.isEmpty() && same(path, paths.GroupFile(e.renamedTo))))
+            return true;
+        return e.sections.empty() && e.photos.size() == 1 &&
+               same(path, GroupPhotos(paths, group).File(e.photos.front().record));
+    } catch (const RolvikError&) {
+        return false;
+    }
+}
+
+// Proof that a change never replaced its file: the file holds what it held before.
+bool ProvenNotMade(const DataPaths& paths, const QString& group, const Entry& e)
+{
+    return OwnFile(paths, group, e) && e.before.IsAt(Absolute(paths, e.afterPath)) &&
+           !Made(paths, e);
 }
 
 // An entry not marked done that a later one stands on: the later change began from the file
@@ -185,7 +205,7 @@ State RepairFolder(const DataPaths& paths, const QString& group, const QString& 
             return {last.entry.seq + 1, last.total};
         }
         // Only a change proven never made is taken back; anything else is not ours to guess.
-        if (!ProvenNotMade(paths, last.entry))
+        if (!ProvenNotMade(paths, group, last.entry))
             return SetAside(paths, group, folder, bytes, parsed);
         // The change never replaced its file: what it did to photos goes back, and so does
         // the entry.

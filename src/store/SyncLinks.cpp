@@ -1,10 +1,13 @@
 #include "store/SyncLinks.h"
 
+#include "store/Error.h"
 #include "store/FileSystem.h"
 #include "store/IniFile.h"
 
 #include <QDir>
 #include <QFile>
+
+#include <algorithm>
 
 namespace SyncLinks
 {
@@ -36,6 +39,13 @@ bool SameGroup(const QString& a, const QString& b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
+// The state files of links that a hand-edited links.ini names otherwise are never touched.
+void RemoveState(const DataPaths& paths, const QString& id)
+{
+    if (IsLinkId(id))
+        QFile::remove(StateFile(paths, id));
+}
+
 } // namespace
 
 QString Folder(const DataPaths& paths)
@@ -43,8 +53,21 @@ QString Folder(const DataPaths& paths)
     return paths.AppDir() + QStringLiteral("Sync");
 }
 
+bool IsLinkId(const QString& id)
+{
+    if (id.isEmpty() || id.size() > 9)
+        return false;
+    return std::all_of(id.cbegin(), id.cend(),
+                       [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+}
+
 QString StateFile(const DataPaths& paths, const QString& id)
 {
+    // An id names a file: only the names this program gives links ever do.
+    if (!IsLinkId(id))
+        throw RolvikError(QStringLiteral("The sync link \"%1\" in \"%2\" is not one this program "
+                                         "made; it is left alone.")
+                              .arg(id, QDir::toNativeSeparators(LinksFile(paths))));
     return Folder(paths) + QLatin1Char('/') + id + QStringLiteral(".state");
 }
 
@@ -53,6 +76,8 @@ std::vector<Link> All(const DataPaths& paths)
     std::vector<Link> links;
     const IniSnapshot file = IniFile(LinksFile(paths)).Snapshot();
     for (const QString& id : file.ReadSections()) {
+        if (!IsLinkId(id))
+            continue;
         Link link = Read(file, id);
         if (!link.group.isEmpty() && !link.book.isEmpty())
             links.push_back(std::move(link));
@@ -92,7 +117,7 @@ QString Add(const DataPaths& paths, Link link)
                                   link.allowHttp ? QStringLiteral("1") : QStringLiteral("0")}});
     batch.Commit();
     for (const QString& id : stale)
-        QFile::remove(StateFile(paths, id));
+        RemoveState(paths, id);
     return link.id;
 }
 
@@ -110,7 +135,7 @@ void Remove(const DataPaths& paths, const QString& group)
         }
     batch.Commit();
     for (const QString& id : stale)
-        QFile::remove(StateFile(paths, id));
+        RemoveState(paths, id);
 }
 
 void RenameGroup(const DataPaths& paths, const QString& from, const QString& to)

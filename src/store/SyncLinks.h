@@ -26,6 +26,10 @@ struct Link {
 };
 
 QString Folder(const DataPaths& paths);
+// A link's id is a number this program gave it; the state file is named after it, so a
+// links.ini edited to hold any other id (such as "../../victim") is never followed: All skips
+// such a link and StateFile throws RolvikError for it.
+bool IsLinkId(const QString& id);
 QString StateFile(const DataPaths& paths, const QString& id);
 
 std::vector<Link> All(const DataPaths& paths);

@@ -111,6 +111,17 @@ bool StatusOk(const QString& status)
     return status.isEmpty() || status.contains(QLatin1String(" 200"));
 }
 
+// An ETag as the server gave it, or none when it holds a control character: it goes back in an
+// If-Match header, where a line break would start a header of the server's choosing.
+QByteArray Etag(const QString& text)
+{
+    const QByteArray etag = text.trimmed().toUtf8();
+    for (const char c : etag)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            return {};
+    return etag;
+}
+
 QByteArray Escaped(const QString& text)
 {
     return text.toHtmlEscaped().toUtf8();
@@ -341,7 +352,7 @@ std::optional<Client::Changes> Client::ChangesSince(const QString& book, const Q
         } else {
             for (const Node* propstat : response->All(QStringLiteral("propstat")))
                 if (StatusOk(propstat->Text({"status"})))
-                    member.etag = propstat->Text({"prop", "getetag"}).trimmed().toUtf8();
+                    member.etag = Etag(propstat->Text({"prop", "getetag"}));
             if (member.etag.isEmpty())
                 continue;
         }
@@ -367,7 +378,7 @@ QList<Member> Client::List(const QString& book)
             if (!StatusOk(propstat->Text({"status"})))
                 continue;
             if (const Node* prop = propstat->Child(QStringLiteral("prop"))) {
-                member.etag = member.etag.isEmpty() ? prop->Text({"getetag"}).trimmed().toUtf8()
+                member.etag = member.etag.isEmpty() ? Etag(prop->Text({"getetag"}))
                                                     : member.etag;
                 if (const Node* type = prop->Child(QStringLiteral("resourcetype")))
                     collection = collection || type->Child(QStringLiteral("collection"));
@@ -400,7 +411,7 @@ QList<Card> Client::Fetch(const QString& book, const QStringList& urls,
                     continue;
                 if (const Node* prop = propstat->Child(QStringLiteral("prop"))) {
                     if (const Node* etag = prop->Child(QStringLiteral("getetag")))
-                        card.etag = etag->text.trimmed().toUtf8();
+                        card.etag = Etag(etag->text);
                     if (const Node* data = prop->Child(QStringLiteral("address-data"), kCardDav))
                         card.data = data->text.toUtf8();
                 }

@@ -3,13 +3,16 @@
 #include "support/Fixtures.h"
 
 #include "search/BookIndex.h"
-#include "search/SearchService.h"
 #include "store/IniData.h"
 #include "store/IniFile.h"
 
 #include <QRandomGenerator>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <optional>
+#include <thread>
 
 namespace
 {
@@ -145,29 +148,45 @@ TEST_F(Book, AnswersForTheFilesAsTheyAreNow)
     EXPECT_EQ(Found(index, QStringLiteral("berg")), QStringList());
 }
 
-// The search reads the groups on its own thread while the window saves into them: no parse the
-// search may hold is edited under it (ThreadSanitizer watches this test in the test run), and
-// the search ends with the last save.
-TEST_F(Book, SearchingWhileSavingReadsNoParseBeingEdited)
+// The search reads the groups on its own thread (a fresh or shared parse, through Ini::Current)
+// while the window saves into them. Here the search's thread lets go of the parse a save started
+// from in the middle of that save, the moment a holder count alone would take for "nobody else
+// holds it": the save must still not edit that parse in place (ThreadSanitizer watches this test
+// in the test run; the hand-overs below are relaxed on purpose, so that they order nothing).
+TEST_F(Book, ASaveNeverEditsInPlaceAParseTheSearchHeld)
 {
     const QString path = dir.Path(QStringLiteral("MyID/Friends.dat"));
-    {
-        Search::Service service{DataPaths(dir.AppDir())};
-        service.Prepare();
-        for (int i = 0; i < 200; ++i) {
-            service.Request(QStringLiteral("zed %1").arg(i));
-            IniFile::Batch batch{IniFile(path)};
-            batch.WriteString(QStringLiteral("Zed"), QStringLiteral("Name"),
-                              QStringLiteral("Zed %1").arg(i));
-            batch.Commit();
-            // The window reads its own save back, from the parse the save kept.
-            ASSERT_EQ(IniFile(path).ReadString(QStringLiteral("Zed"), QStringLiteral("Name"), {}),
-                      QStringLiteral("Zed %1").arg(i));
-        }
-    }
-    BookIndex index{DataPaths(dir.AppDir())};
-    index.Refresh();
-    EXPECT_EQ(Found(index, QStringLiteral("zed 199")), QStringList({"Friends/Zed"}));
+    std::atomic<int> step{0};
+    const auto waitFor = [&step](int n) {
+        while (step.load(std::memory_order_relaxed) < n)
+            std::this_thread::yield();
+    };
+    const auto go = [&step](int n) { step.store(n, std::memory_order_relaxed); };
+    (void)IniFile(path).ReadSections(); // the window's parse, in the cache
+    IniFile::Batch batch{IniFile(path)};
+    QString seen;
+    std::thread search([&] {
+        std::optional<IniSnapshot> file(Ini::Current(path));
+        for (int i = 0; i < file->SectionCount(); ++i)
+            seen += file->SectionName(i);
+        go(1);
+        waitFor(2);
+        file.reset(); // let go while the save is being written
+        go(3);
+    });
+    waitFor(1);
+    batch.WriteString(QStringLiteral("Zed"), QStringLiteral("Name"), QStringLiteral("Zed"));
+    batch.Commit([&](const FileSystem::FileId&) {
+        go(2);
+        waitFor(3);
+    });
+    search.join();
+    EXPECT_TRUE(seen.contains(QStringLiteral("Ann Lee")));
+    EXPECT_EQ(IniFile(path).ReadString(QStringLiteral("Zed"), QStringLiteral("Name"), {}),
+              QStringLiteral("Zed"));
+    IniFile::DropCache();
+    EXPECT_EQ(IniFile(path).ReadString(QStringLiteral("Zed"), QStringLiteral("Name"), {}),
+              QStringLiteral("Zed"));
 }
 
 TEST_F(Book, AChangedGroupReusesWhatItCanAndIndexesAsAFreshRead)

@@ -660,6 +660,41 @@ TEST(SyncAnswers, AnAnswerThatIsNotXmlOrNotAVCardEmptiesNothing)
     EXPECT_EQ(a.dir.Read(QStringLiteral("MyID/Friends.dat")), before);
 }
 
+// An ETag holding a line break would go back as raw header lines in If-Match (before the
+// password): such a card is not taken from a listing, and the HTTP seam sends no header with a
+// control character at all.
+TEST(SyncAnswers, AnETagWithALineBreakIsNeverSentBack)
+{
+    ScriptedHttp http;
+    const QByteArray listing =
+        "<d:multistatus xmlns:d=\"DAV:\"><d:sync-token>t1</d:sync-token>"
+        "<d:response><d:href>/mia/book/x.vcf</d:href><d:propstat><d:prop><d:getetag>\"1\"\r\n"
+        "X-Evil: yes</d:getetag></d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat>"
+        "</d:response><d:response><d:href>/mia/book/y.vcf</d:href><d:propstat><d:prop>"
+        "<d:getetag>\"2\"</d:getetag></d:prop><d:status>HTTP/1.1 200 OK</d:status>"
+        "</d:propstat></d:response></d:multistatus>";
+    http.replies = {{207, {}, listing}, {207, {}, listing}};
+    CardDav::Client client(http, ScriptedAccount());
+    const QString book = QStringLiteral("https://dav.example.org/mia/book/");
+    for (const QList<CardDav::Member>& members :
+         {client.ChangesSince(book, {})->members, client.List(book)}) {
+        ASSERT_EQ(members.size(), 1);
+        EXPECT_EQ(members[0].url, QStringLiteral("https://dav.example.org/mia/book/y.vcf"));
+    }
+
+    QtHttp real(2000);
+    try {
+        real.Send({"PUT",
+                   QStringLiteral("http://127.0.0.1:9/x.vcf"),
+                   {{"If-Match", "\"1\"\r\nX-Evil: yes"}},
+                   "BEGIN:VCARD"});
+        FAIL() << "sent";
+    } catch (const RolvikError& e) {
+        EXPECT_TRUE(e.message().contains(QLatin1String("control character")))
+            << e.message().toStdString();
+    }
+}
+
 } // namespace
 
 namespace
