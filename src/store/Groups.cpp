@@ -75,8 +75,12 @@ void RemoveGroupFile(const DataPaths& paths, const QString& group) noexcept
 
 void RenameGroup(const DataPaths& paths, const QString& from, const QString& to, quint64 undoes)
 {
-    if (!DataPaths::IsValidGroupName(from) || !DataPaths::IsValidGroupName(to))
+    if (!DataPaths::IsValidGroupName(from))
         return;
+    // A name no file can have is refused in words, as adding such a group is.
+    if (!DataPaths::IsValidGroupName(to))
+        FileNames::ThrowCannotCreate(paths.MyIdFolder() + QLatin1Char('/') + to +
+                                     QStringLiteral(".dat"));
     // No other writer may replace the group file while it moves.
     const FileSystem::FolderLock lock(paths.MyIdFolder());
     const QString fromFile = paths.GroupFile(from);

@@ -193,13 +193,29 @@ GroupChange Save(const DataPaths& paths, const SaveRequest& request)
         DeletePhotos(photos, stale);
     if (history)
         history->Done();
-    if (photoFailed)
-        std::rethrow_exception(photoFailed);
+    // The record is saved either way; the error says so, so that nobody saves it again.
+    const auto savedWithout = [&](const QString& why) {
+        return RolvikError(QStringLiteral("%1 The record \"%2\" was saved in the group \"%3\", "
+                                          "without its photo.")
+                               .arg(why, request.recordName, request.group));
+    };
+    if (photoFailed) {
+        try {
+            std::rethrow_exception(photoFailed);
+        } catch (const RolvikError& e) {
+            throw savedWithout(e.message());
+        }
+    }
     if (!withPhoto)
         photos.Make();
-    if (!request.photo.isEmpty() && !withPhoto) // a name no file can have
-        FileNames::ThrowCannotCreate(photos.Folder() + QLatin1Char('/') + request.recordName +
-                                     QStringLiteral(".jpg"));
+    if (!request.photo.isEmpty() && !withPhoto) { // a name no file can have
+        try {
+            FileNames::ThrowCannotCreate(photos.Folder() + QLatin1Char('/') + request.recordName +
+                                         QStringLiteral(".jpg"));
+        } catch (const RolvikError& e) {
+            throw savedWithout(e.message());
+        }
+    }
     return result;
 }
 

@@ -361,6 +361,19 @@ Report Run(const DataPaths& paths, const SyncLinks::Link& link, CardDav::Client&
                 report.conflicts << QStringLiteral("%1 was removed here but changed on the "
                                                    "server: it is back.")
                                         .arg(name);
+            } else if (Unchanged(*local, k) && !a.photo.isEmpty() &&
+                       !FileNames::IsValid(local->record + QStringLiteral(".jpg"))) {
+                // A photo needs a name a file can have ("AC/DC" cannot): the contact takes
+                // one, as an import gives it, instead of stopping every sync from here on.
+                const QString name = Interchange::FreeRecordName(taken, local->record, true);
+                erase << local->record;
+                writeFrom(name, a, nullptr, true);
+                report.notes << QStringLiteral("%1 is now called \"%2\": its photo needs a name "
+                                               "a file can have.")
+                                    .arg(local->record, name);
+                k.record = name;
+                k.etag = a.card.etag;
+                report.received << name;
             } else if (Unchanged(*local, k)) {
                 writeFrom(local->record, a, local, true);
                 k.etag = a.card.etag;

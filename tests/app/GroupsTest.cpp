@@ -159,7 +159,10 @@ TEST_F(Groups, RenameCancelledOrInvalidRenamesNothingAndKeepsTheGroup)
         EXPECT_EQ(w.Group(), QStringLiteral("Friends"));
         EXPECT_EQ(w.Records(), QStringList{QStringLiteral("Ann")});
     }
-    EXPECT_TRUE(w.fake.dialogs.Errors().isEmpty());
+    // A cancel or a blank answer is no rename; a name no file can have is refused in words.
+    ASSERT_EQ(w.fake.dialogs.Errors().size(), 2);
+    for (const QString& error : w.fake.dialogs.Errors())
+        EXPECT_TRUE(error.startsWith(QStringLiteral("Cannot create file"))) << error.toStdString();
 }
 
 TEST_F(Groups, RenameOntoAnotherGroupOrItsPhotoFolderIsRefused)

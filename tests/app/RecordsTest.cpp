@@ -377,6 +377,10 @@ TEST_F(Records, ANameThatCannotBeAFileNameSavesTheRecordButNotThePhoto)
     EXPECT_TRUE(File().startsWith("[../../escape]\r\n"));
     ASSERT_EQ(w.fake.dialogs.Errors().size(), 1);
     EXPECT_TRUE(w.fake.dialogs.Errors()[0].startsWith(QStringLiteral("Cannot create file")));
+    EXPECT_TRUE(w.fake.dialogs.Errors()[0].endsWith(
+        QStringLiteral("The record \"../../escape\" was saved in the group \"Friends\", without "
+                       "its photo.")))
+        << w.fake.dialogs.Errors()[0].toStdString();
     EXPECT_EQ(w.dir.Tree(),
               QStringList({QStringLiteral("MyID/"), QStringLiteral("MyID/Friends.dat"),
                            QStringLiteral("Photos/"), QStringLiteral("Photos/Friends/"),

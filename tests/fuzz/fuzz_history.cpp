@@ -81,19 +81,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static char* argv[] = {name, nullptr};
     static QCoreApplication app(argc, argv);
 
-    QTemporaryDir dir(QFile::exists(QStringLiteral("/dev/shm"))
-                          ? QStringLiteral("/dev/shm/rolvik-fuzz-XXXXXX")
-                          : QDir::tempPath() + QStringLiteral("/rolvik-fuzz-XXXXXX"));
+    static QTemporaryDir dir(QFile::exists(QStringLiteral("/dev/shm"))
+                                 ? QStringLiteral("/dev/shm/rolvik-fuzz-XXXXXX")
+                                 : QDir::tempPath() + QStringLiteral("/rolvik-fuzz-XXXXXX"));
     const QString root = dir.path();
+    for (const char* folder : {"/MyID", "/Photos", "/History"})
+        QDir(root + QLatin1String(folder)).removeRecursively();
     const DataPaths paths(root + QLatin1Char('/'));
     Put(root + QStringLiteral("/MyID/G.dat"), "[Ann]\r\nName=Ann\r\n[Bo]\r\nName=Bo\r\n");
-    Put(root + QStringLiteral("/Photos/G/Ann.jpg"), "the photo Ann has now");
-    Put(root + QStringLiteral("/Photos/G/Bo.jpg"), "the photo Bo has now");
+    // Photos start as JPEG files do; their content does not matter here.
+    Put(root + QStringLiteral("/Photos/G/Ann.jpg"), "\xFF\xD8\xFF the photo Ann has now");
+    Put(root + QStringLiteral("/Photos/G/Bo.jpg"), "\xFF\xD8\xFF the photo Bo has now");
     const QString history = root + QStringLiteral("/History/G");
     for (int seq = 1; seq <= 4; ++seq) {
         for (int k = 1; k <= 2; ++k)
             Put(history + QStringLiteral("/%1-%2.jpg").arg(seq).arg(k),
-                "an old photo " + QByteArray::number(seq * 10 + k));
+                "\xFF\xD8\xFF an old photo " + QByteArray::number(seq * 10 + k));
         Put(history + QStringLiteral("/%1.dat").arg(seq), "[Old]\r\nName=Old\r\n");
     }
     Put(history + QStringLiteral("/changes.log"),

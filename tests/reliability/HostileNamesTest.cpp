@@ -63,6 +63,9 @@ TEST(HostileNames, GroupsAreRefusedWithAClearErrorAndStayInside)
 
         w.fake.dialogs.inputs = {h.name};
         w.Click("ctRename");
+        ASSERT_EQ(w.fake.dialogs.Errors().size(), 2) << h.label << ": a rename refused in silence";
+        EXPECT_TRUE(w.fake.dialogs.Errors()[1].startsWith(QStringLiteral("Cannot create file")))
+            << h.label;
         EXPECT_EQ(w.dir.Tree(), before) << h.label << ": renamed";
         EXPECT_EQ(w.Group(), QStringLiteral("Friends")) << h.label;
         EXPECT_TRUE(Outside(w.dir).isEmpty()) << h.label;

@@ -660,6 +660,59 @@ TEST(SyncAnswers, AnAnswerThatIsNotXmlOrNotAVCardEmptiesNothing)
     EXPECT_EQ(a.dir.Read(QStringLiteral("MyID/Friends.dat")), before);
 }
 
+// Scripted answers of a sync: the sync-collection listing of one card, then its fetch.
+std::vector<HttpReply> OneCardChanged(const char* etag, const QByteArray& card)
+{
+    const QByteArray tag = "<d:getetag>\"" + QByteArray(etag) + "\"</d:getetag>";
+    return {{207,
+             {},
+             "<d:multistatus xmlns:d=\"DAV:\"><d:sync-token>t" + QByteArray(etag) +
+                 "</d:sync-token><d:response><d:href>/mia/book/x.vcf</d:href><d:propstat><d:prop>" +
+                 tag + "</d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>"
+                       "</d:multistatus>"},
+            {207,
+             {},
+             "<d:multistatus xmlns:d=\"DAV:\" xmlns:c=\"urn:ietf:params:xml:ns:carddav\">"
+             "<d:response><d:href>/mia/book/x.vcf</d:href><d:propstat><d:prop>" +
+                 tag + "<c:address-data>" + QString::fromUtf8(card).toHtmlEscaped().toUtf8() +
+                 "</c:address-data></d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat>"
+                 "</d:response></d:multistatus>"}};
+}
+
+// A contact whose name cannot be a file's ("AC/DC") gets a photo from the server: it takes a name
+// a photo can have, as an import gives it, and the sync goes on instead of failing for good.
+TEST(SyncAnswers, AContactWhoseNameCannotBeAFileTakesAPhotoUnderANameThatCan)
+{
+    Folder a;
+    Groups::CreateGroupFile(a.paths, kGroup);
+    a.link = ScriptedLink();
+    const QByteArray card = "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:u-1\r\nFN:AC/DC\r\nN:;AC/DC;;;\r\n";
+    ScriptedHttp http;
+    http.replies = OneCardChanged("1", card + "END:VCARD\r\n");
+    CardDav::Client client(http, ScriptedAccount());
+    Sync::Run(a.paths, a.link, client);
+    ASSERT_TRUE(IniFile(a.paths.GroupFile(kGroup)).SectionExists(QStringLiteral("AC/DC")));
+
+    const QByteArray photo = MakeJpeg(8, 8);
+    http.replies = OneCardChanged(
+        "2", card + "PHOTO;ENCODING=b;TYPE=JPEG:" + photo.toBase64() + "\r\nEND:VCARD\r\n");
+    const Sync::Report report = Sync::Run(a.paths, a.link, client);
+    const IniFile group(a.paths.GroupFile(kGroup));
+    EXPECT_EQ(group.ReadSections(), QStringList{QStringLiteral("AC_DC")});
+    EXPECT_EQ(group.ReadString(QStringLiteral("AC_DC"), QStringLiteral("Name"), {}),
+              QStringLiteral("AC/DC"));
+    EXPECT_EQ(a.dir.Read(QStringLiteral("Photos/Friends/AC_DC.jpg")), photo);
+    EXPECT_EQ(report.notes.size(), 1);
+    // The next sync knows the contact under its new name: nothing to send, nothing twice.
+    http.replies = {{207,
+                     {},
+                     "<d:multistatus xmlns:d=\"DAV:\"><d:sync-token>t3</d:sync-token>"
+                     "</d:multistatus>"}};
+    const Sync::Report next = Sync::Run(a.paths, a.link, client);
+    EXPECT_TRUE(next.sent.isEmpty());
+    EXPECT_EQ(group.ReadSections(), QStringList{QStringLiteral("AC_DC")});
+}
+
 // An ETag holding a line break would go back as raw header lines in If-Match (before the
 // password): such a card is not taken from a listing, and the HTTP seam sends no header with a
 // control character at all.
