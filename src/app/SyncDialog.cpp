@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace
@@ -137,6 +138,21 @@ QString SyncDialog::SecretKey() const
     return QStringLiteral("carddav:%1@%2").arg(user_->text().trimmed(), server_->text().trimmed());
 }
 
+void SyncDialog::TakeCredentialsFromAddress()
+{
+    const QString typed = server_->text().trimmed();
+    QUrl url(typed.contains(QLatin1String("://")) ? typed : QStringLiteral("https://") + typed);
+    if (!url.isValid() || (url.userName().isEmpty() && url.password().isEmpty()))
+        return;
+    if (user_->text().trimmed().isEmpty())
+        user_->setText(url.userName());
+    if (!url.password().isEmpty())
+        password_->setText(url.password());
+    url.setUserInfo(QString());
+    server_->setText(typed.contains(QLatin1String("://")) ? url.toString()
+                                                          : url.toString().mid(8));
+}
+
 QString SyncDialog::Password()
 {
     const QString typed = password_->text();
@@ -167,6 +183,7 @@ void SyncDialog::ShowLink()
 
 void SyncDialog::btnFindClick()
 {
+    TakeCredentialsFromAddress();
     CardDav::Account account = Account();
     account.password = Password();
     CardDav::Client client(*platform_.http, account);
@@ -187,6 +204,7 @@ void SyncDialog::btnFindClick()
 
 void SyncDialog::btnLinkClick()
 {
+    TakeCredentialsFromAddress();
     if (books_->count() == 0)
         throw RolvikError(QStringLiteral("Find the address books on the server first."));
     CardDav::Account account = Account();

@@ -46,6 +46,9 @@ class SyncDialog : public QDialog
     QString SecretKey() const;
     // The password typed, else the one kept; stores a typed one.
     QString Password();
+    // A user name and password typed into the server's address move into their boxes (the
+    // password then goes to the keyring), so that no file ever holds them.
+    void TakeCredentialsFromAddress();
     void ShowLink();
     void Guard(void (SyncDialog::*handler)());
 

@@ -39,6 +39,18 @@ bool SameGroup(const QString& a, const QString& b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
+// An address as it may be kept: without a user name or password typed into it.
+QString WithoutUserInfo(const QString& address)
+{
+    const qsizetype scheme = address.indexOf(QLatin1String("://"));
+    const qsizetype from = scheme < 0 ? 0 : scheme + 3;
+    const qsizetype slash = address.indexOf(QLatin1Char('/'), from);
+    const qsizetype at = address.lastIndexOf(QLatin1Char('@'), slash < 0 ? -1 : slash);
+    if (at < from)
+        return address;
+    return address.left(from) + address.mid(at + 1);
+}
+
 // The state files of links that a hand-edited links.ini names otherwise are never touched.
 void RemoveState(const DataPaths& paths, const QString& id)
 {
@@ -108,6 +120,8 @@ QString Add(const DataPaths& paths, Link link)
         }
     }
     link.id = QString::number(next);
+    link.server = WithoutUserInfo(link.server);
+    link.book = WithoutUserInfo(link.book);
     batch.WriteSection(link.id, {{QStringLiteral("Group"), link.group},
                                  {QStringLiteral("Server"), link.server},
                                  {QStringLiteral("User"), link.user},

@@ -169,8 +169,7 @@ HttpReply Client::Send(QByteArray method, QString url, const QByteArray& body, i
     for (int hop = 0;; ++hop) {
         const QUrl target(url);
         // The password goes only where the user sent it: the same scheme, host and port.
-        if (target.scheme() != origin.scheme() || target.host() != origin.host() ||
-            target.port() != origin.port())
+        if (!IsOnServer(url))
             throw RolvikError(QStringLiteral("The server %1 sends us on to %2, another server; "
                                              "nothing was sent there. Enter that address if "
                                              "it is the right one.")
@@ -192,6 +191,24 @@ HttpReply Client::Send(QByteArray method, QString url, const QByteArray& body, i
                 QStringLiteral("The server %1 sends us round in circles.").arg(origin.host()));
         url = target.resolved(QUrl(QString::fromUtf8(reply.Header("location")))).toString();
     }
+}
+
+bool Client::IsOnServer(const QString& url) const
+{
+    const QUrl origin(account_.server), target(url);
+    return target.scheme() == origin.scheme() && target.host() == origin.host() &&
+           target.port() == origin.port();
+}
+
+bool Client::OnServer(const QString& url)
+{
+    if (IsOnServer(url))
+        return true;
+    // Nothing is ever sent there (no password leaves for another host), so such a card could
+    // never be written back: it is left out of every listing, and named once.
+    if (!refused_.contains(url))
+        refused_ << url;
+    return false;
 }
 
 HttpReply Client::Multistatus(const QByteArray& method, const QString& url, const QByteArray& body,
@@ -345,7 +362,7 @@ std::optional<Client::Changes> Client::ChangesSince(const QString& book, const Q
         Member member;
         member.url =
             NormalUrl(QUrl(book).resolved(QUrl(response->Text({"href"}).trimmed())).toString());
-        if (member.url == self)
+        if (member.url == self || !OnServer(member.url))
             continue;
         if (response->Text({"status"}).contains(QLatin1String(" 404"))) {
             member.gone = true;
@@ -384,7 +401,7 @@ QList<Member> Client::List(const QString& book)
                     collection = collection || type->Child(QStringLiteral("collection"));
             }
         }
-        if (member.url != self && !collection && !member.etag.isEmpty())
+        if (member.url != self && !collection && !member.etag.isEmpty() && OnServer(member.url))
             members << member;
     }
     return members;
@@ -416,7 +433,7 @@ QList<Card> Client::Fetch(const QString& book, const QStringList& urls,
                         card.data = data->text.toUtf8();
                 }
             }
-            if (!card.data.isEmpty())
+            if (!card.data.isEmpty() && OnServer(card.url))
                 cards << card;
         }
         if (fetched && !fetched(std::min(urls.size(), from + kFetchBatch)))

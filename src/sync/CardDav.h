@@ -78,6 +78,11 @@ class Client
 
     // Requests sent so far (for the report and the benchmark).
     int Requests() const { return requests_; }
+    // Cards the server listed at an address on another server, each once: left out.
+    const QStringList& Refused() const { return refused_; }
+    // Whether the address is on the server the user entered (scheme, host and port), the only
+    // one anything is sent to.
+    bool IsOnServer(const QString& url) const;
 
   private:
     HttpReply Send(QByteArray method, QString url, const QByteArray& body, int depth,
@@ -86,11 +91,13 @@ class Client
                           int depth);
     QString Principal();
     QStringList Homes();
+    bool OnServer(const QString& url);
 
     Http& http_;
     Account account_;
     QByteArray authorization_;
     int requests_ = 0;
+    QStringList refused_;
 };
 
 // The same address however the server and we spelled it (scheme and host case, escapes).

@@ -247,6 +247,13 @@ Report Run(const DataPaths& paths, const SyncLinks::Link& link, CardDav::Client&
     } else {
         members = client.List(link.book);
     }
+    // A card listed on another server is there, but out of reach: never taken for removed.
+    for (const QString& url : client.Refused()) {
+        present.insert(url);
+        report.notes << QStringLiteral("The server lists the card %1 on another server; nothing "
+                                       "is sent there, so it was left out.")
+                            .arg(QUrl(url).toString(QUrl::RemoveUserInfo));
+    }
     for (const CardDav::Member& m : members) {
         if (m.gone) {
             gone.insert(m.url);
@@ -474,7 +481,7 @@ Report Run(const DataPaths& paths, const SyncLinks::Link& link, CardDav::Client&
         Known& k = state.cards[i];
         synced.insert(k.record.toCaseFolded());
         const Local* local = localOf(k.record);
-        if (!local || Unchanged(*local, k))
+        if (!local || Unchanged(*local, k) || !client.IsOnServer(k.url))
             continue;
         const CardDav::Written w = client.Put(k.url, CardOf(*local), k.etag);
         if (w.Ok()) {
@@ -518,7 +525,7 @@ Report Run(const DataPaths& paths, const SyncLinks::Link& link, CardDav::Client&
     dropped.clear();
     for (size_t i = 0; i < state.cards.size() && !report.cancelled; ++i) {
         const Known& k = state.cards[i];
-        if (localOf(k.record))
+        if (localOf(k.record) || !client.IsOnServer(k.url))
             continue;
         const CardDav::Written w = client.Delete(k.url, k.etag);
         if (w.Ok() || w.status == 404) {

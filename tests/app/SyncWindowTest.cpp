@@ -130,6 +130,32 @@ TEST_F(SyncWindow, LinkAndSyncFromTheMenuWithThePasswordInTheKeyringOnly)
     EXPECT_TRUE(w.fake.dialogs.Errors().isEmpty());
 }
 
+// A password typed into the server's address (as browsers once allowed) goes to the keyring
+// like one typed into its box, and no file keeps it.
+TEST_F(SyncWindow, APasswordTypedIntoTheAddressGoesToTheKeyringOnly)
+{
+    w.Start();
+    WithSync([&](SyncDialog& d) {
+        Fill(d, false);
+        QString address = server->Url();
+        address.insert(address.indexOf(QLatin1String("://")) + 3,
+                       RadicaleServer::User() + QLatin1Char(':') + RadicaleServer::Password() +
+                           QLatin1Char('@'));
+        d.findChild<QLineEdit*>(QStringLiteral("txtServer"))->setText(address);
+        d.findChild<QLineEdit*>(QStringLiteral("txtUser"))->clear();
+        Click(d, "btnFind");
+        Click(d, "btnLink");
+        Click(d, "btnSync");
+        ASSERT_TRUE(d.LastReport())
+            << w.fake.dialogs.Errors().join(QLatin1Char('\n')).toStdString();
+    });
+    EXPECT_EQ(w.fake.secrets.stored.values(), QStringList{RadicaleServer::Password()});
+    for (const QString& file : w.dir.Tree())
+        if (!file.endsWith(QLatin1Char('/')))
+            EXPECT_FALSE(w.dir.Read(file).contains(RadicaleServer::Password().toUtf8()))
+                << file.toStdString();
+}
+
 TEST_F(SyncWindow, WithoutAKeyringThePasswordLastsOneRunAndTheWindowSaysSo)
 {
     w.fake.secrets.available = false;

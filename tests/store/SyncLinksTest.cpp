@@ -38,4 +38,26 @@ TEST(SyncLinks, AnIdThatIsAPathIsNeverFollowed)
     EXPECT_EQ(SyncLinks::All(paths).front().id, id);
 }
 
+// No password typed into an address ever reaches the file.
+TEST(SyncLinks, AnAddressIsKeptWithoutTheUserInfoTypedIntoIt)
+{
+    AppFolder dir;
+    const DataPaths paths(dir.AppDir());
+    for (const char* server : {"https://mia:s3cret@dav.example.org/", "mia:s3cret@dav.example.org"}) {
+        SyncLinks::Add(paths, {{},
+                               QStringLiteral("Friends"),
+                               QLatin1String(server),
+                               QStringLiteral("mia"),
+                               QStringLiteral("https://mia:s3cret@dav.example.org/mia/book/"),
+                               {},
+                               false});
+        EXPECT_FALSE(dir.Read(QStringLiteral("Sync/links.ini")).contains("s3cret")) << server;
+        ASSERT_TRUE(SyncLinks::OfGroup(paths, QStringLiteral("Friends")));
+        EXPECT_EQ(SyncLinks::OfGroup(paths, QStringLiteral("Friends"))->book,
+                  QStringLiteral("https://dav.example.org/mia/book/"));
+    }
+    EXPECT_EQ(SyncLinks::OfGroup(paths, QStringLiteral("Friends"))->server,
+              QStringLiteral("dav.example.org"));
+}
+
 } // namespace

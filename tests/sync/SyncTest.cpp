@@ -713,6 +713,39 @@ TEST(SyncAnswers, AContactWhoseNameCannotBeAFileTakesAPhotoUnderANameThatCan)
     EXPECT_EQ(group.ReadSections(), QStringList{QStringLiteral("AC_DC")});
 }
 
+// A listing that names a card on another server: nothing can ever be sent there, so the card is
+// left out (and said once) instead of blocking every sync after an edit.
+TEST(SyncAnswers, ACardListedOnAnotherServerIsLeftOutAndSaidOnce)
+{
+    Folder a;
+    Groups::CreateGroupFile(a.paths, kGroup);
+    a.link = ScriptedLink();
+    ScriptedHttp http;
+    const QByteArray listing =
+        "<d:multistatus xmlns:d=\"DAV:\"><d:sync-token>t1</d:sync-token><d:response>"
+        "<d:href>https://evil.example.com/x.vcf</d:href><d:propstat><d:prop><d:getetag>\"1\""
+        "</d:getetag></d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>"
+        "</d:multistatus>";
+    http.replies = {{207, {}, listing},
+                    {207,
+                     {},
+                     "<d:multistatus xmlns:d=\"DAV:\" xmlns:c=\"urn:ietf:params:xml:ns:carddav\">"
+                     "<d:response><d:href>https://evil.example.com/x.vcf</d:href><d:propstat>"
+                     "<d:prop><d:getetag>\"1\"</d:getetag><c:address-data>BEGIN:VCARD\r\n"
+                     "VERSION:3.0\r\nFN:Eve\r\nN:;Eve;;;\r\nEND:VCARD\r\n</c:address-data>"
+                     "</d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>"
+                     "</d:multistatus>"}};
+    CardDav::Client client(http, ScriptedAccount());
+    const Sync::Report report = Sync::Run(a.paths, a.link, client);
+    ASSERT_EQ(report.notes.size(), 1);
+    EXPECT_TRUE(report.notes[0].contains(QLatin1String("evil.example.com/x.vcf")))
+        << report.notes[0].toStdString();
+    EXPECT_TRUE(IniFile(a.paths.GroupFile(kGroup)).ReadSections().isEmpty());
+    for (const HttpRequest& r : http.sent)
+        EXPECT_TRUE(r.url.startsWith(QLatin1String("https://dav.example.org/")))
+            << r.url.toStdString();
+}
+
 // An ETag holding a line break would go back as raw header lines in If-Match (before the
 // password): such a card is not taken from a listing, and the HTTP seam sends no header with a
 // control character at all.
