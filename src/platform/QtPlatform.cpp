@@ -20,6 +20,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <climits>
 
 #include "platform/TitleWidth.h"
 #include "store/Error.h"
@@ -239,6 +240,65 @@ void QtShell::OpenFolder(const QString& path)
     QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
+namespace
+{
+
+struct Limits {
+    int silenceMs;  // the longest wait for a sign of life
+    int wholeMs;    // the longest a whole request may take, however steadily it trickles
+    qint64 maxBytes;
+    QString tooLarge; // what is said when the answer grows past maxBytes
+};
+
+// Waits for the reply to finish, gathering its body, within the limits, or until `cancelled`
+// (asked five times a second) says so; `stopped` then says why it was stopped (it stays empty
+// when the reply finished by itself, unless a handler of the caller's stopped it).
+void Await(QNetworkReply* reply, QByteArray& body, const Limits& limits,
+           const std::function<bool()>& cancelled, QString& stopped)
+{
+    QEventLoop loop;
+    const auto stop = [&](const QString& why) {
+        stopped = why;
+        reply->abort();
+    };
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
+        body += reply->readAll();
+        if (body.size() > limits.maxBytes)
+            stop(limits.tooLarge);
+    });
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer silence, whole, cancel;
+    silence.setSingleShot(true);
+    whole.setSingleShot(true);
+    // The silence counts from the last sign of life: a large answer that keeps coming is fine,
+    // up to the whole request's limit.
+    QObject::connect(reply, &QNetworkReply::downloadProgress, &silence,
+                     [&] { silence.start(limits.silenceMs); });
+    QObject::connect(reply, &QNetworkReply::uploadProgress, &silence,
+                     [&] { silence.start(limits.silenceMs); });
+    QObject::connect(&silence, &QTimer::timeout, reply, [&] {
+        stop(QStringLiteral("no answer within %1 seconds").arg(limits.silenceMs / 1000.0));
+    });
+    QObject::connect(&whole, &QTimer::timeout, reply, [&] {
+        stop(QStringLiteral("no whole answer within %1 seconds").arg(limits.wholeMs / 1000.0));
+    });
+    if (cancelled) {
+        QObject::connect(&cancel, &QTimer::timeout, reply, [&] {
+            if (cancelled())
+                stop(QStringLiteral("cancelled"));
+        });
+        cancel.start(200);
+    }
+    silence.start(limits.silenceMs);
+    whole.start(limits.wholeMs);
+    // With a way to cancel, the Cancel button must be clickable meanwhile (the window behind it
+    // is blocked by the progress it shows).
+    if (!reply->isFinished())
+        loop.exec(cancelled ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+}
+
+} // namespace
+
 QtNetwork::QtNetwork(int timeoutMs, qint64 maxBytes) : timeoutMs_(timeoutMs), maxBytes_(maxBytes) {}
 
 bool QtNetwork::Connected() const
@@ -264,7 +324,6 @@ void QtNetwork::DownloadToFile(const QString& url, const QString& path)
     QNetworkReply* reply = manager.get(request);
     QByteArray body;
     QString stopped;
-    QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::redirected, reply, [&](const QUrl& to) {
         if (to.scheme().compare(address.scheme(), Qt::CaseInsensitive) == 0)
             emit reply->redirectAllowed();
@@ -272,23 +331,9 @@ void QtNetwork::DownloadToFile(const QString& url, const QString& path)
             stopped =
                 QStringLiteral("the server redirects to another scheme (%1)").arg(to.scheme());
     });
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
-        body += reply->readAll();
-        if (body.size() > maxBytes_) {
-            stopped = QStringLiteral("the answer is larger than %1 bytes").arg(maxBytes_);
-            reply->abort();
-        }
-    });
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, reply, [&] {
-        stopped = QStringLiteral("no answer within %1 seconds").arg(timeoutMs_ / 1000.0);
-        reply->abort();
-    });
-    deadline.start(timeoutMs_);
-    if (!reply->isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    Await(reply, body, {timeoutMs_, 10 * timeoutMs_, maxBytes_,
+                        QStringLiteral("the answer is larger than %1 bytes").arg(maxBytes_)},
+          {}, stopped);
     body += reply->readAll();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QNetworkReply::NetworkError error = reply->error();
@@ -305,8 +350,9 @@ void QtNetwork::DownloadToFile(const QString& url, const QString& path)
     SaveWholeFile(path, body);
 }
 
-QtHttp::QtHttp(int timeoutMs, qint64 maxBytes)
+QtHttp::QtHttp(int timeoutMs, qint64 maxBytes, int wholeMs)
     : timeoutMs_(timeoutMs), maxBytes_(maxBytes),
+      wholeMs_(wholeMs > 0 ? wholeMs : int(std::min<qint64>(qint64(timeoutMs) * 10, INT_MAX))),
       manager_(std::make_unique<QNetworkAccessManager>())
 {
     manager_->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
@@ -341,33 +387,12 @@ HttpReply QtHttp::Send(const HttpRequest& request)
             ? QStringLiteral("its answer is larger than %1 MB").arg(maxBytes_ >> 20)
             : QStringLiteral("its answer is larger than %1 bytes").arg(maxBytes_);
     QStringList certificate;
-    QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::sslErrors, reply, [&](const QList<QSslError>& errors) {
         for (const QSslError& e : errors)
             certificate << e.errorString();
     });
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
-        answer.body += reply->readAll();
-        if (answer.body.size() > maxBytes_) {
-            stopped = tooLarge;
-            reply->abort();
-        }
-    });
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    // The deadline counts from the last sign of life: a large answer that keeps coming is fine.
-    QObject::connect(reply, &QNetworkReply::downloadProgress, &deadline,
-                     [&] { deadline.start(timeoutMs_); });
-    QObject::connect(reply, &QNetworkReply::uploadProgress, &deadline,
-                     [&] { deadline.start(timeoutMs_); });
-    QObject::connect(&deadline, &QTimer::timeout, reply, [&] {
-        stopped = QStringLiteral("no answer within %1 seconds").arg(timeoutMs_ / 1000.0);
-        reply->abort();
-    });
-    deadline.start(timeoutMs_);
-    if (!reply->isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    Await(reply, answer.body, {timeoutMs_, wholeMs_, maxBytes_, tooLarge}, request.cancelled,
+          stopped);
     if (stopped.isEmpty())
         answer.body += reply->readAll();
     answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -383,6 +408,8 @@ HttpReply QtHttp::Send(const HttpRequest& request)
         throw RolvikError(QStringLiteral("The certificate of the server %1 does not verify, so "
                                          "nothing was sent to it: %2")
                               .arg(server, certificate.join(QStringLiteral(" "))));
+    if (stopped == QLatin1String("cancelled"))
+        throw RolvikError(QStringLiteral("The request to %1 was cancelled.").arg(server));
     if (!stopped.isEmpty())
         fail(stopped);
     // An HTTP error status is an answer for the caller to read; only no answer at all fails.

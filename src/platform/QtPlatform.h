@@ -79,13 +79,17 @@ class QtNetwork : public Network
 class QtHttp : public Http
 {
   public:
-    explicit QtHttp(int timeoutMs = 60000, qint64 maxBytes = 256LL * 1024 * 1024);
+    // timeoutMs: the longest silence; wholeMs: the longest a whole request may take, however
+    // steadily it trickles (by default ten silences).
+    explicit QtHttp(int timeoutMs = 60000, qint64 maxBytes = 256LL * 1024 * 1024,
+                    int wholeMs = 0);
     ~QtHttp() override;
     HttpReply Send(const HttpRequest& request) override;
 
   private:
     int timeoutMs_;
     qint64 maxBytes_;
+    int wholeMs_;
     std::unique_ptr<QNetworkAccessManager> manager_;
 };
 

@@ -174,7 +174,7 @@ HttpReply Client::Send(QByteArray method, QString url, const QByteArray& body, i
                                              "nothing was sent there. Enter that address if "
                                              "it is the right one.")
                                   .arg(origin.host(), target.toString(QUrl::RemoveUserInfo)));
-        HttpRequest request{method, url, headers, body};
+        HttpRequest request{method, url, headers, body, cancelled_};
         request.headers.emplace_back("Authorization", authorization_);
         ++requests_;
         HttpReply reply = http_.Send(request);

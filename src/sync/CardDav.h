@@ -76,6 +76,9 @@ class Client
     Written Put(const QString& url, const QByteArray& vcard, const QByteArray& etag);
     Written Delete(const QString& url, const QByteArray& etag);
 
+    // Asked while each request waits for its answer; true stops it (Send throws).
+    void SetCancelled(std::function<bool()> cancelled) { cancelled_ = std::move(cancelled); }
+
     // Requests sent so far (for the report and the benchmark).
     int Requests() const { return requests_; }
     // Cards the server listed at an address on another server, each once: left out.
@@ -98,6 +101,7 @@ class Client
     QByteArray authorization_;
     int requests_ = 0;
     QStringList refused_;
+    std::function<bool()> cancelled_;
 };
 
 // The same address however the server and we spelled it (scheme and host case, escapes).

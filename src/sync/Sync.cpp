@@ -206,10 +206,12 @@ QString Report::Text() const
     return out;
 }
 
-Report Run(const DataPaths& paths, const SyncLinks::Link& link, CardDav::Client& client,
-           const Progress& progress)
+namespace
 {
-    Report report;
+
+Report RunSteps(const DataPaths& paths, const SyncLinks::Link& link, CardDav::Client& client,
+                const Progress& progress, Report& report, int& done, int& total)
+{
     report.group = link.group;
     report.book = link.bookName.isEmpty() ? link.book : link.bookName;
     const QString groupFile = paths.GroupFile(link.group);
@@ -278,8 +280,7 @@ Report Run(const DataPaths& paths, const SyncLinks::Link& link, CardDav::Client&
     for (size_t i = 0; i < state.cards.size(); ++i)
         knownRecord.insert(state.cards[i].record.toCaseFolded(), i);
 
-    int done = 0;
-    const int total = int(changed.size()) + int(group.records.size());
+    total = int(changed.size()) + int(group.records.size());
     const auto step = [&](int n) {
         done += n;
         if (progress && !progress(done, total))
@@ -552,6 +553,33 @@ Report Run(const DataPaths& paths, const SyncLinks::Link& link, CardDav::Client&
     save();
     report.requests = client.Requests() - requestsBefore;
     return report;
+}
+
+} // namespace
+
+Report Run(const DataPaths& paths, const SyncLinks::Link& link, CardDav::Client& client,
+           const Progress& progress)
+{
+    Report report;
+    int done = 0, total = 0;
+    // Cancel acts while a request waits too, not only between requests.
+    struct Asked {
+        CardDav::Client& client;
+        ~Asked() { client.SetCancelled({}); }
+    } asked{client};
+    client.SetCancelled([&] {
+        if (!report.cancelled && progress && !progress(done, total))
+            report.cancelled = true;
+        return report.cancelled;
+    });
+    try {
+        return RunSteps(paths, link, client, progress, report, done, total);
+    } catch (const RolvikError&) {
+        // A request stopped by Cancel: what was done stays done, as after any stop part way.
+        if (report.cancelled)
+            return report;
+        throw;
+    }
 }
 
 } // namespace Sync

@@ -16,10 +16,12 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QMap>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -539,6 +541,51 @@ TEST(SyncHttp, NoAnswerAnEndlessAnswerAndAnUnverifiedCertificateFailClearly)
     EXPECT_EQ(failure(QStringLiteral("http://127.0.0.1:%1/").arg(endless.serverPort())),
               QStringLiteral("The server 127.0.0.1 cannot be reached: its answer is larger "
                              "than 50000 bytes."));
+
+    // A server that drips a byte every 100 ms, for ever: every byte is a sign of life, and the
+    // request still ends once the whole of it has taken too long.
+    QTcpServer dripping;
+    dripping.listen(QHostAddress::LocalHost);
+    QTimer drip;
+    QList<QTcpSocket*> drinking;
+    QObject::connect(&dripping, &QTcpServer::newConnection, [&] {
+        QTcpSocket* socket = dripping.nextPendingConnection();
+        socket->write("HTTP/1.1 207 Multi-Status\r\nContent-Length: 100000\r\n\r\n");
+        drinking << socket;
+    });
+    QObject::connect(&drip, &QTimer::timeout, [&] {
+        for (QTcpSocket* socket : drinking)
+            socket->write("x");
+    });
+    drip.start(100);
+    QtHttp trickled(300, 50000, 1500);
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        trickled.Send({"PROPFIND", QStringLiteral("http://127.0.0.1:%1/").arg(dripping.serverPort()),
+                       {}, {}});
+        ADD_FAILURE() << "a dripping answer never ended";
+    } catch (const RolvikError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("The server 127.0.0.1 cannot be reached: no whole "
+                                              "answer within 1.5 seconds."));
+    }
+    EXPECT_LT(clock.elapsed(), 4000);
+
+    // Cancel acts while a request waits, within a fraction of a second, however patient the
+    // seam is.
+    QtHttp patientOne(60000);
+    clock.restart();
+    try {
+        patientOne.Send({"PROPFIND",
+                         QStringLiteral("http://127.0.0.1:%1/").arg(silent.serverPort()),
+                         {},
+                         {},
+                         [&clock] { return clock.elapsed() > 300; }});
+        ADD_FAILURE() << "not cancelled";
+    } catch (const RolvikError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("The request to 127.0.0.1 was cancelled."));
+    }
+    EXPECT_LT(clock.elapsed(), 1300);
 
     // A TLS server with a certificate of its own making (Python's, with one from openssl).
     if (!QFileInfo::exists(QStringLiteral("/usr/bin/openssl")))
