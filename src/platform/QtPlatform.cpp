@@ -262,6 +262,13 @@ void Await(QNetworkReply* reply, QByteArray& body, const Limits& limits,
         reply->abort();
     };
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
+        // A length said ahead is room taken once, instead of a body copied as it doubles.
+        if (body.isEmpty()) {
+            bool known = false;
+            const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+            if (known && length > 0 && length <= limits.maxBytes)
+                body.reserve(length);
+        }
         body += reply->readAll();
         if (body.size() > limits.maxBytes)
             stop(limits.tooLarge);

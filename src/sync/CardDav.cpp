@@ -53,22 +53,57 @@ struct Node {
     }
 };
 
+// The elements a client reads, by name: only these are kept, so that an answer of millions of
+// elements nobody reads costs no memory. The name kept is one of these strings (shared, no
+// copy per element).
+const QString& KnownName(QStringView name)
+{
+    static const QStringList known = {
+        QStringLiteral("multistatus"),  QStringLiteral("response"),
+        QStringLiteral("href"),         QStringLiteral("status"),
+        QStringLiteral("propstat"),     QStringLiteral("prop"),
+        QStringLiteral("getetag"),      QStringLiteral("resourcetype"),
+        QStringLiteral("collection"),   QStringLiteral("addressbook"),
+        QStringLiteral("address-data"), QStringLiteral("addressbook-home-set"),
+        QStringLiteral("displayname"),  QStringLiteral("sync-token"),
+        QStringLiteral("error"),        QStringLiteral("current-user-principal")};
+    static const QString none;
+    for (const QString& k : known)
+        if (k == name)
+            return k;
+    return none;
+}
+
+// At most this many elements (about 200 MB) are kept from one answer: a listing keeps six a
+// card, so this holds 300,000 cards; a larger book is to be listed in parts.
+constexpr qsizetype kMaxNodes = 2'000'000;
+
 Node ParseXml(const QByteArray& bytes, const QString& url)
 {
     QXmlStreamReader xml(bytes);
     Node root;
     std::vector<Node*> open{&root};
+    qsizetype nodes = 0;
     while (!xml.atEnd()) {
         switch (xml.readNext()) {
-        case QXmlStreamReader::StartElement:
-            if (open.size() > 64)
+        case QXmlStreamReader::StartElement: {
+            const QString& name = KnownName(xml.name());
+            if (name.isEmpty()) {
+                xml.skipCurrentElement();
+                break;
+            }
+            if (open.size() > 64) {
                 xml.raiseError(QStringLiteral("elements nested too deep"));
-            else {
+            } else if (++nodes > kMaxNodes) {
+                xml.raiseError(QStringLiteral("more than %1 elements").arg(kMaxNodes));
+            } else {
+                const QStringView ns = xml.namespaceUri();
                 open.back()->children.push_back(
-                    {xml.namespaceUri().toString(), xml.name().toString(), {}, {}});
+                    {ns == kDav ? kDav : ns == kCardDav ? kCardDav : ns.toString(), name, {}, {}});
                 open.push_back(&open.back()->children.back());
             }
             break;
+        }
         case QXmlStreamReader::EndElement:
             open.pop_back();
             break;

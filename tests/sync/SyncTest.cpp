@@ -793,6 +793,35 @@ TEST(SyncAnswers, ACardListedOnAnotherServerIsLeftOutAndSaidOnce)
             << r.url.toStdString();
 }
 
+// An answer of millions of tiny elements (well under the size cap) is read within a memory
+// bound: elements no client reads are not kept, and more elements than any address book's
+// listing holds are refused in words.
+TEST(SyncAnswers, AnAnswerOfMillionsOfTinyElementsStaysWithinABound)
+{
+    const QString book = QStringLiteral("https://dav.example.org/mia/book/");
+    QByteArray unread = "<d:multistatus xmlns:d=\"DAV:\"><d:response><d:href>/mia/book/a.vcf"
+                        "</d:href><d:propstat><d:prop><d:getetag>\"1\"</d:getetag>";
+    unread += QByteArray("<x/>").repeated(3'000'000);
+    unread += "</d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>"
+              "</d:multistatus>";
+    QByteArray known = "<d:multistatus xmlns:d=\"DAV:\">";
+    known += QByteArray("<d:href/>").repeated(2'100'000);
+    known += "</d:multistatus>";
+    ScriptedHttp http;
+    http.replies = {{207, {}, unread}, {207, {}, known}};
+    CardDav::Client client(http, ScriptedAccount());
+    const QList<CardDav::Member> members = client.List(book);
+    ASSERT_EQ(members.size(), 1);
+    EXPECT_EQ(members[0].etag, QByteArray("\"1\""));
+    try {
+        client.List(book);
+        FAIL() << "two million elements were kept";
+    } catch (const RolvikError& e) {
+        EXPECT_TRUE(e.message().contains(QLatin1String("more than 2000000 elements")))
+            << e.message().toStdString();
+    }
+}
+
 // An ETag holding a line break would go back as raw header lines in If-Match (before the
 // password): such a card is not taken from a listing, and the HTTP seam sends no header with a
 // control character at all.
