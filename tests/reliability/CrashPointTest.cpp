@@ -6,6 +6,8 @@
 
 #include "store/FileSystem.h"
 #include "store/History.h"
+#include "store/SyncLinks.h"
+#include "store/Records.h"
 #include "store/IniFile.h"
 
 #include <QFileInfo>
@@ -209,16 +211,44 @@ TEST(GroupRename, KilledAnywhereTheNextStartShowsTheGroupWithItsPhotosUnderOneNa
     for (const char* call : {"write", "fsync", "rename", "unlink"}) {
         for (int n = 1; n <= 100; ++n) {
             ContactBook book;
+            const DataPaths paths(book.appDir);
+            // The group has a history and a link to an address book: both follow it.
+            Records::Remove(paths, QStringLiteral("Friends"), QStringLiteral("Person 7"));
+            SyncLinks::Add(paths, {{},
+                                   QStringLiteral("Friends"),
+                                   QStringLiteral("https://dav.example.org/"),
+                                   QStringLiteral("mia"),
+                                   QStringLiteral("https://dav.example.org/mia/book/"),
+                                   {},
+                                   false});
             const QByteArray group = TreeOf(book.appDir).value(QStringLiteral("MyID/Friends.dat"));
             const Outcome outcome = KilledAt(call, n, book, QStringLiteral("rename"));
             RunCommand(kCase, {book.appDir, QStringLiteral("start"), book.Report()});
             const GroupState state = StateOf(book.appDir);
             ASSERT_EQ(state.files.size(), 1) << call << " #" << n;
-            EXPECT_TRUE(state.photoWithIt)
-                << call << " #" << n << ": " << qPrintable(state.files[0]);
+            const QString now = state.files[0], other = now == QLatin1String("Friends")
+                                                            ? QStringLiteral("Family")
+                                                            : QStringLiteral("Friends");
+            EXPECT_TRUE(state.photoWithIt) << call << " #" << n << ": " << qPrintable(now);
             EXPECT_FALSE(state.journalLeft) << call << " #" << n;
-            EXPECT_EQ(TreeOf(book.appDir).value(QStringLiteral("MyID/%1.dat").arg(state.files[0])),
-                      group);
+            EXPECT_EQ(TreeOf(book.appDir).value(QStringLiteral("MyID/%1.dat").arg(now)), group);
+            ASSERT_TRUE(SyncLinks::OfGroup(paths, now)) << call << " #" << n << ": the link";
+            EXPECT_FALSE(QFileInfo::exists(book.appDir + QStringLiteral("History/") + other))
+                << call << " #" << n << ": the history stayed behind";
+            // The history is the group's: a rename that happened is the next to undo, and the
+            // removal before it stays undoable.
+            const std::vector<History::Entry> entries = History::Read(paths, now);
+            ASSERT_EQ(entries.size(), now == QLatin1String("Family") ? 2u : 1u)
+                << call << " #" << n;
+            if (now == QLatin1String("Family")) {
+                EXPECT_EQ(History::Undo(paths, now).text,
+                          QStringLiteral("Renamed the group back to Friends"))
+                    << call << " #" << n;
+                EXPECT_TRUE(SyncLinks::OfGroup(paths, QStringLiteral("Friends")));
+            }
+            EXPECT_EQ(History::Undo(paths, QStringLiteral("Friends")).text,
+                      QStringLiteral("Restored Person 7"))
+                << call << " #" << n;
             if (!outcome.killed)
                 break;
             ++killPoints;

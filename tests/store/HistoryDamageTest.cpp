@@ -5,6 +5,7 @@
 #include "support/Fixtures.h"
 
 #include "store/FileSystem.h"
+#include "store/Groups.h"
 #include "store/History.h"
 #include "store/IniFile.h"
 #include "store/Record.h"
@@ -256,6 +257,31 @@ TEST(HistoryDamage, UndoWaitsForASaveOfAnotherWriterAndTakesItBack)
     EXPECT_EQ(undone.text, QStringLiteral("Restored Mia"));
     // The other writer's save is what was taken back; the earlier save stands.
     EXPECT_EQ(Phone(paths, kG, QStringLiteral("Mia")), QStringLiteral("2"));
+}
+
+// A rename onto the name of a removed group: the two histories never mix. Undo takes back the
+// rename, then the save before it, and the removed group stays listed to be brought back.
+TEST(HistoryDamage, ARenameOntoTheNameOfARemovedGroupKeepsTheHistoriesApart)
+{
+    AppFolder dir;
+    const DataPaths paths(dir.AppDir());
+    dir.Write(QStringLiteral("MyID/Old.dat"), "[Zed]\r\nName=Zed\r\n");
+    Groups::RemoveGroupFile(paths, QStringLiteral("Old"));
+    dir.Write(QStringLiteral("MyID/Friends.dat"), "");
+    Save(paths, QStringLiteral("Friends"), QStringLiteral("Mia"), QStringLiteral("1"));
+    Groups::RenameGroup(paths, QStringLiteral("Friends"), QStringLiteral("Old"));
+    ASSERT_TRUE(dir.Exists(QStringLiteral("MyID/Old.dat")));
+
+    EXPECT_EQ(History::Undo(paths, QStringLiteral("Old")).text,
+              QStringLiteral("Renamed the group back to Friends"));
+    EXPECT_EQ(History::Undo(paths, QStringLiteral("Friends")).text, QStringLiteral("Removed Mia"));
+    EXPECT_EQ(dir.Read(QStringLiteral("MyID/Friends.dat")), QByteArray());
+    EXPECT_FALSE(dir.Exists(QStringLiteral("MyID/Old.dat")));
+    const QStringList histories = History::GroupsWithHistory(paths);
+    EXPECT_TRUE(histories.contains(QStringLiteral("Old (removed)"))) << histories.join(',').toStdString();
+    EXPECT_EQ(History::Undo(paths, QStringLiteral("Old (removed)")).text,
+              QStringLiteral("Brought back the group Old (removed)"));
+    EXPECT_EQ(dir.Read(QStringLiteral("MyID/Old (removed).dat")), "[Zed]\r\nName=Zed\r\n");
 }
 
 // "Friends.dat" and "friends.dat" (a folder from a case-sensitive disk) are two groups with two
