@@ -17,7 +17,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -686,6 +688,44 @@ void LinkOrCopy(const QString& from, const QString& to)
     if (!in.open(QIODevice::ReadOnly))
         FailRead(from, QStringLiteral("the file cannot be opened"), 0);
     Write(to, in.readAll());
+}
+
+void CloneOrCopy(const QString& from, const QString& to)
+{
+    const int in = ::open(Encoded(from).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        FailRead(from, QStringLiteral("the file cannot be opened"), errno);
+    const int out = ::open(Encoded(to).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (out < 0) {
+        const int error = errno;
+        ::close(in);
+        Fail(to, QStringLiteral("the file cannot be created"), error);
+    }
+    bool ok = ::ioctl(out, FICLONE, in) == 0;
+    if (!ok) {
+        // No shared blocks on this file system: the bytes are copied (in the kernel).
+        ok = true;
+        for (;;) {
+            const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+            if (n == 0)
+                break;
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                ok = false;
+                break;
+            }
+        }
+    }
+    const int error = errno;
+    ok = ok && FsyncRetry(out) == 0;
+    ::close(in);
+    if (::close(out) != 0)
+        ok = false;
+    if (!ok) {
+        ::unlink(Encoded(to).constData());
+        Fail(to, QStringLiteral("the copy cannot be written"), error);
+    }
 }
 
 void MakeFolder(const QString& path)

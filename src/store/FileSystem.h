@@ -183,6 +183,9 @@ QByteArray ReadTail(const QString& path, qint64 bytes);
 // Gives `to` the content of `from`: a second name for the same file where the file system
 // allows it (free, and a later rename over `from` leaves it alone), else a flushed copy.
 void LinkOrCopy(const QString& from, const QString& to);
+// Gives `to` a copy of `from` of its own, which no later edit of `from` in place reaches: the
+// same blocks where the file system can share them (a clone), else the bytes copied; flushed.
+void CloneOrCopy(const QString& from, const QString& to);
 
 // What went wrong after a change was already made, since the last call; the handler guard shows
 // these once the handler has finished its work.

@@ -231,6 +231,25 @@ State RepairFolder(const DataPaths& paths, const QString& group, const QString& 
     return {next, parsed.entries.empty() ? 0 : parsed.entries.back().total};
 }
 
+QString TrimNote(const QString& folder)
+{
+    return folder + QStringLiteral("/.trim");
+}
+
+// Drops the kept files a trim cut short left behind.
+void FinishTrim(const QString& folder)
+{
+    QFile note(TrimNote(folder));
+    if (!note.open(QIODevice::ReadOnly))
+        return;
+    bool ok = false;
+    const quint64 firstKept = note.readAll().trimmed().toULongLong(&ok);
+    note.close();
+    if (ok)
+        RemoveKept(folder, [firstKept](quint64 seq) { return seq < firstKept; });
+    QFile::remove(note.fileName());
+}
+
 // Drops the oldest entries beyond the limits, down to three quarters of the bytes kept, so that
 // a full history is not rewritten on every change; the newest entry always stays.
 void Compact(const DataPaths& paths, const QString& group, const QString& folder, qint64 total)
@@ -279,9 +298,14 @@ void Compact(const DataPaths& paths, const QString& group, const QString& folder
     for (size_t i = from; i < parsed.entries.size(); ++i)
         staying.push_back(&parsed.entries[i]);
     const QByteArray out = Rewritten(bytes, staying);
-    FileSystem::Write(log, out);
+    // What the trim drops is noted first: a kill between the new log and the last file dropped
+    // leaves the note, and the next start drops the rest.
     const quint64 firstKept = parsed.entries[from].entry.seq;
+    const QString note = TrimNote(folder);
+    FileSystem::Write(note, QByteArray::number(firstKept));
+    FileSystem::Write(log, out);
     RemoveKept(folder, [firstKept](quint64 seq) { return seq < firstKept; });
+    QFile::remove(note);
 }
 
 } // namespace
@@ -380,6 +404,13 @@ Change::Change(const DataPaths& paths, const QString& group, const QString& kind
 {
     const State state = RepairFolder(paths, group, folder_);
     entry_.seq = state.nextSeq;
+    // A writer killed before its entry was written left what it kept under this number.
+    for (int k = 1; QFile::remove(folder_ + QStringLiteral("/%1-%2.jpg").arg(entry_.seq).arg(k)); ++k) {
+    }
+    QFile::remove(folder_ + QStringLiteral("/%1.dat").arg(entry_.seq));
+    if (const QString photos = folder_ + QStringLiteral("/%1.photos").arg(entry_.seq);
+        QFileInfo(photos).isDir())
+        QDir(photos).removeRecursively();
     totalBefore_ = state.total;
     entry_.time = QDateTime::currentDateTimeUtc();
     entry_.kind = kind;
@@ -481,7 +512,9 @@ void Change::KeepGroup(const QString& groupFile, const QString& photoFolder)
         QDir dir(photoFolder);
         for (const QFileInfo& photo : dir.entryInfoList({QStringLiteral("*.jpg")}, QDir::Files)) {
             Guarded([&] {
-                FileSystem::LinkOrCopy(photo.filePath(), to + QLatin1Char('/') + photo.fileName());
+                // The photo folder stays where it is: a second name of each photo would take
+                // any later edit of it in place into the history.
+                FileSystem::CloneOrCopy(photo.filePath(), to + QLatin1Char('/') + photo.fileName());
             });
             entry_.weight += photo.size();
         }
@@ -590,6 +623,7 @@ void RepairAll(const DataPaths& paths)
         try {
             const QString folder = GroupFolder(paths, group);
             FileSystem::RemoveLeftovers(folder);
+            FinishTrim(folder);
             RepairFolder(paths, group, folder);
         } catch (const RolvikError&) {
         }

@@ -326,15 +326,24 @@ Outcome RestoreGroup(const DataPaths& paths, const QString& group, quint64 seq)
             done << text;
         run.clear();
     };
-    for (auto it = entries.rbegin(); it != entries.rend() && it->seq >= seq; ++it) {
-        if (IsGroupChange(*it)) {
-            flush();
-            done << UndoGroupChange(paths, current, *it, kRestore, what);
-        } else {
-            run.push_back(&*it);
+    try {
+        for (auto it = entries.rbegin(); it != entries.rend() && it->seq >= seq; ++it) {
+            if (IsGroupChange(*it)) {
+                flush();
+                done << UndoGroupChange(paths, current, *it, kRestore, what);
+            } else {
+                run.push_back(&*it);
+            }
         }
+        flush();
+    } catch (const RolvikError& e) {
+        // Each step taken stays taken (and can be undone): the message says how far it got.
+        if (done.isEmpty())
+            throw;
+        throw RolvikError(QStringLiteral("%1 The group was restored only part of the way: %2. "
+                                         "Undo takes those steps back.")
+                              .arg(e.message(), done.join(QStringLiteral("; "))));
     }
-    flush();
     return {done.join(QStringLiteral("; ")), current};
 }
 

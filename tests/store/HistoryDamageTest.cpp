@@ -4,6 +4,7 @@
 // groups keep histories of their own.
 #include "support/Fixtures.h"
 
+#include "store/Error.h"
 #include "store/FileSystem.h"
 #include "store/Groups.h"
 #include "store/History.h"
@@ -282,6 +283,74 @@ TEST(HistoryDamage, ARenameOntoTheNameOfARemovedGroupKeepsTheHistoriesApart)
     EXPECT_EQ(History::Undo(paths, QStringLiteral("Old (removed)")).text,
               QStringLiteral("Brought back the group Old (removed)"));
     EXPECT_EQ(dir.Read(QStringLiteral("MyID/Old (removed).dat")), "[Zed]\r\nName=Zed\r\n");
+}
+
+// A removed group's photo folder stays where it was: a program that then edits a photo there in
+// place does not reach the copy the history keeps, and the group comes back as it was.
+TEST(HistoryDamage, ARemovedGroupsPhotosAreCopiesOfTheirOwn)
+{
+    AppFolder dir;
+    const DataPaths paths(dir.AppDir());
+    const QByteArray photo = MakeJpeg(16, 16, {20, 200, 20});
+    dir.Write(QStringLiteral("MyID/G.dat"), "");
+    Save(paths, kG, QStringLiteral("Ann"), QStringLiteral("1"), photo);
+    Groups::RemoveGroupFile(paths, kG);
+    {
+        QFile edited(dir.Path(QStringLiteral("Photos/G/Ann.jpg")));
+        ASSERT_TRUE(edited.open(QIODevice::ReadWrite));
+        edited.seek(100);
+        edited.write(QByteArray(200, 'x'));
+    }
+    EXPECT_EQ(History::Undo(paths, kG).text, QStringLiteral("Brought back the group G"));
+    EXPECT_EQ(dir.Read(QStringLiteral("Photos/G/Ann.jpg")), photo);
+}
+
+// What a killed writer kept for an entry it never wrote, and what a trim cut short left, go at
+// the next change and the next start.
+TEST(HistoryDamage, KeptFilesNoEntryNamesGo)
+{
+    AppFolder dir;
+    const DataPaths paths(dir.AppDir());
+    dir.Write(QStringLiteral("MyID/G.dat"), "");
+    Save(paths, kG, QStringLiteral("Ann"), QStringLiteral("1"), MakeJpeg(8, 8));
+    Save(paths, kG, QStringLiteral("Ann"), QStringLiteral("2"), MakeJpeg(9, 9));
+    const QString folder = History::GroupFolder(paths, kG);
+    ASSERT_TRUE(QFileInfo::exists(folder + QStringLiteral("/2-1.jpg")));
+    // A writer killed after keeping photos for change 3, before writing its entry.
+    for (const char* name : {"3-1.jpg", "3-2.jpg", "3.dat"})
+        dir.Write(QStringLiteral("History/G/") + QLatin1String(name), "\xFF\xD8\xFF kept");
+    Save(paths, kG, QStringLiteral("Bo"), QStringLiteral("3"));
+    for (const char* name : {"3-1.jpg", "3-2.jpg", "3.dat"})
+        EXPECT_FALSE(QFileInfo::exists(folder + QLatin1Char('/') + QLatin1String(name))) << name;
+    // A trim that wrote its new log from change 2 on and was killed before dropping 1's files.
+    dir.Write(QStringLiteral("History/G/1-7.jpg"), "\xFF\xD8\xFF left");
+    dir.Write(QStringLiteral("History/G/.trim"), "2");
+    History::RepairAll(paths);
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/1-7.jpg")));
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/.trim")));
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/2-1.jpg")));
+}
+
+// A restore of several steps that fails part way says what it restored before the failure.
+TEST(HistoryDamage, ARestoreStoppedPartWaySaysHowFarItGot)
+{
+    AppFolder dir;
+    const DataPaths paths(dir.AppDir());
+    dir.Write(QStringLiteral("MyID/G.dat"), "");
+    Save(paths, kG, QStringLiteral("Ann"), QStringLiteral("1"));
+    const quint64 first = History::Read(paths, kG).front().seq;
+    Groups::RenameGroup(paths, kG, QStringLiteral("H"));
+    Save(paths, QStringLiteral("H"), QStringLiteral("Bo"), QStringLiteral("2"));
+    dir.Write(QStringLiteral("MyID/G.dat"), "[Other]\r\n"); // G is taken meanwhile
+    try {
+        History::RestoreGroup(paths, QStringLiteral("H"), first);
+        FAIL() << "restored";
+    } catch (const RolvikError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("a group of that name already exists")))
+            << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("restored only part of the way: Removed Bo")))
+            << e.message().toStdString();
+    }
 }
 
 // "Friends.dat" and "friends.dat" (a folder from a case-sensitive disk) are two groups with two
