@@ -138,15 +138,22 @@ QByteArray Damaged(QByteArray log, int entry)
     return log;
 }
 
+// Saves R1 ... Rn into a new group G, then damages the history's entry of one of them.
+void SavedWithOneEntryDamaged(const AppFolder& dir, int saves, int damaged)
+{
+    const DataPaths paths(dir.AppDir());
+    dir.Write(QStringLiteral("MyID/G.dat"), "");
+    for (int i = 1; i <= saves; ++i)
+        Save(paths, kG, QStringLiteral("R%1").arg(i), QString::number(i));
+    const QString log = History::LogFile(paths, kG);
+    WriteAll(log, Damaged(ReadAll(log), damaged));
+}
+
 TEST(HistoryDamage, ADamagedEntryIsSkippedAndReportedAndTheLaterOnesStayUndoable)
 {
     AppFolder dir;
     const DataPaths paths(dir.AppDir());
-    dir.Write(QStringLiteral("MyID/G.dat"), "");
-    for (int i = 1; i <= 4; ++i)
-        Save(paths, kG, QStringLiteral("R%1").arg(i), QString::number(i));
-    const QString log = History::LogFile(paths, kG);
-    WriteAll(log, Damaged(ReadAll(log), 2));
+    SavedWithOneEntryDamaged(dir, 4, 2);
 
     int damaged = 0;
     const std::vector<History::Entry> entries = History::Read(paths, kG, &damaged);
@@ -186,11 +193,7 @@ TEST_F(TightHistory, TheTrimNeverDropsAnEntryItCannotRead)
 {
     AppFolder dir;
     const DataPaths paths(dir.AppDir());
-    dir.Write(QStringLiteral("MyID/G.dat"), "");
-    for (int i = 1; i <= 3; ++i)
-        Save(paths, kG, QStringLiteral("R%1").arg(i), QString::number(i));
-    const QString log = History::LogFile(paths, kG);
-    WriteAll(log, Damaged(ReadAll(log), 1));
+    SavedWithOneEntryDamaged(dir, 3, 1);
     for (int i = 4; i <= 40; ++i)
         Save(paths, kG, QStringLiteral("R%1").arg(i), QString(200, QLatin1Char('9')));
     FileSystem::TakeWarnings();
