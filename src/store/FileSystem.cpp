@@ -9,6 +9,7 @@
 #include <QRandomGenerator>
 #include <QStringList>
 
+#include <future>
 #include <utility>
 
 #include <algorithm>
@@ -491,7 +492,7 @@ FileId Write(const QString& path, const QByteArray& bytes)
     return Write(path, std::vector<Piece>{{bytes.constData(), bytes.size()}});
 }
 
-NewFile::NewFile(const QString& path) : path_(path), hasher_(std::make_shared<ContentHasher>())
+NewFile::NewFile(const QString& path, bool identify) : path_(path), identify_(identify)
 {
     const QFileInfo info(path);
     const QByteArray target = QFile::encodeName(path);
@@ -544,15 +545,33 @@ void NewFile::Append(const std::vector<Piece>& pieces)
         Fail(path_, QStringLiteral("the file is no longer open"), EBADF);
     if (!WriteAll(fd_, pieces))
         Abandon(QStringLiteral("the data cannot be written"), errno);
-    for (const Piece& piece : pieces)
-        hasher_->Add(piece.data, piece.size);
+    if (identify_)
+        appended_.insert(appended_.end(), pieces.begin(), pieces.end());
+}
+
+int NewFile::FlushAndHash()
+{
+    std::future<Content> hashed;
+    if (identify_ && !content_)
+        hashed = std::async(std::launch::async, [this] {
+            ContentHasher hasher;
+            for (const Piece& piece : appended_)
+                hasher.Add(piece.data, piece.size);
+            return hasher.Result();
+        });
+    const int rc = FsyncRetry(fd_);
+    const int error = errno;
+    if (hashed.valid())
+        content_ = hashed.get();
+    errno = error;
+    return rc;
 }
 
 FileId NewFile::WithContent(FileId id) const
 {
     // Only what this object wrote is known: a file that was also written some other way is not.
-    if (hasher_->size == id.size)
-        id.content = hasher_->Result();
+    if (content_ && content_->size == id.size)
+        id.content = content_;
     return id;
 }
 
@@ -560,7 +579,7 @@ FileId NewFile::Flush()
 {
     if (fd_ < 0)
         Fail(path_, QStringLiteral("the file is no longer open"), EBADF);
-    if (FsyncRetry(fd_) != 0)
+    if (FlushAndHash() != 0)
         Abandon(QStringLiteral("the data cannot be flushed to disk"), errno);
     flushed_ = true;
     struct stat written {
@@ -574,7 +593,7 @@ FileId NewFile::Commit()
 {
     if (fd_ < 0)
         Fail(path_, QStringLiteral("the file is no longer open"), EBADF);
-    if (!flushed_ && FsyncRetry(fd_) != 0)
+    if (!flushed_ && FlushAndHash() != 0)
         Abandon(QStringLiteral("the data cannot be flushed to disk"), errno);
     struct stat written {
     };
@@ -609,9 +628,9 @@ FileId NewFile::Commit()
 }
 
 FileId Write(const QString& path, const std::vector<Piece>& pieces,
-             const std::function<void(const FileId&)>& beforeRename)
+             const std::function<void(const FileId&)>& beforeRename, bool identify)
 {
-    NewFile file(path);
+    NewFile file(path, identify);
     file.Append(pieces);
     if (beforeRename)
         beforeRename(file.Flush());

@@ -139,11 +139,13 @@ class ReadHandle
 // file, flush, rename, folder flush. Destroyed without Commit, it leaves no file behind; a
 // killed writer's temporary file is what RemoveLeftovers clears. Throws RolvikError naming the
 // target; after a failure the target is as it was.
-struct ContentHasher;
 class NewFile
 {
   public:
-    explicit NewFile(const QString& path);
+    // identify: hash what is appended (beside the flush, which waits for the disk anyway), so
+    // that the identity given holds the content too; the bytes appended must then stay valid
+    // until Flush or Commit.
+    explicit NewFile(const QString& path, bool identify = false);
     NewFile(const NewFile&) = delete;
     NewFile& operator=(const NewFile&) = delete;
     ~NewFile();
@@ -156,18 +158,21 @@ class NewFile
   private:
     [[noreturn]] void Abandon(const QString& what, int error);
     FileId WithContent(FileId id) const;
+    int FlushAndHash();
     QString path_;
     QByteArray temp_;
     int fd_ = -1;
     bool flushed_ = false;
-    std::shared_ptr<ContentHasher> hasher_; // what was appended, hashed as it goes
+    bool identify_ = false;
+    std::vector<Piece> appended_; // what to hash, when identifying
+    std::optional<Content> content_;
 };
 
 FileId Write(const QString& path, const QByteArray& bytes);
 // `beforeRename`, when given, runs once the new content is flushed and before it replaces the
 // target, with the identity it will have; if it throws, the target stays as it was.
 FileId Write(const QString& path, const std::vector<Piece>& pieces,
-             const std::function<void(const FileId&)>& beforeRename = {});
+             const std::function<void(const FileId&)>& beforeRename = {}, bool identify = false);
 
 // The identity of the file there now; nothing when there is none.
 std::optional<FileId> IdOfPath(const QString& path);

@@ -338,6 +338,8 @@ bool Held::IsAt(const QString& path) const
 {
     if (!known)
         return false;
+    if (this->id)
+        return FileSystem::IdOfPath(path) == this->id;
     const std::optional<FileSystem::FileId> id = FileSystem::IdOfPath(path);
     if (!content || !id)
         return !content && !id;
@@ -459,16 +461,22 @@ void Change::Guarded(const std::function<void()>& step) const
     }
 }
 
-void Change::KeepSections(const IniFile::Batch& batch)
+void Change::KeepSections(IniFile::Batch& batch)
 {
+    batch.IdentifyWritten();
     entry_.sections.clear();
     for (auto& r : batch.ReplacedSections())
         entry_.sections.push_back(
             {std::move(r.name), std::move(r.text), std::move(r.follows), r.inPlace});
     entry_.created = !QFileInfo::exists(batch.FileName());
     entry_.before.known = true;
-    if (!entry_.created)
+    // The batch holds the lock, so the file is the one it stands on: its content when a save
+    // of ours hashed it, else its identity (no second read of a large file on every save).
+    if (!entry_.created) {
         entry_.before.content = batch.BaseContent();
+        if (!entry_.before.content)
+            entry_.before.id = FileSystem::IdOfPath(batch.FileName());
+    }
 }
 
 QString Change::KeptName(const QString& suffix)

@@ -57,7 +57,10 @@ struct PhotoWas {
 // inodes, new times) still tells whether a change was made. Entries of older logs do not say.
 struct Held {
     bool known = false;
-    std::optional<FileSystem::Content> content; // none: there was no file
+    std::optional<FileSystem::Content> content; // none: there was no file (unless `id` says)
+    // Where hashing the file would cost a read of it, its identity on this disk instead: proof
+    // on this disk only, which a copy of the folder does not keep.
+    std::optional<FileSystem::FileId> id;
     // Whether the file at `path` holds exactly that now (reads it only when its size agrees).
     bool IsAt(const QString& path) const;
 };
@@ -98,7 +101,7 @@ class Change
 
     Entry& Details() { return entry_; }
     // What the batch's commit will replace, and whether it makes the file.
-    void KeepSections(const IniFile::Batch& batch);
+    void KeepSections(IniFile::Batch& batch);
     // Keeps the record's photo as it is now (or that it has none) before the change touches
     // it. Once per record; throws naming the file when the copy cannot be made.
     void KeepPhoto(const QString& record);

@@ -150,6 +150,10 @@ std::optional<Stored> ParseEntry(const QByteArray& bytes, qint64& at)
         } else if (word == "#before") {
             if (!ParseHeld(line.mid(8), e.before))
                 return std::nullopt;
+        } else if (word == "#before-id") {
+            e.before.known = true;
+            if (!ParseId(line.mid(11), e.before.id) || !e.before.id)
+                return std::nullopt;
         } else if (word == "#after-content") {
             if (!ParseHeld(line.mid(15), e.afterContent))
                 return std::nullopt;
@@ -306,7 +310,9 @@ QByteArray Serialized(const Entry& e, qint64 start, qint64 totalBefore, qint64& 
         if (!s.follows.isEmpty())
             out += "#follows " + s.follows.toUtf8() + '\n';
     }
-    if (e.before.known)
+    if (e.before.known && e.before.id)
+        out += "#before-id " + IdText(e.before.id).toLatin1() + '\n';
+    else if (e.before.known)
         out += "#before " + HeldText(e.before) + '\n';
     if (e.afterContent.known)
         out += "#after-content " + HeldText(e.afterContent) + '\n';

@@ -213,7 +213,8 @@ QString BringBack(const DataPaths& paths, const QString& group, const Entry& rem
                       [&](const FileSystem::FileId& id) {
                           change.Write(groupFile, id);
                           PutPhotos(paths, group, photos);
-                      });
+                      },
+                      true);
     change.Done();
     return QStringLiteral("Brought back the group %1").arg(group);
 }

@@ -453,9 +453,10 @@ IniFile::Batch::WriteFile(const Plan& plan,
     if (base_->utf16) {
         // A UTF-16 file is written back as UTF-16.
         const QByteArray utf16 = TextCodec::EncodeUtf16File(Copied<QByteArray>(pieces, plan.total));
-        written = FileSystem::Write(path_, {{utf16.constData(), utf16.size()}}, beforeRename);
+        written =
+            FileSystem::Write(path_, {{utf16.constData(), utf16.size()}}, beforeRename, identify_);
     } else {
-        written = FileSystem::Write(path_, pieces, beforeRename);
+        written = FileSystem::Write(path_, pieces, beforeRename, identify_);
     }
     // The next write of a group also clears what a killed write of it left behind.
     FileSystem::RemoveLeftovers(QFileInfo(path_).absolutePath(), QFileInfo(path_).fileName());
@@ -517,6 +518,8 @@ void IniFile::Batch::Commit(const std::function<void(const FileSystem::FileId&)>
     const FileSystem::FileId written = WriteFile(plan, beforeRename);
     // The next operation (loading the record, the next save) reads the new file from memory.
     std::shared_ptr<IniData> next = RebuildParse(plan);
+    if (!base_->utf16)
+        next->content = written.content; // the next save's history starts from it
     baseGeneration_ = base_->generation;
     base_ = std::move(next);
     Ini::Remember(path_, written, base_);
@@ -533,10 +536,7 @@ quint64 IniFile::Batch::Generation() const
     return base_->generation;
 }
 
-FileSystem::Content IniFile::Batch::BaseContent() const
+std::optional<FileSystem::Content> IniFile::Batch::BaseContent() const
 {
-    if (base_->utf16)
-        if (const std::optional<FileSystem::Content> content = FileSystem::ContentOfPath(path_))
-            return *content;
-    return FileSystem::ContentOf(base_->bytes.constData(), base_->bytes.size());
+    return base_->content;
 }

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <atomic>
+#include <optional>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -40,6 +41,8 @@ struct IniData {
     // edited in place or reused, since that thread's reads are not ordered before our writes
     // by anything a holder count can tell. Set and read under the cache's mutex.
     mutable std::atomic<bool> shared{false};
+    // What the bytes hash to, when the write that made this parse hashed them.
+    std::optional<FileSystem::Content> content;
 
     // The first section of that folded name, or -1.
     int Find(const QByteArray& folded) const;

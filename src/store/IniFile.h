@@ -157,9 +157,11 @@ class IniFile
         // of reading the file again.
         quint64 Generation() const;
         quint64 BaseGeneration() const { return baseGeneration_; }
-        // What the file the batch stands on holds (its bytes hashed; read again only for a
-        // UTF-16 file, whose parse holds it converted).
-        FileSystem::Content BaseContent() const;
+        // What the file the batch stands on holds, when the write that made its parse hashed
+        // it; nothing otherwise.
+        std::optional<FileSystem::Content> BaseContent() const;
+        // Has the commit name the file it writes by its content too (the history asks).
+        void IdentifyWritten() { identify_ = true; }
 
       private:
         struct Lines {
@@ -196,6 +198,7 @@ class IniFile
         QHash<QByteArray, size_t> addedAt_;
         bool dirty_ = false;
         bool putBack_ = false;       // text put back may hold sections the name index does not know
+        bool identify_ = false;
         quint64 baseGeneration_ = 0; // of the parse the last commit was built on
     };
 

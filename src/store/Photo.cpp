@@ -44,7 +44,8 @@ void Write(const QString& path, const QByteArray& bytes,
     // The note lets the next start find what a killed write leaves, without listing the photo
     // folder on every write; without it, this write clears its own target's leftovers.
     const FileSystem::WriteNote note(info.absolutePath());
-    FileSystem::Write(path, {{bytes.constData(), bytes.size()}}, beforeRename);
+    // Whoever looks before the rename (the history) names the photo by its content too.
+    FileSystem::Write(path, {{bytes.constData(), bytes.size()}}, beforeRename, bool(beforeRename));
     if (!note.Written())
         FileSystem::RemoveLeftovers(info.absolutePath(), info.fileName());
 }

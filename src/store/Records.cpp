@@ -91,7 +91,7 @@ std::optional<QByteArray> ExistingBytes(const QString& path)
 // nothing when the history is off.
 void Recorded(std::optional<History::Change>& change, const DataPaths& paths, const QString& group,
               const QString& kind, const QString& what, const QStringList& records,
-              const IniFile::Batch& batch)
+              IniFile::Batch& batch)
 {
     if (!History::CurrentLimits().enabled)
         return;
