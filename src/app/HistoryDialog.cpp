@@ -153,7 +153,20 @@ void HistoryDialog::GroupChosen()
 
 void HistoryDialog::ReadChanges()
 {
-    entries_ = group_.isEmpty() ? std::vector<History::Entry>() : History::Read(paths_, group_);
+    int damaged = 0;
+    entries_ = group_.isEmpty() ? std::vector<History::Entry>()
+                                : History::Read(paths_, group_, &damaged);
+    // What cannot be read is not listed, and said; the next change sets the log aside whole.
+    const QString unread =
+        damaged == 0   ? QString()
+        : damaged == 1 ? QStringLiteral("One of this group's changes could not be read: it is "
+                                        "not listed.")
+                       : QStringLiteral("%1 of this group's changes could not be read: they are "
+                                        "not listed.")
+                             .arg(damaged);
+    lblStatus_->setText(done_.isEmpty() ? unread
+                        : unread.isEmpty() ? done_
+                                           : done_ + QLatin1Char(' ') + unread);
     const QSignalBlocker block(lstChanges_);
     lstChanges_->clear();
     for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {

@@ -261,6 +261,31 @@ TEST_F(Undo, GroupRemovedThenRestoredFromItsHistoryWithFileAndPhotos)
 }
 
 // Undo is a change like any other: taking it back (from the History window) redoes the save.
+// A change the log no longer holds whole is left out of the list, and the window says so; the
+// changes around it are listed.
+TEST_F(Undo, TheHistoryWindowSaysWhatItCannotRead)
+{
+    SavePhone(QStringLiteral("Mia Strand"), QStringLiteral("1"));
+    SavePhone(QStringLiteral("Per Berg"), QStringLiteral("2"));
+    SavePhone(QStringLiteral("Ola Nord"), QStringLiteral("3"));
+    const QString log = w.dir.Path(QStringLiteral("History/Friends/changes.log"));
+    QFile file(log);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    file.close();
+    bytes.replace("#what Saved Per Berg", "#whXt Saved Per Berg");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+    file.close();
+    WithHistory([](HistoryDialog& d) {
+        EXPECT_EQ(Rows(d), QStringList({QStringLiteral("Saved Ola Nord"),
+                                        QStringLiteral("Saved Mia Strand")}));
+        EXPECT_EQ(d.findChild<QLabel*>(QStringLiteral("lblHistoryStatus"))->text(),
+                  QStringLiteral("One of this group's changes could not be read: it is not "
+                                 "listed."));
+    });
+}
+
 TEST_F(Undo, AnUndoIsUndoneFromTheHistoryWindowAndARecordIsRestoredAlone)
 {
     const auto original = Data();
