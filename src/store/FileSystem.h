@@ -26,6 +26,8 @@ struct Content {
     static std::optional<Content> FromText(const QByteArray& text);
 };
 Content ContentOf(const char* data, qsizetype size);
+struct Piece;
+Content ContentOf(const std::vector<Piece>& pieces);
 // Reads the whole file; nothing when there is none. Throws naming the file when it cannot be
 // read.
 std::optional<Content> ContentOfPath(const QString& path);

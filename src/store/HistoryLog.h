@@ -5,6 +5,8 @@
 
 #include "store/History.h"
 
+#include <functional>
+
 namespace History
 {
 
@@ -39,6 +41,40 @@ QByteArray Rewritten(const QByteArray& bytes, const std::vector<const Stored*>& 
 // The entry's text up to its "#end" line, which it ends with; `total` gets the log's weight
 // with it.
 QByteArray Serialized(const Entry& e, qint64 start, qint64 totalBefore, qint64& total);
+
+// --- what the writers and the repair share (HistoryRepair.cpp) ------------------------------
+
+// A path an entry names, relative to AppDir or absolute.
+QString Absolute(const DataPaths& paths, const QString& path);
+// Whether the file the entry names is the one its change left (by identity, else content).
+bool Made(const DataPaths& paths, const Entry& e);
+// The entries whose changes were made, as far as the log itself tells (the last one not marked
+// done needs a look at its file).
+std::vector<const Stored*> MadeEntries(const Parsed& parsed);
+// The number a kept file's name starts with ("12-1.jpg", "12.dat", "12.photos"); 0: none.
+quint64 SeqOfFile(const QString& name);
+// Removes the kept files (and folders) of the group's history whose number `drop` says.
+void RemoveKept(const QString& folder, const std::function<bool(quint64)>& drop);
+// A history that holds nothing leaves no folder behind.
+void RemoveIfEmpty(const DataPaths& paths, const QString& folder);
+
+// Where the log ends and what comes next, after taking out what a dead writer left.
+struct State {
+    quint64 nextSeq = 1;
+    qint64 total = 0;
+};
+// Sets a damaged log aside (see RepairAll), keeping its readable entries in use.
+State SetAside(const DataPaths& paths, const QString& group, const QString& folder,
+               const QByteArray& bytes, const Parsed& parsed);
+// Whether a log needs setting aside: a stretch that is no entry, or an entry not done that no
+// later one shows was made.
+bool NeedsSettingAside(const Parsed& parsed);
+// Takes out what a dead writer left in one group's history; `whole` reads the whole log even
+// when its last line says it is done, to find damage further up (Undo and the trim do).
+State RepairFolder(const DataPaths& paths, const QString& group, const QString& folder,
+                   bool whole = false);
+// The note a trim leaves while it drops kept files.
+QString TrimNote(const QString& folder);
 
 // What RepairAll does for one group, reading the whole log (damage anywhere in it is set
 // aside): before Undo acts on what the log says. The caller holds the lock of MyID/.
