@@ -268,15 +268,8 @@ TEST_F(Undo, TheHistoryWindowSaysWhatItCannotRead)
     SavePhone(QStringLiteral("Mia Strand"), QStringLiteral("1"));
     SavePhone(QStringLiteral("Per Berg"), QStringLiteral("2"));
     SavePhone(QStringLiteral("Ola Nord"), QStringLiteral("3"));
-    const QString log = w.dir.Path(QStringLiteral("History/Friends/changes.log"));
-    QFile file(log);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    QByteArray bytes = file.readAll();
-    file.close();
-    bytes.replace("#what Saved Per Berg", "#whXt Saved Per Berg");
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-    file.close();
+    const QString log = QStringLiteral("History/Friends/changes.log");
+    w.dir.Write(log, w.dir.Read(log).replace("#what Saved Per Berg", "#whXt Saved Per Berg"));
     WithHistory([](HistoryDialog& d) {
         EXPECT_EQ(Rows(d), QStringList({QStringLiteral("Saved Ola Nord"),
                                         QStringLiteral("Saved Mia Strand")}));
