@@ -1,6 +1,7 @@
 #include "store/Groups.h"
 
 #include "store/Error.h"
+#include "store/Log.h"
 #include "store/FileSystem.h"
 #include "store/History.h"
 #include "store/SyncLinks.h"
@@ -70,6 +71,7 @@ void RemoveGroupFile(const DataPaths& paths, const QString& group) noexcept
         if (QFileInfo(path).isFile() && QFile::remove(path))
             FileSystem::SyncFolder(paths.MyIdFolder());
     } catch (...) {
+        qCDebug(lcStore) << "the group" << group << "was not removed:" << CurrentFailure();
     }
 }
 
@@ -141,7 +143,9 @@ bool MoveLink(const DataPaths& paths, const RenamePlan& plan)
     try {
         SyncLinks::RenameGroup(paths, plan.fromGroup, plan.toGroup);
         return true;
-    } catch (const RolvikError&) {
+    } catch (const RolvikError& e) {
+        qCDebug(lcStore) << "the link of" << plan.fromGroup << "follows it at the next start:"
+                         << e.message();
         return false;
     }
 }

@@ -2,6 +2,7 @@
 #include "store/HistoryLog.h"
 
 #include "store/Error.h"
+#include "store/Log.h"
 #include "store/Photo.h"
 
 #include <QDir>
@@ -31,7 +32,8 @@ void Compact(const DataPaths& paths, const QString& group, const QString& folder
     qint64 groupBytes = 0;
     try {
         groupBytes = QFileInfo(paths.GroupFile(group)).size();
-    } catch (const RolvikError&) {
+    } catch (const RolvikError& e) {
+        qCDebug(lcStore) << "trim of" << group << "without the group file's size:" << e.message();
     }
     const qint64 limit = std::max(now.minBytes, 2 * groupBytes);
     const QDateTime cutoff = QDateTime::currentDateTimeUtc().addDays(-now.days);
@@ -175,6 +177,8 @@ Change::~Change()
         try {
             RepairFolder(paths_, group_, folder_);
         } catch (...) {
+            qCDebug(lcStore) << "the entry of a failed change of" << group_
+                             << "is left for the next repair:" << CurrentFailure();
         }
         return;
     }
@@ -240,7 +244,8 @@ void Change::KeepPhoto(const QString& record)
     std::optional<QString> photo;
     try {
         photo = GroupPhotos(paths_, group_).Existing(record);
-    } catch (const RolvikError&) {
+    } catch (const RolvikError& e) {
+        qCDebug(lcStore) << "no photo of" << record << "to keep:" << e.message();
     }
     PhotoWas was{record, {}};
     if (photo) {
@@ -330,6 +335,8 @@ void Change::Done() noexcept
                                   false);
         Compact(paths_, group_, folder_, totalBefore_);
     } catch (...) { // the change is made; a history that cannot be trimmed now is next time
+        qCDebug(lcStore) << "the history of" << group_ << "is marked done or trimmed next time:"
+                         << CurrentFailure();
     }
 }
 

@@ -2,6 +2,7 @@
 #include "store/HistoryLog.h"
 
 #include "store/Error.h"
+#include "store/Log.h"
 #include "store/Photo.h"
 
 #include <QDateTime>
@@ -220,7 +221,9 @@ State RepairFolder(const DataPaths& paths, const QString& group, const QString& 
                 if (!p.kept.isEmpty())
                     p.kept = folder + QLatin1Char('/') + p.kept;
             PutPhotos(paths, group, photos);
-        } catch (const RolvikError&) {
+        } catch (const RolvikError& e) {
+            qCDebug(lcStore) << "photos of a change of" << group << "never made are put back at the"
+                             << "next start:" << e.message();
             return {last.entry.seq + 1, last.total}; // kept for the next start to try again
         }
         keep = last.start;
@@ -254,7 +257,8 @@ bool Held::IsAt(const QString& path) const
         return false;
     try {
         return FileSystem::ContentOfPath(path) == content;
-    } catch (const RolvikError&) {
+    } catch (const RolvikError& e) {
+        qCDebug(lcStore) << "cannot tell what" << path << "holds:" << e.message();
         return false;
     }
 }
@@ -279,7 +283,8 @@ void RepairAll(const DataPaths& paths)
             FileSystem::RemoveLeftovers(folder);
             FinishTrim(folder);
             RepairFolder(paths, group, folder);
-        } catch (const RolvikError&) {
+        } catch (const RolvikError& e) {
+            qCDebug(lcStore) << "the history of" << group << "is repaired next time:" << e.message();
         }
     }
 }

@@ -2,6 +2,7 @@
 
 #include "store/Collation.h"
 #include "store/IniData.h"
+#include "store/Log.h"
 #include "store/TextCodec.h"
 
 #include <QSet>
@@ -391,6 +392,7 @@ void IniFile::DeleteKey(const QString& section, const QString& key) noexcept
         batch.Commit();
     } catch (...) {
         // A key that cannot be deleted stays; deleting never reports a failure.
+        qCDebug(lcStore) << "the key" << key << "of" << section << "stays:" << CurrentFailure();
     }
 }
 

@@ -1,6 +1,7 @@
 #include "store/Records.h"
 
 #include "store/Error.h"
+#include "store/Log.h"
 #include "store/FileSystem.h"
 #include "store/Groups.h"
 #include "store/History.h"
@@ -178,7 +179,9 @@ GroupChange Save(const DataPaths& paths, const SaveRequest& request)
             if (previous) {
                 try {
                     Photos::Write(written, *previous);
-                } catch (const RolvikError&) { // the record keeps the new photo
+                } catch (const RolvikError& e) { // the record keeps the new photo
+                    qCDebug(lcStore) << "the photo of" << request.recordName
+                                     << "could not be put back:" << e.message();
                 }
             } else if (change) {
                 change->Withdraw();
@@ -329,7 +332,9 @@ GroupChange Apply(const DataPaths& paths, const QString& group, const QString& k
                     Photos::Write(photos.File(record), *bytes);
                 else if (const auto path = photos.Existing(record))
                     Photos::Delete(*path);
-            } catch (const RolvikError&) { // the record keeps the new photo
+            } catch (const RolvikError& e) { // the record keeps the new photo
+                qCDebug(lcStore) << "the photo of" << record << "could not be put back:"
+                                 << e.message();
             }
         }
         throw;
@@ -416,7 +421,8 @@ void RemovePhoto(const DataPaths& paths, const QString& group, const QString& re
                             history->Write(*photo, std::nullopt);
                         Photos::Delete(*photo);
                     });
-    } catch (...) { // a photo that cannot be deleted stays, silently
+    } catch (...) { // a photo that cannot be deleted stays
+        qCDebug(lcStore) << "a photo of" << group << "stays:" << CurrentFailure();
     }
 }
 

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
 
@@ -563,3 +564,35 @@ TEST(IniFile, EveryEntryOnceWithTheFirstValueOfEachKey)
     });
     EXPECT_EQ(visited, 76);
 }
+
+namespace
+{
+
+QStringList logged;
+void Collect(QtMsgType, const QMessageLogContext& context, const QString& message)
+{
+    if (QLatin1String(context.category).startsWith(QLatin1String("rolvik.")))
+        logged << message;
+}
+
+// A failure the program survives says so in the log, once the switch the README names is on,
+// and only then.
+TEST(Log, AFailureSurvivedIsLoggedWhenTheSwitchIsOn)
+{
+    AppFolder dir;
+    QDir().mkpath(dir.Path(QStringLiteral("MyID/G.dat"))); // a folder where a group file goes
+    const QtMessageHandler before = qInstallMessageHandler(Collect);
+    logged.clear();
+    IniFile(dir.Path(QStringLiteral("MyID/G.dat"))).DeleteKey(QStringLiteral("Ann"),
+                                                              QStringLiteral("PN"));
+    EXPECT_TRUE(logged.isEmpty()) << "logged with the switch off";
+    QLoggingCategory::setFilterRules(QStringLiteral("rolvik.*.debug=true"));
+    IniFile(dir.Path(QStringLiteral("MyID/G.dat"))).DeleteKey(QStringLiteral("Ann"),
+                                                              QStringLiteral("PN"));
+    QLoggingCategory::setFilterRules(QString());
+    qInstallMessageHandler(before);
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_TRUE(logged[0].contains(QStringLiteral("G.dat"))) << logged[0].toStdString();
+}
+
+} // namespace
