@@ -194,164 +194,219 @@ Kind KindOf(const QString& name)
     return kinds.value(name, Kind::Other);
 }
 
-// The standard properties of a card as a record, marking what found a place.
-ContactRecord Standard(const QList<Property>& props, QList<Placed>& placed, QString& formatted)
+// The standard properties of one card read into a record: each property takes its place, whole
+// or in part, or is left (for Rolvik's own exact values and the import report). A card may hold
+// several of a kind: the first, or the card's preferred one, takes the place.
+class StandardReader
 {
-    ContactRecord r;
-    bool url = false, org = false, title = false, nick = false, gender = false, bday = false;
-    bool social[3] = {};
-    QStringList tags;
-    // Telephones of each kind, e-mail addresses and addresses: the card's preferred one of each.
-    const int kEmail = 3, kAdr = 4;
-    int chosen[5] = {-1, -1, -1, -1, -1};
-    for (int i = 0; i < props.size(); ++i) {
-        const Property& p = props[i];
-        const Kind kind = KindOf(p.name);
-        int slot = kind == Kind::Email ? kEmail : kind == Kind::Adr ? kAdr : -1;
-        if (kind == Kind::Tel && PhoneKind(p) != Phone::None)
-            slot = int(PhoneKind(p));
-        if (slot >= 0 && (chosen[slot] < 0 || Preference(p) < Preference(props[chosen[slot]])))
-            chosen[slot] = i;
+  public:
+    StandardReader(const QList<Property>& props, QString& formatted)
+        : props_(props), formatted_(formatted)
+    {
+        ChoosePreferred();
     }
-    for (int i = 0; i < props.size(); ++i) {
-        const Property& p = props[i];
-        bool took = false, partly = false;
+
+    ContactRecord Read(QList<Placed>& placed)
+    {
+        for (int i = 0; i < props_.size(); ++i)
+            if (const Placed how = Take(i); how != Placed::No)
+                placed[i] = how;
+        if (!tags_.isEmpty())
+            r_.SetText(Field::Tag, tags_.join(QStringLiteral(", ")));
+        return r_;
+    }
+
+  private:
+    static constexpr int kEmail = 3, kAdr = 4;
+
+    // Telephones of each kind, e-mail addresses and addresses: the card's preferred one of each.
+    void ChoosePreferred()
+    {
+        for (int i = 0; i < props_.size(); ++i) {
+            const Property& p = props_[i];
+            const Kind kind = KindOf(p.name);
+            int slot = kind == Kind::Email ? kEmail : kind == Kind::Adr ? kAdr : -1;
+            if (kind == Kind::Tel && PhoneKind(p) != Phone::None)
+                slot = int(PhoneKind(p));
+            if (slot >= 0 && (chosen_[slot] < 0 || Preference(p) < Preference(props_[chosen_[slot]])))
+                chosen_[slot] = i;
+        }
+    }
+
+    // The text of the first property of its kind, into the field.
+    Placed First(bool& seen, Field field, const Property& p)
+    {
+        if (seen)
+            return Placed::No;
+        r_.SetText(field, ForRecord(p.Text()));
+        seen = true;
+        return Placed::Whole;
+    }
+
+    Placed Take(int i)
+    {
+        const Property& p = props_[i];
         switch (KindOf(p.name)) {
         case Kind::Other:
-            break;
+            return Placed::No;
         case Kind::Ignored:
         case Kind::N: // the name is taken from FN when there is one
-            took = true;
-            break;
+            return Placed::Whole;
         case Kind::FN:
-            if (formatted.isEmpty()) {
-                formatted = ForRecord(p.Text());
-                took = true;
-            }
-            break;
+            if (!formatted_.isEmpty())
+                return Placed::No;
+            formatted_ = ForRecord(p.Text());
+            return Placed::Whole;
         case Kind::Nickname:
-            if (!nick) {
-                r.SetText(Field::NName, ForRecord(p.Text()));
-                took = nick = true;
-            }
-            break;
+            return First(nick_, Field::NName, p);
         case Kind::Gender:
-            if (!gender) {
-                const QStringList parts = p.Components();
-                const QString g = parts.value(0).trimmed().toUpper();
-                r.SetNumber(Field::Gen, g.startsWith(QLatin1Char('F'))   ? 0
-                                        : g.startsWith(QLatin1Char('M')) ? 1
-                                                                         : kGenUnknown);
-                took = gender = true;
-                // The identity text after ";" has no place.
-                partly = parts.size() > 1 && !parts.mid(1).join(QString()).trimmed().isEmpty();
-            }
-            break;
+            return Gender(p);
         case Kind::Bday:
-            if (!bday) {
-                const Placed how = ReadBirthday(p, r);
-                took = bday = how != Placed::No;
-                partly = how == Placed::Partly;
+            if (bday_)
+                return Placed::No;
+            {
+                const Placed how = ReadBirthday(p, r_);
+                bday_ = how != Placed::No;
+                return how;
             }
-            break;
-        case Kind::Tel: {
-            const Phone kind = PhoneKind(p);
-            const Field fields[] = {Field::PN, Field::HPN, Field::Fax};
-            if (kind != Phone::None && chosen[int(kind)] == i) {
-                r.SetText(fields[int(kind)], ForRecord(PhoneNumber(p)));
-                took = true;
-            }
-            break;
-        }
+        case Kind::Tel:
+            return Telephone(p, i);
         case Kind::Email:
-            if (chosen[kEmail] == i) {
-                r.SetText(Field::Mail, ForRecord(p.Text()));
-                took = true;
-            }
-            break;
+            if (chosen_[kEmail] != i)
+                return Placed::No;
+            r_.SetText(Field::Mail, ForRecord(p.Text()));
+            return Placed::Whole;
         case Kind::Url:
-            if (!url) {
-                r.SetText(Field::Web, ForRecord(p.Text()));
-                took = url = true;
-            }
-            break;
+            return First(url_, Field::Web, p);
         case Kind::Adr:
-            if (chosen[kAdr] == i) {
-                QStringList parts = p.Components();
-                for (QString& part : parts)
-                    part = ForRecord(part, QStringLiteral(", "));
-                parts.removeAll(QString());
-                const QString joined = parts.join(QStringLiteral(", "));
-                const QString label =
-                    ForRecord(p.Param(QStringLiteral("LABEL")), QStringLiteral(", "));
-                r.SetText(Field::Address, label.isEmpty() ? joined : label);
-                took = true;
-                // The label is the address; parts that say something else have no place.
-                partly = !label.isEmpty() && !joined.isEmpty() && joined != label;
-            }
-            break;
+            return chosen_[kAdr] == i ? Address(p) : Placed::No;
         case Kind::Org:
-            if (!org) {
-                // The company is the organisation's name; its units have no place.
-                const QStringList units = p.Components();
-                r.SetText(Field::Company, ForRecord(units.value(0)));
-                took = org = true;
-                partly = !units.mid(1).join(QString()).trimmed().isEmpty();
-            }
-            break;
+            return Organisation(p);
         case Kind::Title:
-            if (!title) {
-                r.SetText(Field::Occupation, ForRecord(p.Text()));
-                took = title = true;
-            }
-            break;
+            return First(title_, Field::Occupation, p);
         case Kind::Categories:
             for (const QString& t : p.Components(QLatin1Char(',')))
                 if (const QString tag = ForRecord(t); !tag.isEmpty())
-                    tags << tag;
-            took = true;
-            break;
-        case Kind::Social: {
-            const QStringList types = p.Types();
-            for (int s = 0; s < 3; ++s)
-                if (types.contains(QLatin1String(kSocial[s].type)) && !social[s]) {
-                    r.SetText(kSocial[s].field, ForRecord(p.Text()));
-                    took = social[s] = true;
-                }
-            break;
-        }
-        case Kind::BloodGroup: {
-            const int index = int(BloodGroupNames().indexOf(p.Text().trimmed().toUpper()));
-            if (index >= 0) {
-                r.SetNumber(Field::BG, index);
-                took = true;
-            }
-            break;
-        }
+                    tags_ << tag;
+            return Placed::Whole;
+        case Kind::Social:
+            return SocialProfile(p);
+        case Kind::BloodGroup:
+            return BloodGroup(p);
         case Kind::Height:
-        case Kind::Weight: {
-            bool ok = false;
-            const int value = p.Text().trimmed().toInt(&ok);
-            if (ok) {
-                r.SetNumber(KindOf(p.name) == Kind::Height ? Field::Height : Field::Weight, value);
+        case Kind::Weight:
+            return Measure(p);
+        case Kind::Own:
+            return OwnProperty(p);
+        }
+        return Placed::No;
+    }
+
+    Placed Gender(const Property& p)
+    {
+        if (gender_)
+            return Placed::No;
+        const QStringList parts = p.Components();
+        const QString g = parts.value(0).trimmed().toUpper();
+        r_.SetNumber(Field::Gen, g.startsWith(QLatin1Char('F'))   ? 0
+                                 : g.startsWith(QLatin1Char('M')) ? 1
+                                                                  : kGenUnknown);
+        gender_ = true;
+        // The identity text after ";" has no place.
+        return parts.size() > 1 && !parts.mid(1).join(QString()).trimmed().isEmpty()
+                   ? Placed::Partly
+                   : Placed::Whole;
+    }
+
+    Placed Telephone(const Property& p, int i)
+    {
+        const Phone kind = PhoneKind(p);
+        const Field fields[] = {Field::PN, Field::HPN, Field::Fax};
+        if (kind == Phone::None || chosen_[int(kind)] != i)
+            return Placed::No;
+        r_.SetText(fields[int(kind)], ForRecord(PhoneNumber(p)));
+        return Placed::Whole;
+    }
+
+    Placed Address(const Property& p)
+    {
+        QStringList parts = p.Components();
+        for (QString& part : parts)
+            part = ForRecord(part, QStringLiteral(", "));
+        parts.removeAll(QString());
+        const QString joined = parts.join(QStringLiteral(", "));
+        const QString label = ForRecord(p.Param(QStringLiteral("LABEL")), QStringLiteral(", "));
+        r_.SetText(Field::Address, label.isEmpty() ? joined : label);
+        // The label is the address; parts that say something else have no place.
+        return !label.isEmpty() && !joined.isEmpty() && joined != label ? Placed::Partly
+                                                                        : Placed::Whole;
+    }
+
+    Placed Organisation(const Property& p)
+    {
+        if (org_)
+            return Placed::No;
+        // The company is the organisation's name; its units have no place.
+        const QStringList units = p.Components();
+        r_.SetText(Field::Company, ForRecord(units.value(0)));
+        org_ = true;
+        return units.mid(1).join(QString()).trimmed().isEmpty() ? Placed::Whole : Placed::Partly;
+    }
+
+    Placed SocialProfile(const Property& p)
+    {
+        const QStringList types = p.Types();
+        bool took = false;
+        for (int s = 0; s < 3; ++s)
+            if (types.contains(QLatin1String(kSocial[s].type)) && !social_[s]) {
+                r_.SetText(kSocial[s].field, ForRecord(p.Text()));
+                took = social_[s] = true;
+            }
+        return took ? Placed::Whole : Placed::No;
+    }
+
+    Placed BloodGroup(const Property& p)
+    {
+        const int index = int(BloodGroupNames().indexOf(p.Text().trimmed().toUpper()));
+        if (index < 0)
+            return Placed::No;
+        r_.SetNumber(Field::BG, index);
+        return Placed::Whole;
+    }
+
+    Placed Measure(const Property& p)
+    {
+        bool ok = false;
+        const int value = p.Text().trimmed().toInt(&ok);
+        if (!ok)
+            return Placed::No;
+        r_.SetNumber(KindOf(p.name) == Kind::Height ? Field::Height : Field::Weight, value);
+        return Placed::Whole;
+    }
+
+    Placed OwnProperty(const Property& p)
+    {
+        bool took = false;
+        for (const Own& own : kOwn)
+            if (p.name == QLatin1String(own.property)) {
+                r_.SetText(own.field, ForRecord(p.Text()));
                 took = true;
             }
-            break;
-        }
-        case Kind::Own:
-            for (const Own& own : kOwn)
-                if (p.name == QLatin1String(own.property)) {
-                    r.SetText(own.field, ForRecord(p.Text()));
-                    took = true;
-                }
-            break;
-        }
-        if (took)
-            placed[i] = partly ? Placed::Partly : Placed::Whole;
+        return took ? Placed::Whole : Placed::No;
     }
-    if (!tags.isEmpty())
-        r.SetText(Field::Tag, tags.join(QStringLiteral(", ")));
-    return r;
+
+    const QList<Property>& props_;
+    QString& formatted_;
+    ContactRecord r_;
+    bool url_ = false, org_ = false, title_ = false, nick_ = false, gender_ = false, bday_ = false;
+    bool social_[3] = {};
+    QStringList tags_;
+    int chosen_[5] = {-1, -1, -1, -1, -1};
+};
+
+ContactRecord Standard(const QList<Property>& props, QList<Placed>& placed, QString& formatted)
+{
+    return StandardReader(props, formatted).Read(placed);
 }
 
 } // namespace
