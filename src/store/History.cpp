@@ -293,9 +293,10 @@ void Change::Write(const QString& path, const std::optional<FileSystem::FileId>&
     const QString app = paths_.AppDir();
     entry_.afterPath = path.startsWith(app) ? path.mid(app.size()) : path;
     entry_.after = after;
-    // The file is still as it was: what it holds now is what the change replaces.
+    // The file is still as it was: its identity now names what the change replaces (no read of
+    // it; a save's batch gave its content already where a save of ours had hashed it).
     if (!entry_.before.known)
-        Guarded([&] { entry_.before = {true, FileSystem::ContentOfPath(path)}; });
+        entry_.before = {true, std::nullopt, FileSystem::IdOfPath(path)};
     if (!after)
         entry_.afterContent = {true, std::nullopt};
     else if (after->content)

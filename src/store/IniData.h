@@ -39,7 +39,8 @@ struct IniData {
     quint64 generation = 0;
     // Handed to a reader that may run on another thread (the search): such a parse is never
     // edited in place or reused, since that thread's reads are not ordered before our writes
-    // by anything a holder count can tell. Set and read under the cache's mutex.
+    // by anything a holder count can tell. Set under the cache's mutex, which a save takes (to
+    // let go of the cached parse) before it looks.
     mutable std::atomic<bool> shared{false};
     // What the bytes hash to, when the write that made this parse hashed them.
     std::optional<FileSystem::Content> content;

@@ -5,6 +5,7 @@
 // prove a change never made by naming what the group file holds (its size and hash), which
 // these inputs do not know, so every photo and the group file must stay as they are.
 #include "store/DataPaths.h"
+#include "fuzz/FuzzSupport.h"
 #include "store/Error.h"
 #include "store/FileSystem.h"
 #include "store/History.h"
@@ -25,14 +26,6 @@
 
 namespace
 {
-
-void Check(bool ok, const char* what)
-{
-    if (!ok) {
-        std::fprintf(stderr, "check failed: %s\n", what);
-        std::abort();
-    }
-}
 
 void Put(const QString& path, const QByteArray& bytes)
 {
@@ -76,14 +69,9 @@ std::multiset<QByteArray> Kept(const QString& history)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static int argc = 1;
-    static char name[] = "fuzz_history";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
+    NeedApplication();
 
-    static QTemporaryDir dir(QFile::exists(QStringLiteral("/dev/shm"))
-                                 ? QStringLiteral("/dev/shm/rolvik-fuzz-XXXXXX")
-                                 : QDir::tempPath() + QStringLiteral("/rolvik-fuzz-XXXXXX"));
+    QTemporaryDir& dir = FuzzFolder();
     const QString root = dir.path();
     for (const char* folder : {"/MyID", "/Photos", "/History"})
         QDir(root + QLatin1String(folder)).removeRecursively();

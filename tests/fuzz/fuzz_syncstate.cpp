@@ -1,6 +1,7 @@
 // Any bytes as the state a sync link keeps (Sync/<id>.state): it loads or is refused with an
 // error that says so, never a crash; what loads saves and loads back exactly as it was, and a
 // second save writes the same bytes.
+#include "fuzz/FuzzSupport.h"
 #include "store/Error.h"
 #include "sync/SyncState.h"
 
@@ -15,14 +16,6 @@
 
 namespace
 {
-
-void Check(bool ok, const char* what)
-{
-    if (!ok) {
-        std::fprintf(stderr, "check failed: %s\n", what);
-        std::abort();
-    }
-}
 
 bool Same(const Sync::State& a, const Sync::State& b)
 {
@@ -47,13 +40,8 @@ QByteArray ReadAll(const QString& path)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static int argc = 1;
-    static char name[] = "fuzz_syncstate";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    static QTemporaryDir dir(QFile::exists(QStringLiteral("/dev/shm"))
-                                 ? QStringLiteral("/dev/shm/rolvik-fuzz-XXXXXX")
-                                 : QDir::tempPath() + QStringLiteral("/rolvik-fuzz-XXXXXX"));
+    NeedApplication();
+    QTemporaryDir& dir = FuzzFolder();
     const QString path = dir.path() + QStringLiteral("/1.state");
     {
         QFile file(path);
