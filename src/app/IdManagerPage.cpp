@@ -216,7 +216,7 @@ void IdManagerPage::ReadData(const QString& recordName)
 {
     const QString file = GroupFile();
     const IniSnapshot snapshot = file.isEmpty() ? IniSnapshot() : IniFile(file).Snapshot();
-    if (!snapshot.ReadString(recordName, QStringLiteral("Name"), QString()).isEmpty())
+    if (!snapshot.ReadString(recordName, QString(Info(Field::Name).key), QString()).isEmpty())
         editor_->LoadRecord(ReadRecord(snapshot, recordName));
     else
         editor_->DateChange();

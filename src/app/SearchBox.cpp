@@ -23,52 +23,7 @@ const QString kDash = QStringLiteral(" \u2014 ");
 
 QString Label(Field field)
 {
-    switch (field) {
-    case Field::Name:
-        return QStringLiteral("Name");
-    case Field::NName:
-        return QStringLiteral("Nick Name");
-    case Field::BP:
-        return QStringLiteral("Birth Place");
-    case Field::Year:
-        return QStringLiteral("Year");
-    case Field::Occupation:
-        return QStringLiteral("Occupation");
-    case Field::Company:
-        return QStringLiteral("Company");
-    case Field::PN:
-        return QStringLiteral("Phone");
-    case Field::HPN:
-        return QStringLiteral("Mobile");
-    case Field::Fax:
-        return QStringLiteral("Fax");
-    case Field::BBPIN:
-        return QStringLiteral("BB PIN");
-    case Field::Address:
-        return QStringLiteral("Address");
-    case Field::Mail:
-        return QStringLiteral("E-Mail");
-    case Field::Web:
-        return QStringLiteral("Website");
-    case Field::FB:
-        return QStringLiteral("Facebook");
-    case Field::TWT:
-        return QStringLiteral("Twitter");
-    case Field::Instagram:
-        return QStringLiteral("Instagram");
-    case Field::Hobby:
-        return QStringLiteral("Hobby");
-    case Field::Ambition:
-        return QStringLiteral("Ambition");
-    case Field::FFood:
-        return QStringLiteral("Favorite Food");
-    case Field::FDrink:
-        return QStringLiteral("Favorite Drink");
-    case Field::Tag:
-        return QStringLiteral("Tag");
-    default:
-        return {};
-    }
+    return QLatin1String(Info(field).search);
 }
 
 // Paints a result with its matches in bold on a marker colour, and the group quieter.
@@ -233,8 +188,8 @@ void SearchBox::Show(const std::shared_ptr<const Search::Results>& results)
         QVariantList marks = Marks(query.Matches(hit.record, false), 0);
         if (hit.field) {
             display += kDash + Label(*hit.field) + QStringLiteral(": ");
-            marks += Marks(query.Matches(hit.fieldText, Search::IsPhone(*hit.field)),
-                           int(display.size()));
+            marks +=
+                Marks(query.Matches(hit.fieldText, Info(*hit.field).phone), int(display.size()));
             display += hit.fieldText;
         }
         auto* item = new QListWidgetItem(display, list_);

@@ -93,147 +93,189 @@ RecordEditor::RecordEditor(QWidget* parent) : QScrollArea(parent)
     grid->setContentsMargins(8, 8, 8, 8);
     grid->setHorizontalSpacing(8);
     grid->setVerticalSpacing(4);
-    int row = 0;
-    auto addRow = [&](QLabel* caption, QWidget* input) {
-        grid->addWidget(caption, row, 0);
-        grid->addWidget(input, row, 1);
-        ++row;
-    };
-    auto addTextRow = [&](const char* label, const QString& caption, Field f, const char* name,
-                          QPushButton* link = nullptr) {
-        QLineEdit* edit = AddText(name);
-        texts_.push_back({f, edit});
-        auto* cap = Caption(content, label, caption, edit);
-        connect(cap, &ClickLabel::clicked, edit, &QLineEdit::clear);
-        if (!link) {
-            addRow(cap, edit);
-            return cap;
-        }
-        // The input with its link button at its right end.
-        auto* line = new QHBoxLayout;
-        line->setSpacing(4);
-        line->addWidget(edit, 1);
-        line->addWidget(link);
-        grid->addWidget(cap, row, 0);
-        grid->addLayout(line, row, 1);
-        ++row;
-        return cap;
-    };
-    auto linkButton = [&](const char* name, const char* caption, void (RecordEditor::*handler)()) {
-        auto* button = new QPushButton(QLatin1String(caption), content);
-        button->setObjectName(QLatin1String(name));
-        button->setFixedWidth(QLatin1String(caption).size() > 2 ? 64 : 36);
-        connect(button, &QPushButton::clicked, this, handler);
-        return button;
-    };
+    Rows rows{content, grid};
 
-    gen_ = PickList(content, "Gen", GenderNames());
-    auto* label1 = Caption(content, "Label1", QStringLiteral("&Gender"), gen_);
-    connect(label1, &ClickLabel::clicked, this, [this] { gen_->setCurrentIndex(kGenUnknown); });
-    addRow(label1, gen_);
+    AddGenderRow(rows);
+    for (const Field f : FieldCatalogue::kEditorTopRows)
+        AddTextRow(rows, f);
+    AddBirthRow(rows);
+    AddMeasureRow(rows);
+    AddBloodRow(rows);
+    const int photoRow = rows.row;
+    int photoRows = 0;
+    ClickLabel* tagCaption = nullptr;
+    for (const Field f : FieldCatalogue::kEditorRows) {
+        ClickLabel* caption = AddTextRow(rows, f, LinkButton(f));
+        if (f == FieldCatalogue::kEditorPhotoRowsEnd)
+            photoRows = rows.row - photoRow;
+        if (f == Field::Tag)
+            tagCaption = caption;
+    }
+    auto* label29 = Caption(content, "Label29", QStringLiteral("( Separate with Comma )"), nullptr);
+    connect(label29, &ClickLabel::clicked, tagCaption, &ClickLabel::clicked);
+    grid->addWidget(label29, rows.row++, 1);
+    grid->setRowStretch(rows.row, 1);
+    AddPhotoColumn(rows, photoRow, photoRows);
+    grid->setColumnStretch(1, 1);
 
-    addTextRow("Label2", QStringLiteral("&Name"), Field::Name, "Name");
-    addTextRow("Label3", QStringLiteral("Nic&k Name"), Field::NName, "NName");
+    setWidget(content);
+    setWidgetResizable(true);
+    FollowFocus(grid);
+    AllClear();
+}
 
-    // Birth place and date: BP, Year, Month, Date on one row.
-    QLineEdit* bp = AddText("BP");
+void RecordEditor::Rows::Add(QLabel* caption, QWidget* input)
+{
+    grid->addWidget(caption, row, 0);
+    grid->addWidget(input, row, 1);
+    ++row;
+}
+
+// A text input with its caption (a click empties it), and the link button at its right end.
+ClickLabel* RecordEditor::AddTextRow(Rows& rows, Field field, QPushButton* link)
+{
+    const EditorCaption& names = Info(field).editor;
+    QLineEdit* edit = AddText(names.input);
+    texts_.push_back({field, edit});
+    auto* caption = Caption(rows.content, names.label, QLatin1String(names.text), edit);
+    connect(caption, &ClickLabel::clicked, edit, &QLineEdit::clear);
+    if (!link) {
+        rows.Add(caption, edit);
+        return caption;
+    }
+    auto* line = new QHBoxLayout;
+    line->setSpacing(4);
+    line->addWidget(edit, 1);
+    line->addWidget(link);
+    rows.grid->addWidget(caption, rows.row, 0);
+    rows.grid->addLayout(line, rows.row, 1);
+    ++rows.row;
+    return caption;
+}
+
+// The button that opens what a field's input holds; none for the other fields.
+QPushButton* RecordEditor::LinkButton(Field field)
+{
+    const EditorCaption& names = Info(field).editor;
+    if (!names.button)
+        return nullptr;
+    auto* button = new QPushButton(QLatin1String(names.buttonText), widget() ? widget() : this);
+    button->setObjectName(QLatin1String(names.button));
+    button->setFixedWidth(QLatin1String(names.buttonText).size() > 2 ? 64 : 36);
+    connect(button, &QPushButton::clicked, this, [this, field] { OpenLink(field); });
+    return button;
+}
+
+void RecordEditor::OpenLink(Field field)
+{
+    switch (field) {
+    case Field::Mail:
+        return btnSendMsgClick();
+    case Field::Web:
+        return Button5Click();
+    case Field::FB:
+        return Button6Click();
+    case Field::TWT:
+        return Button7Click();
+    case Field::Instagram:
+        return Button9Click();
+    default:
+        return;
+    }
+}
+
+void RecordEditor::AddGenderRow(Rows& rows)
+{
+    const EditorCaption& names = Info(Field::Gen).editor;
+    gen_ = PickList(rows.content, names.input, GenderNames());
+    auto* caption = Caption(rows.content, names.label, QLatin1String(names.text), gen_);
+    connect(caption, &ClickLabel::clicked, this, [this] { gen_->setCurrentIndex(kGenUnknown); });
+    rows.Add(caption, gen_);
+}
+
+// Birth place and date: BP, Year, Month, Date on one row.
+void RecordEditor::AddBirthRow(Rows& rows)
+{
+    QWidget* content = rows.content;
+    QLineEdit* bp = AddText(Info(Field::BP).editor.input);
     texts_.push_back({Field::BP, bp});
-    QLineEdit* year = AddText("Year", 4);
+    QLineEdit* year = AddText(Info(Field::Year).editor.input, 4);
     texts_.push_back({Field::Year, year});
     year->setFixedWidth(44);
-    month_ = PickList(content, "Month", MonthNames());
-    date_ = PickList(content, "Date", DayItems(kMonthUnknown));
+    month_ = PickList(content, Info(Field::Month).editor.input, MonthNames());
+    date_ = PickList(content, Info(Field::Date).editor.input, DayItems(kMonthUnknown));
     date_->setFixedWidth(52);
     auto* birth = new QHBoxLayout;
     birth->setSpacing(4);
     birth->addWidget(bp, 1);
-    birth->addWidget(PlainLabel(content, QStringLiteral("Year"), year));
-    birth->addWidget(year);
-    birth->addWidget(PlainLabel(content, QStringLiteral("Month"), month_));
-    birth->addWidget(month_);
-    birth->addWidget(PlainLabel(content, QStringLiteral("Date"), date_));
-    birth->addWidget(date_);
-    auto* label4 = Caption(content, "Label4", QStringLiteral("&Birth Place && Birth Date"), bp);
-    label4->setWordWrap(true);
-    connect(label4, &ClickLabel::clicked, this, [this, bp, year] {
+    for (const auto& [field, input] : {std::pair<Field, QWidget*>{Field::Year, year},
+                                       {Field::Month, month_},
+                                       {Field::Date, date_}}) {
+        birth->addWidget(PlainLabel(content, QLatin1String(Info(field).editor.text), input));
+        birth->addWidget(input);
+    }
+    const EditorCaption& names = Info(Field::BP).editor;
+    auto* caption = Caption(content, names.label, QLatin1String(names.text), bp);
+    caption->setWordWrap(true);
+    connect(caption, &ClickLabel::clicked, this, [this, bp, year] {
         bp->clear();
         year->clear();
         month_->setCurrentIndex(kMonthUnknown);
         date_->setCurrentIndex(0);
         DateChange();
     });
-    grid->addWidget(label4, row, 0);
-    grid->addLayout(birth, row, 1, 1, 2);
-    ++row;
+    rows.grid->addWidget(caption, rows.row, 0);
+    rows.grid->addLayout(birth, rows.row, 1, 1, 2);
+    ++rows.row;
     connect(month_, &QComboBox::activated, this, &RecordEditor::MonthChange);
     connect(date_, &QComboBox::activated, this, &RecordEditor::DateChange);
+}
 
-    // Zodiac, height and weight.
+// Zodiac, height and weight.
+void RecordEditor::AddMeasureRow(Rows& rows)
+{
+    QWidget* content = rows.content;
     zod_ = new QLineEdit(content);
     zod_->setObjectName(QStringLiteral("Zod"));
     zod_->setReadOnly(true);
-    height_ = new IntSpin(content);
-    height_->setObjectName(QStringLiteral("spnHeight"));
-    height_->setToolTip(QStringLiteral("( cm )"));
-    weight_ = new IntSpin(content);
-    weight_->setObjectName(QStringLiteral("spnWeight"));
-    weight_->setToolTip(QStringLiteral("( kg )"));
-    height_->setFixedWidth(64);
-    weight_->setFixedWidth(64);
+    zod_->setMinimumWidth(96);
     auto* zodRow = new QHBoxLayout;
     zodRow->setSpacing(4);
     zodRow->addWidget(zod_, 1);
-    auto* lblHeight = PlainLabel(content, QStringLiteral("&Height"), height_);
-    lblHeight->setObjectName(QStringLiteral("lblHeight"));
-    zodRow->addWidget(lblHeight);
-    zodRow->addWidget(height_);
-    auto* lblWeight = PlainLabel(content, QStringLiteral("&Weight"), weight_);
-    lblWeight->setObjectName(QStringLiteral("lblWeight"));
-    zodRow->addWidget(lblWeight);
-    zodRow->addWidget(weight_);
+    auto spin = [&](Field field, const char* unit) {
+        const EditorCaption& names = Info(field).editor;
+        auto* input = new IntSpin(content);
+        input->setObjectName(QLatin1String(names.input));
+        input->setToolTip(QLatin1String(unit));
+        input->setFixedWidth(64);
+        auto* label = PlainLabel(content, QLatin1String(names.text), input);
+        label->setObjectName(QLatin1String(names.label));
+        zodRow->addWidget(label);
+        zodRow->addWidget(input);
+        return input;
+    };
+    height_ = spin(Field::Height, "( cm )");
+    weight_ = spin(Field::Weight, "( kg )");
     auto* lblZodiac = PlainLabel(content, QStringLiteral("&Zodiac"), zod_);
     lblZodiac->setObjectName(QStringLiteral("lblZodiac"));
-    zod_->setMinimumWidth(96);
-    grid->addWidget(lblZodiac, row, 0);
-    grid->addLayout(zodRow, row, 1, 1, 2);
-    ++row;
+    rows.grid->addWidget(lblZodiac, rows.row, 0);
+    rows.grid->addLayout(zodRow, rows.row, 1, 1, 2);
+    ++rows.row;
+}
 
-    bg_ = PickList(content, "BG", BloodGroupNames());
-    auto* label11 = Caption(content, "Label11", QStringLiteral("Bl&ood Group"), bg_);
-    connect(label11, &ClickLabel::clicked, this, [this] { bg_->setCurrentIndex(kBloodUnknown); });
-    addRow(label11, bg_);
+void RecordEditor::AddBloodRow(Rows& rows)
+{
+    const EditorCaption& names = Info(Field::BG).editor;
+    bg_ = PickList(rows.content, names.input, BloodGroupNames());
+    auto* caption = Caption(rows.content, names.label, QLatin1String(names.text), bg_);
+    connect(caption, &ClickLabel::clicked, this, [this] { bg_->setCurrentIndex(kBloodUnknown); });
+    rows.Add(caption, bg_);
+}
 
-    const int photoRow = row;
-    addTextRow("Label10", QStringLiteral("A&ddress"), Field::Address, "Address");
-    addTextRow("Label53", QStringLiteral("Comp&any"), Field::Company, "txtCompany");
-    addTextRow("Label22", QStringLiteral("O&ccupation"), Field::Occupation, "txtOccupation");
-    addTextRow("Label8", QStringLiteral("&Phone"), Field::PN, "PN");
-    addTextRow("Label9", QStringLiteral("&Mobile"), Field::HPN, "HPN");
-    addTextRow("Label30", QStringLiteral("Fax"), Field::Fax, "Fax");
-    addTextRow("Label24", QStringLiteral("BB PIN"), Field::BBPIN, "BBPin");
-    addTextRow("Label12", QStringLiteral("E-Mai&l"), Field::Mail, "Mail",
-               linkButton("btnSendMsg", "Send Msg", &RecordEditor::btnSendMsgClick));
-    const int photoRows = row - photoRow;
-    addTextRow("Label31", QStringLiteral("Website"), Field::Web, "Web",
-               linkButton("Button5", "Go", &RecordEditor::Button5Click));
-    addTextRow("Label26", QStringLiteral("Facebook"), Field::FB, "FB",
-               linkButton("Button6", "Go", &RecordEditor::Button6Click));
-    addTextRow("Label27", QStringLiteral("Twitter"), Field::TWT, "TWT",
-               linkButton("Button7", "Go", &RecordEditor::Button7Click));
-    addTextRow("Label13", QStringLiteral("Instagram"), Field::Instagram, "Insta",
-               linkButton("Button9", "Go", &RecordEditor::Button9Click));
-    addTextRow("LH", QStringLiteral("Hobb&y"), Field::Hobby, "Hobby");
-    addTextRow("Label17", QStringLiteral("Amb&ition"), Field::Ambition, "Ambition");
-    addTextRow("Label14", QStringLiteral("Favorite &Food"), Field::FFood, "FFood");
-    addTextRow("Label15", QStringLiteral("Fa&vorite Drink"), Field::FDrink, "FDrink");
-    ClickLabel* label28 = addTextRow("Label28", QStringLiteral("Tag"), Field::Tag, "txtTag");
-    auto* label29 = Caption(content, "Label29", QStringLiteral("( Separate with Comma )"), nullptr);
-    connect(label29, &ClickLabel::clicked, label28, &ClickLabel::clicked);
-    grid->addWidget(label29, row, 1);
-    ++row;
-    grid->setRowStretch(row, 1);
-
-    // The photo frame and its buttons, beside the rows from Address to E-Mail.
+// The photo frame and its buttons, beside the rows from Address to E-Mail.
+void RecordEditor::AddPhotoColumn(Rows& rows, int firstRow, int rowCount)
+{
+    QWidget* content = rows.content;
     auto* photoBox = new QVBoxLayout;
     photoBox->setSpacing(4);
     photoFrame_ = new QLabel(QStringLiteral("128 x 128"), content);
@@ -250,21 +292,20 @@ RecordEditor::RecordEditor(QWidget* parent) : QScrollArea(parent)
     clear_ = new QPushButton(QStringLiteral("C&LEAR DATA"), content);
     clear_->setObjectName(QStringLiteral("Clear"));
     clear_->setToolTip(QStringLiteral("Click here if you want to add new Record"));
-    for (QPushButton* b : {cPhoto_, rPhoto_, clear_})
-        b->setFixedWidth(130);
     photoBox->addWidget(photoFrame_);
-    photoBox->addWidget(cPhoto_);
-    photoBox->addWidget(rPhoto_);
-    photoBox->addWidget(clear_);
+    for (QPushButton* b : {cPhoto_, rPhoto_, clear_}) {
+        b->setFixedWidth(130);
+        photoBox->addWidget(b);
+    }
     photoBox->addStretch(1);
-    grid->addLayout(photoBox, photoRow, 2, photoRows, 1, Qt::AlignTop);
-    grid->setColumnStretch(1, 1);
+    rows.grid->addLayout(photoBox, firstRow, 2, rowCount, 1, Qt::AlignTop);
     connect(cPhoto_, &QPushButton::clicked, this, &RecordEditor::changePhotoClicked);
     connect(rPhoto_, &QPushButton::clicked, this, &RecordEditor::removePhotoClicked);
     connect(clear_, &QPushButton::clicked, this, &RecordEditor::ClearClick);
+}
 
-    setWidget(content);
-    setWidgetResizable(true);
+void RecordEditor::FollowFocus(QGridLayout* grid)
+{
     // Tab goes from input to input; the focused one is scrolled into view (below).
     setFocusPolicy(Qt::NoFocus);
     SetTabOrderByRows(grid);
@@ -274,7 +315,6 @@ RecordEditor::RecordEditor(QWidget* parent) : QScrollArea(parent)
         if (now && widget() && widget()->isAncestorOf(now))
             ensureWidgetVisible(now, 8, 8);
     });
-    AllClear();
 }
 
 QLineEdit* RecordEditor::AddText(const char* name, int maxLength)

@@ -10,7 +10,9 @@
 #include <functional>
 #include <vector>
 
+class ClickLabel;
 class QComboBox;
+class QGridLayout;
 class QLineEdit;
 class QPushButton;
 class IntSpin;
@@ -64,6 +66,23 @@ class RecordEditor : public QScrollArea
     void OpenIfTyped(Field field, const std::function<QString(const QString&)>& address);
     QLineEdit* AddText(const char* name, int maxLength = 0);
     static void SelectIndex(QComboBox* box, int index);
+
+    // The editor's grid as it is built, row by row.
+    struct Rows {
+        QWidget* content;
+        QGridLayout* grid;
+        int row = 0;
+        void Add(QLabel* caption, QWidget* input);
+    };
+    ClickLabel* AddTextRow(Rows& rows, Field field, QPushButton* link = nullptr);
+    QPushButton* LinkButton(Field field);
+    void OpenLink(Field field);
+    void AddGenderRow(Rows& rows);
+    void AddBirthRow(Rows& rows);
+    void AddMeasureRow(Rows& rows);
+    void AddBloodRow(Rows& rows);
+    void AddPhotoColumn(Rows& rows, int firstRow, int rowCount);
+    void FollowFocus(QGridLayout* grid);
 
     QComboBox* gen_;
     QComboBox* month_;

@@ -2,12 +2,12 @@
 
 #include "export/CsvWriter.h"
 #include "platform/Dialogs.h"
-#include "widgets/FontScale.h"
 #include "store/Error.h"
 #include "store/SaveFile.h"
 #include "viewer/ViewerPage.h"
-#include "widgets/Named.h"
 #include "widgets/CheckList.h"
+#include "widgets/FontScale.h"
+#include "widgets/Named.h"
 
 #include <QDir>
 #include <QGroupBox>
@@ -40,8 +40,8 @@ TfrmCSV::TfrmCSV(const DataPaths& paths, const Platform& platform, ViewerPage& v
     lstColumn_ = CheckList(this, "lstColumn");
     lstColumn_->setAccessibleName(QStringLiteral("Column Header"));
     lstColumn_->setGeometry(280, 34, 268, 264);
-    for (const CsvColumn& c : CsvColumns())
-        AddChecked(lstColumn_, QLatin1String(c.header), false);
+    for (const ColumnEntry& c : CsvColumns())
+        AddChecked(lstColumn_, QLatin1String(c.csv), false);
 
     const struct {
         const char* name;

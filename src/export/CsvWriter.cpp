@@ -1,21 +1,5 @@
 #include "export/CsvWriter.h"
 
-const std::array<CsvColumn, kViewerColumnCount>& CsvColumns()
-{
-    static const std::array<CsvColumn, kViewerColumnCount> columns = {{
-        {"Group", false},         {"Record Name", false},    {"Gender", false},
-        {"Name", false},          {"Nick Name", false},      {"Birth Place", false},
-        {"Birth Year", false},    {"Birth Month", false},    {"Birth Date", false},
-        {"Zodiac", false},        {"Blood Group", false},    {"Occupation", false},
-        {"Phone", true},          {"Mobile", true},          {"Fax", true},
-        {"BB PIN", false},        {"Address", false},        {"E-Mail", false},
-        {"Website", false},       {"Facebook", false},       {"Twitter", false},
-        {"Instagram", false},     {"Hobby", false},          {"Ambition", false},
-        {"Favorite Food", false}, {"Favorite Drink", false}, {"Tag", false},
-    }};
-    return columns;
-}
-
 namespace
 {
 
@@ -37,8 +21,7 @@ QString QuoteIfNeeded(const QString& text)
 
 QString CsvField(int column, const QString& text)
 {
-    return CsvColumns()[static_cast<size_t>(column)].alwaysQuoted ? Quoted(text)
-                                                                  : QuoteIfNeeded(text);
+    return CsvColumns()[static_cast<size_t>(column)].csvQuoted ? Quoted(text) : QuoteIfNeeded(text);
 }
 
 QString CsvHeader(const std::vector<bool>& ticked)
@@ -46,7 +29,7 @@ QString CsvHeader(const std::vector<bool>& ticked)
     QStringList headers;
     for (int k = 0; k < kViewerColumnCount; ++k)
         if (ticked[static_cast<size_t>(k)])
-            headers << QLatin1String(CsvColumns()[static_cast<size_t>(k)].header);
+            headers << QLatin1String(CsvColumns()[static_cast<size_t>(k)].csv);
     return headers.join(QLatin1Char(','));
 }
 

@@ -10,13 +10,11 @@
 #include <array>
 #include <vector>
 
-// The CSV export's columns: the viewer's 27, with headers of their own; Phone, Mobile and Fax
-// are always quoted.
-struct CsvColumn {
-    const char* header;
-    bool alwaysQuoted;
-};
-const std::array<CsvColumn, kViewerColumnCount>& CsvColumns();
+// The CSV export's columns: the viewer's, with headers of their own (ColumnEntry::csv).
+inline constexpr std::span<const ColumnEntry, kViewerColumnCount> CsvColumns()
+{
+    return ViewerColumns();
+}
 
 // The text in double quotes when a reader would otherwise cut it or take its quotes for the
 // field's (RFC 4180): when it holds a comma, a CR or an LF, or starts with a double quote; else

@@ -6,22 +6,20 @@
 #include "export/VCard.h"
 #include "store/Record.h"
 
+#include <vector>
+
 namespace VCard::Mapping
 {
 
+// The profiles of X-SOCIALPROFILE, told apart by the TYPE of their field's card property.
 struct Social {
     SocialSite site;
     Field field;
-    const char* type;
 };
 extern const Social kSocial[3];
 
-// Properties of Rolvik's own for the keys no standard property holds.
-struct Own {
-    Field field;
-    const char* property;
-};
-extern const Own kOwn[6];
+// The keys no standard property holds, each with a property of Rolvik's own (FieldEntry::own).
+const std::vector<Field>& OwnFields();
 
 // The property that carries a key's exact value.
 QString ExactProperty(Field f);

@@ -116,6 +116,7 @@ int Preference(const Property& p)
     return p.HasType("pref") ? 1 : 101;
 }
 
+// The phone fields by the TYPE their card property carries: voice, cell, fax.
 enum class Phone { Voice, Cell, Fax, None };
 Phone PhoneKind(const Property& p)
 {
@@ -129,6 +130,16 @@ Phone PhoneKind(const Property& p)
         if (!voice.contains(t) && !t.startsWith(QLatin1String("x-")))
             return Phone::None;
     return Phone::Voice;
+}
+
+// The field whose card property carries the kind's TYPE.
+Field PhoneField(Phone kind)
+{
+    const char* type = kind == Phone::Fax ? "fax" : kind == Phone::Cell ? "cell" : "voice";
+    for (const FieldEntry& f : RecordFields())
+        if (f.phone && qstrcmp(f.card.type, type) == 0)
+            return f.field;
+    return Field::PN; // every kind has its field
 }
 
 QString PhoneNumber(const Property& p)
@@ -184,11 +195,11 @@ Kind KindOf(const QString& name)
                                   {"TITLE", Kind::Title},
                                   {"CATEGORIES", Kind::Categories},
                                   {"X-SOCIALPROFILE", Kind::Social},
-                                  {"X-ROLVIK-BLOODGROUP", Kind::BloodGroup},
-                                  {"X-ROLVIK-HEIGHT", Kind::Height},
-                                  {"X-ROLVIK-WEIGHT", Kind::Weight}};
-        for (const Own& own : kOwn)
-            k.insert(QLatin1String(own.property), Kind::Own);
+                                  {Info(Field::BG).card.name, Kind::BloodGroup},
+                                  {Info(Field::Height).card.name, Kind::Height},
+                                  {Info(Field::Weight).card.name, Kind::Weight}};
+        for (const Field f : OwnFields())
+            k.insert(QLatin1String(Info(f).own), Kind::Own);
         return k;
     }();
     return kinds.value(name, Kind::Other);
@@ -228,7 +239,8 @@ class StandardReader
             int slot = kind == Kind::Email ? kEmail : kind == Kind::Adr ? kAdr : -1;
             if (kind == Kind::Tel && PhoneKind(p) != Phone::None)
                 slot = int(PhoneKind(p));
-            if (slot >= 0 && (chosen_[slot] < 0 || Preference(p) < Preference(props_[chosen_[slot]])))
+            if (slot >= 0 &&
+                (chosen_[slot] < 0 || Preference(p) < Preference(props_[chosen_[slot]])))
                 chosen_[slot] = i;
         }
     }
@@ -321,10 +333,9 @@ class StandardReader
     Placed Telephone(const Property& p, int i)
     {
         const Phone kind = PhoneKind(p);
-        const Field fields[] = {Field::PN, Field::HPN, Field::Fax};
         if (kind == Phone::None || chosen_[int(kind)] != i)
             return Placed::No;
-        r_.SetText(fields[int(kind)], ForRecord(PhoneNumber(p)));
+        r_.SetText(PhoneField(kind), ForRecord(PhoneNumber(p)));
         return Placed::Whole;
     }
 
@@ -358,7 +369,7 @@ class StandardReader
         const QStringList types = p.Types();
         bool took = false;
         for (int s = 0; s < 3; ++s)
-            if (types.contains(QLatin1String(kSocial[s].type)) && !social_[s]) {
+            if (types.contains(QLatin1String(Info(kSocial[s].field).card.type)) && !social_[s]) {
                 r_.SetText(kSocial[s].field, ForRecord(p.Text()));
                 took = social_[s] = true;
             }
@@ -387,9 +398,9 @@ class StandardReader
     Placed OwnProperty(const Property& p)
     {
         bool took = false;
-        for (const Own& own : kOwn)
-            if (p.name == QLatin1String(own.property)) {
-                r_.SetText(own.field, ForRecord(p.Text()));
+        for (const Field f : OwnFields())
+            if (p.name == QLatin1String(Info(f).own)) {
+                r_.SetText(f, ForRecord(p.Text()));
                 took = true;
             }
         return took ? Placed::Whole : Placed::No;
@@ -414,14 +425,21 @@ ContactRecord Standard(const QList<Property>& props, QList<Placed>& placed, QStr
 namespace Mapping
 {
 
-const Social kSocial[3] = {{SocialSite::Facebook, Field::FB, "facebook"},
-                           {SocialSite::Twitter, Field::TWT, "twitter"},
-                           {SocialSite::Instagram, Field::Instagram, "instagram"}};
+const Social kSocial[3] = {{SocialSite::Facebook, Field::FB},
+                           {SocialSite::Twitter, Field::TWT},
+                           {SocialSite::Instagram, Field::Instagram}};
 
-const Own kOwn[6] = {
-    {Field::BP, "X-ROLVIK-BIRTHPLACE"},        {Field::BBPIN, "X-ROLVIK-BBPIN"},
-    {Field::Hobby, "X-ROLVIK-HOBBY"},          {Field::Ambition, "X-ROLVIK-AMBITION"},
-    {Field::FFood, "X-ROLVIK-FAVOURITE-FOOD"}, {Field::FDrink, "X-ROLVIK-FAVOURITE-DRINK"}};
+const std::vector<Field>& OwnFields()
+{
+    static const std::vector<Field> fields = [] {
+        std::vector<Field> out;
+        for (const FieldEntry& f : RecordFields())
+            if (f.own)
+                out.push_back(f.field);
+        return out;
+    }();
+    return fields;
+}
 
 QString ExactProperty(Field f)
 {
@@ -487,13 +505,13 @@ Imported FromCard(const Card& card)
         }
         static const QHash<QString, Field> exact = [] {
             QHash<QString, Field> out;
-            for (const FieldInfo& f : RecordFields())
+            for (const FieldEntry& f : RecordFields())
                 out.insert(ExactProperty(f.field), f.field);
             return out;
         }();
         if (const auto it = exact.constFind(p.name); it != exact.cend()) {
-            const FieldInfo& f = Info(*it);
-            if (f.isNumber) {
+            const FieldEntry& f = Info(*it);
+            if (f.isNumber()) {
                 bool ok = false;
                 const int v = p.Text().toInt(&ok);
                 if (ok)

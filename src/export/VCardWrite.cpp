@@ -59,6 +59,11 @@ class CardLines
         if (!r_.Text(field).isEmpty())
             Add(name, params, Escape(r_.Text(field)));
     }
+    // The same under the field's own standard property.
+    void AddText(Field field, const QString& params = {})
+    {
+        AddText(QLatin1String(Info(field).card.name), field, params);
+    }
     // A line no standard reader takes as anything.
     void AddOwn(const QString& line) { lines_ << line; }
     const QList<Property>& Standard() const { return standard_; }
@@ -81,7 +86,7 @@ void AddNames(CardLines& card, const Entry& entry, bool v3)
     const QString given = space < 0 ? QString() : trimmed.left(space);
     card.Add(QStringLiteral("N"), {},
              Escape(family) + QLatin1Char(';') + Escape(given) + QStringLiteral(";;;"));
-    card.AddText(QStringLiteral("NICKNAME"), Field::NName);
+    card.AddText(Field::NName);
     const int gen = r.Number(Field::Gen);
     card.Add(v3 ? QStringLiteral("X-GENDER") : QStringLiteral("GENDER"), {},
              gen == 0   ? QStringLiteral("F")
@@ -100,27 +105,24 @@ void AddBirthday(CardLines& card, const ContactRecord& r)
                              .arg(month + 1, 2, 10, QLatin1Char('0'))
                              .arg(day, 2, 10, QLatin1Char('0'));
     const QString year = r.Text(Field::Year).trimmed();
-    const bool dated = kYear.match(year).hasMatch() && QDate(year.toInt(), month + 1, day).isValid();
+    const bool dated =
+        kYear.match(year).hasMatch() && QDate(year.toInt(), month + 1, day).isValid();
     card.Add(QStringLiteral("BDAY"), {}, dated ? year + mmdd : QStringLiteral("--") + mmdd);
 }
 
 void AddContact(CardLines& card, const ContactRecord& r, bool v3)
 {
-    const struct {
-        Field field;
-        const char* type;
-    } phones[] = {{Field::PN, "voice"}, {Field::HPN, "cell"}, {Field::Fax, "fax"}};
-    for (const auto& ph : phones)
-        card.AddText(QStringLiteral("TEL"), ph.field,
-                     QStringLiteral(";TYPE=") + QLatin1String(ph.type));
-    card.AddText(QStringLiteral("EMAIL"), Field::Mail);
-    card.AddText(QStringLiteral("URL"), Field::Web);
+    for (const FieldEntry& f : RecordFields())
+        if (f.phone)
+            card.AddText(f.field, QStringLiteral(";TYPE=") + QLatin1String(f.card.type));
+    card.AddText(Field::Mail);
+    card.AddText(Field::Web);
     if (!r.Text(Field::Address).isEmpty())
         card.Add(QStringLiteral("ADR"),
                  v3 ? QString() : QStringLiteral(";LABEL=") + QuotedParam(r.Text(Field::Address)),
                  QStringLiteral(";;") + Escape(r.Text(Field::Address)) + QStringLiteral(";;;;"));
-    card.AddText(QStringLiteral("ORG"), Field::Company);
-    card.AddText(QStringLiteral("TITLE"), Field::Occupation);
+    card.AddText(Field::Company);
+    card.AddText(Field::Occupation);
     QStringList tags;
     for (const QString& t : r.Text(Field::Tag).split(QLatin1Char(',')))
         if (!t.trimmed().isEmpty())
@@ -133,18 +135,20 @@ void AddProfilesAndOwn(CardLines& card, const ContactRecord& r)
 {
     for (const Social& s : kSocial)
         if (!r.Text(s.field).isEmpty())
-            card.Add(QStringLiteral("X-SOCIALPROFILE"),
-                     QStringLiteral(";TYPE=") + QLatin1String(s.type),
+            card.Add(QLatin1String(Info(s.field).card.name),
+                     QStringLiteral(";TYPE=") + QLatin1String(Info(s.field).card.type),
                      Escape(ProfileLink(s.site, r.Text(s.field))));
     const int bg = r.Number(Field::BG);
     if (bg >= 0 && bg < BloodGroupNames().size() && bg != kBloodUnknown)
-        card.Add(QStringLiteral("X-ROLVIK-BLOODGROUP"), {}, BloodGroupNames()[bg]);
+        card.Add(QLatin1String(Info(Field::BG).card.name), {}, BloodGroupNames()[bg]);
     if (r.Number(Field::Height) != 0)
-        card.Add(QStringLiteral("X-ROLVIK-HEIGHT"), {}, QString::number(r.Number(Field::Height)));
+        card.Add(QLatin1String(Info(Field::Height).card.name), {},
+                 QString::number(r.Number(Field::Height)));
     if (r.Number(Field::Weight) != 0)
-        card.Add(QStringLiteral("X-ROLVIK-WEIGHT"), {}, QString::number(r.Number(Field::Weight)));
-    for (const Own& own : kOwn)
-        card.AddText(QLatin1String(own.property), own.field);
+        card.Add(QLatin1String(Info(Field::Weight).card.name), {},
+                 QString::number(r.Number(Field::Weight)));
+    for (const Field f : OwnFields())
+        card.AddText(QLatin1String(Info(f).own), f);
 }
 
 // Whatever the standard properties cannot say exactly goes in as the stored value, so that
@@ -152,12 +156,12 @@ void AddProfilesAndOwn(CardLines& card, const ContactRecord& r)
 void AddExactValues(CardLines& card, const ContactRecord& r)
 {
     const ContactRecord seen = StandardOnly(card.Standard());
-    for (const FieldInfo& f : RecordFields()) {
-        if (f.isNumber ? seen.Number(f.field) != r.Number(f.field)
-                       : seen.Text(f.field) != r.Text(f.field))
-            card.AddOwn(ExactProperty(f.field) + QLatin1Char(':') +
-                        (f.isNumber ? QString::number(r.Number(f.field))
-                                    : Escape(r.Text(f.field))));
+    for (const FieldEntry& f : RecordFields()) {
+        if (f.isNumber() ? seen.Number(f.field) != r.Number(f.field)
+                         : seen.Text(f.field) != r.Text(f.field))
+            card.AddOwn(
+                ExactProperty(f.field) + QLatin1Char(':') +
+                (f.isNumber() ? QString::number(r.Number(f.field)) : Escape(r.Text(f.field))));
     }
 }
 

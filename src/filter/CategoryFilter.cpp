@@ -17,16 +17,44 @@ QStringList Numbers(int from, int to)
     return out;
 }
 
-Category Text(const char* item, const char* key, MatchRule rule)
+// The items of a pick category: the key's own list.
+QStringList PickItems(Field field)
 {
-    return {QLatin1String(item), QLatin1String(key), 0, rule, true, {}, -1};
+    switch (field) {
+    case Field::Gen:
+        return GenderNames();
+    case Field::Month:
+        return MonthNames();
+    case Field::BG:
+        return BloodGroupNames();
+    default:
+        return Numbers(0, 31);
+    }
 }
 
-Category Pick(const char* item, const char* key, int keyDefault, MatchRule rule, QStringList items,
-              int select)
+Category FromEntry(const CategoryEntry& entry)
 {
-    return {
-        QLatin1String(item), QLatin1String(key), keyDefault, rule, false, std::move(items), select};
+    using R = CategoryRule;
+    const QString item = QLatin1String(entry.caption);
+    const FieldEntry& f = Info(entry.field);
+    switch (entry.rule) {
+    case R::All:
+        return {item, {}, 0, MatchRule::All, false, {item}, 0};
+    case R::Sign: {
+        QStringList signs = ZodiacNames();
+        signs << QString();
+        return {item, {}, 0, MatchRule::Sign, false, signs, 0};
+    }
+    case R::Pick:
+        return {
+            item,           f.key, f.numberDefault, MatchRule::Index, false, PickItems(entry.field),
+            f.numberDefault};
+    case R::BeginsWith:
+    case R::Contains:
+        break;
+    }
+    return {item, f.key, 0, entry.rule == R::Contains ? MatchRule::Contains : MatchRule::BeginsWith,
+            true, {},    -1};
 }
 
 } // namespace
@@ -34,30 +62,10 @@ Category Pick(const char* item, const char* key, int keyDefault, MatchRule rule,
 const std::vector<Category>& Categories()
 {
     static const std::vector<Category> categories = [] {
-        QStringList signs = ZodiacNames();
-        signs << QString();
-        using R = MatchRule;
-        return std::vector<Category>{
-            Pick("[ Show All ]", "", 0, R::All, {QStringLiteral("[ Show All ]")}, 0),
-            Pick("Gender", "Gen", kGenUnknown, R::Index, GenderNames(), 2),
-            Text("Name (E)", "Name", R::BeginsWith),
-            Text("Nick Name (E)", "NName", R::BeginsWith),
-            Text("Birth Place (E)", "BP", R::BeginsWith),
-            Text("Birth Year (E)", "Year", R::BeginsWith),
-            Pick("Birth Month", "Month", kMonthUnknown, R::Index, MonthNames(), 12),
-            Pick("Birth Date", "Date", 0, R::Index, Numbers(0, 31), 0),
-            Pick("Zodiac", "", 0, R::Sign, signs, 0),
-            Pick("Blood Group", "BG", kBloodUnknown, R::Index, BloodGroupNames(), 4),
-            Text("Phone Number (R)", "PN", R::Contains),
-            Text("HP Number (R)", "HPN", R::Contains),
-            Text("Address (R)", "Address", R::Contains),
-            Text("E-Mail (R)", "Mail", R::Contains),
-            Text("Website (R)", "Web", R::Contains),
-            Text("Hobby (R)", "Hobby", R::Contains),
-            Text("Ambition (R)", "Ambition", R::Contains),
-            Text("Favorite Food (R)", "FFood", R::Contains),
-            Text("Favorite Drink (R)", "FDrink", R::Contains),
-        };
+        std::vector<Category> out;
+        for (const CategoryEntry& entry : FieldCatalogue::kCategories)
+            out.push_back(FromEntry(entry));
+        return out;
     }();
     return categories;
 }
@@ -91,8 +99,8 @@ struct Run {
 
     bool Matches(const IniSnapshot& file, int record) const
     {
-        static const IniKey date(QStringLiteral("Date"));
-        static const IniKey month(QStringLiteral("Month"));
+        const IniKey& date = KeyOf(Field::Date);
+        const IniKey& month = KeyOf(Field::Month);
         switch (category.rule) {
         case MatchRule::All:
             return true;

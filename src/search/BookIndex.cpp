@@ -34,12 +34,10 @@ const std::vector<TextField>& TextFields()
         std::vector<TextField> out;
         char code = kName;
         for (int i = 0; i < kFieldCount; ++i) {
-            const FieldInfo& f = RecordFields()[size_t(i)];
-            if (f.isNumber)
+            const FieldEntry& f = RecordFields()[size_t(i)];
+            if (f.isNumber())
                 continue;
-            const bool phone =
-                f.field == Field::PN || f.field == Field::HPN || f.field == Field::Fax;
-            out.push_back({i, code++, phone});
+            out.push_back({i, code++, f.phone});
         }
         Q_ASSERT(code < GroupIndex::kDigits);
         return out;

@@ -19,12 +19,6 @@ class IniSnapshot;
 namespace Search
 {
 
-// The fields that hold phone numbers: found by their digits alone too.
-inline bool IsPhone(Field field)
-{
-    return field == Field::PN || field == Field::HPN || field == Field::Fax;
-}
-
 // One record found: where it is, how well it matched (lower is better) and the field to show
 // beside its name (none when the name alone matched).
 struct Hit {

@@ -4,45 +4,11 @@
 
 using namespace Qt::StringLiterals;
 
-const std::array<FieldInfo, kFieldCount>& RecordFields()
-{
-    static const std::array<FieldInfo, kFieldCount> fields = {{
-        {Field::Gen, "Gen"_L1, true, kGenUnknown},
-        {Field::Name, "Name"_L1, false, 0},
-        {Field::NName, "NName"_L1, false, 0},
-        {Field::BP, "BP"_L1, false, 0},
-        {Field::Year, "Year"_L1, false, 0},
-        {Field::Month, "Month"_L1, true, kMonthUnknown},
-        {Field::Date, "Date"_L1, true, 0},
-        {Field::BG, "BG"_L1, true, kBloodUnknown},
-        {Field::Height, "Height"_L1, true, 0},
-        {Field::Weight, "Weight"_L1, true, 0},
-        {Field::Occupation, "Occupation"_L1, false, 0},
-        {Field::Company, "Company"_L1, false, 0},
-        {Field::PN, "PN"_L1, false, 0},
-        {Field::HPN, "HPN"_L1, false, 0},
-        {Field::Fax, "Fax"_L1, false, 0},
-        {Field::BBPIN, "BBPIN"_L1, false, 0},
-        {Field::Address, "Address"_L1, false, 0},
-        {Field::Mail, "Mail"_L1, false, 0},
-        {Field::Web, "Web"_L1, false, 0},
-        {Field::FB, "FB"_L1, false, 0},
-        {Field::TWT, "TWT"_L1, false, 0},
-        {Field::Instagram, "Instagram"_L1, false, 0},
-        {Field::Hobby, "Hobby"_L1, false, 0},
-        {Field::Ambition, "Ambition"_L1, false, 0},
-        {Field::FFood, "FFood"_L1, false, 0},
-        {Field::FDrink, "FDrink"_L1, false, 0},
-        {Field::Tag, "Tag"_L1, false, 0},
-    }};
-    return fields;
-}
-
 const std::vector<IniKey>& RecordKeys()
 {
     static const std::vector<IniKey> keys = [] {
         std::vector<IniKey> out;
-        for (const FieldInfo& f : RecordFields())
+        for (const FieldEntry& f : RecordFields())
             out.emplace_back(QString(f.key));
         return out;
     }();
@@ -51,7 +17,7 @@ const std::vector<IniKey>& RecordKeys()
 
 ContactRecord::ContactRecord()
 {
-    for (const FieldInfo& f : RecordFields())
+    for (const FieldEntry& f : RecordFields())
         number_[Index(f.field)] = f.numberDefault;
 }
 
@@ -69,9 +35,9 @@ ContactRecord ReadRecord(const IniSnapshot& file, int index)
     std::vector<QString> values;
     file.ReadStrings(index, keys, values);
     for (size_t i = 0; i < keys.size(); ++i) {
-        const FieldInfo& f = RecordFields()[i];
+        const FieldEntry& f = RecordFields()[i];
         int number = 0;
-        if (f.isNumber)
+        if (f.isNumber())
             record.SetNumber(f.field,
                              IniFile::ParseInteger(values[i], number) ? number : f.numberDefault);
         else
@@ -83,9 +49,9 @@ ContactRecord ReadRecord(const IniSnapshot& file, int index)
 namespace
 {
 
-bool Stored(const FieldInfo& f, const ContactRecord& record)
+bool Stored(const FieldEntry& f, const ContactRecord& record)
 {
-    return f.isNumber || !record.Text(f.field).isEmpty() || f.field == Field::Name;
+    return f.isNumber() || !record.Text(f.field).isEmpty() || f.field == Field::Name;
 }
 
 } // namespace
@@ -94,19 +60,19 @@ std::vector<std::pair<QString, QString>> RecordEntries(const ContactRecord& reco
 {
     std::vector<std::pair<QString, QString>> out;
     out.reserve(RecordFields().size());
-    for (const FieldInfo& f : RecordFields())
+    for (const FieldEntry& f : RecordFields())
         if (Stored(f, record))
-            out.emplace_back(QString(f.key), f.isNumber ? QString::number(record.Number(f.field))
-                                                        : record.Text(f.field));
+            out.emplace_back(QString(f.key), f.isNumber() ? QString::number(record.Number(f.field))
+                                                          : record.Text(f.field));
     return out;
 }
 
 void WriteRecord(IniFile::Batch& batch, const QString& section, const ContactRecord& record)
 {
-    for (const FieldInfo& f : RecordFields()) {
+    for (const FieldEntry& f : RecordFields()) {
         if (!Stored(f, record))
             batch.DeleteKey(section, f.key);
-        else if (f.isNumber)
+        else if (f.isNumber())
             batch.WriteInteger(section, f.key, record.Number(f.field));
         else
             batch.WriteString(section, f.key, record.Text(f.field));

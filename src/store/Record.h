@@ -1,65 +1,27 @@
 #pragma once
 
+#include "store/Fields.h"
 #include "store/IniFile.h"
 
 #include <QLatin1StringView>
 #include <QString>
 
 #include <array>
+#include <span>
 #include <utility>
 #include <vector>
 
-// The keys of a contact record, in the order a new section lists them.
-enum class Field {
-    Gen,
-    Name,
-    NName,
-    BP,
-    Year,
-    Month,
-    Date,
-    BG,
-    Height,
-    Weight,
-    Occupation,
-    Company,
-    PN,
-    HPN,
-    Fax,
-    BBPIN,
-    Address,
-    Mail,
-    Web,
-    FB,
-    TWT,
-    Instagram,
-    Hobby,
-    Ambition,
-    FFood,
-    FDrink,
-    Tag,
-};
-inline constexpr int kFieldCount = 27;
-
-struct FieldInfo {
-    Field field;
-    QLatin1StringView key;
-    bool isNumber; // stored as an integer and always written; text is deleted when empty
-    int numberDefault;
-};
-
-const std::array<FieldInfo, kFieldCount>& RecordFields();
-inline const FieldInfo& Info(Field f)
+// Every key of the catalogue, in key order.
+inline constexpr std::span<const FieldEntry> RecordFields()
 {
-    return RecordFields()[static_cast<size_t>(f)];
+    return FieldCatalogue::kEntries;
 }
 // The keys of RecordFields in its order, prepared for reading every field in one pass.
 const std::vector<IniKey>& RecordKeys();
-
-// "[Unknown]" items of the pick lists, and the day that means no day.
-inline constexpr int kGenUnknown = 2;
-inline constexpr int kMonthUnknown = 12;
-inline constexpr int kBloodUnknown = 4;
+inline const IniKey& KeyOf(Field f)
+{
+    return RecordKeys()[static_cast<size_t>(f)];
+}
 
 // One record as the editor holds it; a fresh one is the editor's blank state.
 class ContactRecord

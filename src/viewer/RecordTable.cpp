@@ -12,12 +12,6 @@
 namespace
 {
 
-const IniKey& TagKey()
-{
-    static const IniKey key(QString(Info(Field::Tag).key));
-    return key;
-}
-
 int IntegerOr(const QString& text, int def)
 {
     int value;
@@ -57,61 +51,10 @@ QString CellText(const CellSource& cell, const QString& group, const QString& re
 
 } // namespace
 
-const std::array<ViewerColumn, kViewerColumnCount>& ViewerColumns()
-{
-    using K = CellKind;
-    using F = Field;
-    static const std::array<ViewerColumn, kViewerColumnCount> columns = {{
-        {"Group", 87, {K::Group, F::Name}},
-        {"Record Name", 100, {K::RecordName, F::Name}},
-        {"Gender", 50, {K::Gender, F::Gen}},
-        {"Name", 150, {K::Text, F::Name}},
-        {"Nick Name", 75, {K::Text, F::NName}},
-        {"Birth Place", 75, {K::Text, F::BP}},
-        {"B. Year", 50, {K::Text, F::Year}},
-        {"B. Month", 75, {K::Month, F::Month}},
-        {"B. Date", 50, {K::Day, F::Date}},
-        {"Zodiac", 75, {K::Zodiac, F::Date}},
-        {"Blood Group", 75, {K::Blood, F::BG}},
-        {"Ocupation", 100, {K::Text, F::Occupation}},
-        {"Phone", 100, {K::Text, F::PN}},
-        {"Mobile", 120, {K::Text, F::HPN}},
-        {"Fax", 80, {K::Text, F::Fax}},
-        {"BB PIN", 80, {K::Text, F::BBPIN}},
-        {"Address", 100, {K::Text, F::Address}},
-        {"E-Mail", 100, {K::Text, F::Mail}},
-        {"Website", 100, {K::Text, F::Web}},
-        {"Facebook", 80, {K::Text, F::FB}},
-        {"Twitter", 80, {K::Text, F::TWT}},
-        {"Instagram", 80, {K::Text, F::Instagram}},
-        {"Hoby", 75, {K::Text, F::Hobby}},
-        {"Ambition", 75, {K::Text, F::Ambition}},
-        {"Favorite Food", 100, {K::Text, F::FFood}},
-        {"Favorite Drink", 100, {K::Text, F::FDrink}},
-        {"Tag", 80, {K::Text, F::Tag}},
-    }};
-    return columns;
-}
-
-const std::array<CellSource, 22>& RecordTable::BuiltInTags()
-{
-    using K = CellKind;
-    using F = Field;
-    static const std::array<CellSource, 22> tags = {{
-        {K::Gender, F::Gen},      {K::Text, F::NName},    {K::Text, F::BP},     {K::Text, F::Year},
-        {K::Month, F::Month},     {K::Day, F::Date},      {K::Zodiac, F::Date}, {K::Blood, F::BG},
-        {K::Text, F::Occupation}, {K::Text, F::Company},  {K::Text, F::PN},     {K::Text, F::HPN},
-        {K::Text, F::Fax},        {K::Text, F::BBPIN},    {K::Text, F::Mail},   {K::Text, F::FFood},
-        {K::Text, F::FDrink},     {K::Text, F::Hobby},    {K::Text, F::TWT},    {K::Text, F::FB},
-        {K::Text, F::Instagram},  {K::Text, F::Ambition},
-    }};
-    return tags;
-}
-
 QString GridView::HeaderCaption(int column)
 {
     return column >= 0 && column < kViewerColumnCount
-               ? QString::fromLatin1(ViewerColumns()[static_cast<size_t>(column)].caption)
+               ? QString::fromLatin1(ViewerColumns()[static_cast<size_t>(column)].viewer)
                : QString();
 }
 
@@ -230,7 +173,7 @@ QString RecordTable::Value(int source, int section, int column) const
 {
     // A single cell reads only the keys it shows: a sort reads one column of every row.
     const Source& s = sources_[static_cast<size_t>(source)];
-    const ViewerColumn& c = ViewerColumns()[static_cast<size_t>(column)];
+    const ColumnEntry& c = ViewerColumns()[static_cast<size_t>(column)];
     const QString record =
         c.source.kind == CellKind::RecordName ? s.file.SectionName(section) : QString();
     return CellText(c.source, s.group, record, [&](Field f) {
@@ -272,7 +215,7 @@ QStringList RecordTable::BuiltInValues(int source, int section) const
 
 bool RecordTable::MatchesTags(int source, int section, const QStringList& terms, bool builtIn) const
 {
-    const QString own = File(source).ReadString(section, TagKey(), QString());
+    const QString own = File(source).ReadString(section, KeyOf(Field::Tag), QString());
     const QString text = builtIn ? own + BuiltInTagText(BuiltInValues(source, section)) : own;
     return ContainsAllTags(terms, text);
 }
@@ -372,7 +315,7 @@ bool TagQuery::MatchesValues(const IniSnapshot& file, int section) const
 {
     // The record's own tags first, with a read that skips the other keys' lines: a term is
     // mostly found there.
-    const QByteArrayView own = file.ReadRaw(section, TagKey());
+    const QByteArrayView own = file.ReadRaw(section, KeyOf(Field::Tag));
     if (std::all_of(parsed_.begin(), parsed_.end(),
                     [&](const Term& term) { return HasPiece(own, term); }))
         return true;
@@ -432,7 +375,7 @@ void ListRecords(const DataPaths& paths, const ShowRequest& request, RecordTable
 {
     const QStringList terms = request.tagMode ? SplitTerms(request.tagText) : QStringList();
     const TagQuery query(terms, !request.tagMode || request.builtInTags);
-    static const IniKey nameKey(QString(Info(Field::Name).key));
+    const IniKey& nameKey = KeyOf(Field::Name);
     // Rows go to the view in batches of at most this long a time, so that it grows visibly
     // on a long listing without a repaint per row.
     constexpr qint64 kBatchMs = 100;

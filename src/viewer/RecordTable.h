@@ -11,28 +11,22 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <span>
 #include <vector>
 
-// What a cell shows of its record: a field's text, a pick list's item for a field's number, the
-// day's number, the sign of the birthday, or where the record is.
-enum class CellKind { Group, RecordName, Text, Gender, Month, Day, Zodiac, Blood };
-struct CellSource {
-    CellKind kind;
-    Field field; // the field read, for Text, Gender, Month, Day and Blood
-};
+// The viewer's columns, addressed by number by the viewer, the list writers and the export.
+inline constexpr std::span<const ColumnEntry, kViewerColumnCount> ViewerColumns()
+{
+    return FieldCatalogue::kColumns;
+}
 
-// The viewer's 27 columns, addressed by number by the viewer, the list writers and the export.
-struct ViewerColumn {
-    const char* caption;
-    int width;
-    CellSource source;
-};
-inline constexpr int kViewerColumnCount = 27;
-const std::array<ViewerColumn, kViewerColumnCount>& ViewerColumns();
-
-// Columns other Parts address by number.
-inline constexpr int kColGroup = 0, kColRecordName = 1, kColWebsite = 18, kColFacebook = 19,
-                     kColTwitter = 20;
+// Columns the viewer's buttons address by number.
+inline constexpr int kColGroup = 0, kColRecordName = 1;
+inline constexpr int kColWebsite = FieldCatalogue::ColumnOf(Field::Web),
+                     kColFacebook = FieldCatalogue::ColumnOf(Field::FB),
+                     kColTwitter = FieldCatalogue::ColumnOf(Field::TWT);
+static_assert(FieldCatalogue::kColumns[kColGroup].source.kind == CellKind::Group &&
+              FieldCatalogue::kColumns[kColRecordName].source.kind == CellKind::RecordName);
 
 // What the list writers and the CSV export read of the grid, without touching a widget.
 class GridView
@@ -90,8 +84,11 @@ class RecordTable
     std::vector<int> SortOrder(int column, bool ascending) const;
     void Reorder(const std::vector<int>& order);
 
-    // The 22 built-in tag values of a section, in their order.
-    static const std::array<CellSource, 22>& BuiltInTags();
+    // The built-in tag values of a section, in their order.
+    static constexpr std::span<const CellSource, kBuiltInTagCount> BuiltInTags()
+    {
+        return FieldCatalogue::kBuiltInTags;
+    }
     QStringList BuiltInValues(int source, int section) const;
     // Whether the record's tag list (its Tag text, then the built-in text when on) holds every
     // term.

@@ -2,6 +2,7 @@
 
 #include "platform/Platform.h"
 #include "store/DataPaths.h"
+#include "store/Fields.h"
 
 #include <QWidget>
 
@@ -94,5 +95,6 @@ class ViewerPage : public QWidget
     QPushButton* btnSLA_;
     QPushButton* button3_;
     int sortedColumn_ = -1;
-    std::array<int, 27> lastOrder_{}; // per column: 0 never sorted, 1 ascending, -1 descending
+    std::array<int, kViewerColumnCount>
+        lastOrder_{}; // per column: 0 never sorted, 1 ascending, -1 descending
 };

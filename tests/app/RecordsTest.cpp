@@ -90,8 +90,8 @@ TEST_F(Records, SaveAndReloadEveryKey)
     StartWith(QByteArray());
     ContactRecord r;
     int i = 0;
-    for (const FieldInfo& f : RecordFields()) {
-        if (f.isNumber)
+    for (const FieldEntry& f : RecordFields()) {
+        if (f.isNumber())
             continue;
         r.SetText(f.field, QStringLiteral("%1 = value; [%2] Zoë \"q\"").arg(f.key).arg(++i));
     }
@@ -490,7 +490,8 @@ TEST_F(Records, AGroupEndingInANulTakesTheNextRecordOnALineOfItsOwn)
     const QStringList both = {QStringLiteral("Ann"), QStringLiteral("Bob")};
     EXPECT_EQ(w.Records(), both);
     EXPECT_EQ(ListingOf(path), both);
-    EXPECT_TRUE(File().startsWith(QByteArray("[Ann]\r\nName=Ann Lee\r\nTag=friend\0\r\n[Bob]\r\n", 41)))
+    EXPECT_TRUE(
+        File().startsWith(QByteArray("[Ann]\r\nName=Ann Lee\r\nTag=friend\0\r\n[Bob]\r\n", 41)))
         << File().toPercentEncoding().constData();
     // The next start reads the same two records, each with its own values.
     w.frm.reset();

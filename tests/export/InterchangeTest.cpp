@@ -132,8 +132,8 @@ struct Book : ::testing::Test {
         ASSERT_EQ(after.ReadSections(), before.ReadSections());
         for (const QString& section : before.ReadSections()) {
             const ContactRecord a = ReadRecord(before, section), b = ReadRecord(after, section);
-            for (const FieldInfo& f : RecordFields()) {
-                if (f.isNumber) {
+            for (const FieldEntry& f : RecordFields()) {
+                if (f.isNumber()) {
                     EXPECT_EQ(b.Number(f.field), a.Number(f.field))
                         << section.toStdString() << " " << f.key.data();
                 } else {
@@ -1039,7 +1039,7 @@ TEST_F(Import, PreferredValuesAndEveryPartNotPlacedReported)
             Write("case.vcf", "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:X\r\n" + c.body + "END:VCARD\r\n"),
             group);
         const ContactRecord r = Record(QStringLiteral("X"), group);
-        EXPECT_EQ(Info(c.field).isNumber ? QString::number(r.Number(c.field)) : r.Text(c.field),
+        EXPECT_EQ(Info(c.field).isNumber() ? QString::number(r.Number(c.field)) : r.Text(c.field),
                   QString::fromUtf8(c.value));
         EXPECT_EQ(report.unplaced.isEmpty() ? QStringList() : report.unplaced[0].unplaced,
                   c.unplaced);

@@ -65,7 +65,7 @@ QByteArray Folded(const QString& name)
 QStringList Values(const IniSnapshot& file, int section)
 {
     QStringList out;
-    for (const FieldInfo& f : RecordFields())
+    for (const FieldEntry& f : RecordFields())
         out << file.ReadString(section, IniKey(QString(f.key)), QStringLiteral("\x01"));
     return out;
 }
@@ -75,8 +75,8 @@ ContactRecord Filled(const QList<uint>& chars, int seed)
 {
     ContactRecord r;
     int offset = seed;
-    for (const FieldInfo& f : RecordFields()) {
-        if (f.isNumber)
+    for (const FieldEntry& f : RecordFields()) {
+        if (f.isNumber())
             r.SetNumber(f.field, offset * 7919 - 3);
         else
             r.SetText(f.field, Slice(chars, offset * 5, 1 + offset % (23 + seed)));
@@ -90,8 +90,8 @@ ContactRecord Filled(const QList<uint>& chars, int seed)
 QStringList ValuesOf(const ContactRecord& r)
 {
     QStringList out;
-    for (const FieldInfo& f : RecordFields())
-        out << (f.isNumber                   ? QString::number(r.Number(f.field))
+    for (const FieldEntry& f : RecordFields())
+        out << (f.isNumber()                ? QString::number(r.Number(f.field))
                 : r.Text(f.field).isEmpty() ? QStringLiteral("\x01") // empty texts are deleted
                                             : ReadBackAs(r.Text(f.field)));
     return out;

@@ -40,7 +40,7 @@ VCard::Card WithoutExactCopies(VCard::Card card)
         // Some of Rolvik's own properties share the exact copy's name (X-ROLVIK-HOBBY).
         if (VCard::IsOwnProperty(p.name))
             return false;
-        for (const FieldInfo& f : RecordFields())
+        for (const FieldEntry& f : RecordFields())
             if (p.name == QStringLiteral("X-ROLVIK-") + QString(f.key).toUpper())
                 return true;
         return false;

@@ -55,8 +55,8 @@ TEST(RoundTrip, RandomRecordsReadBackAsWritten)
                 continue;
             folded.insert(name.toCaseFolded());
             ContactRecord record;
-            for (const FieldInfo& f : RecordFields()) {
-                if (f.isNumber)
+            for (const FieldEntry& f : RecordFields()) {
+                if (f.isNumber())
                     record.SetNumber(f.field, int(rng.generate()));
                 else if (f.field == Field::Name || rng.bounded(3) != 0)
                     record.SetText(f.field, RandomText(rng, 60));
@@ -76,8 +76,8 @@ TEST(RoundTrip, RandomRecordsReadBackAsWritten)
         const auto& [name, record] = saved[i];
         ASSERT_EQ(names[i], name) << "record " << i;
         const ContactRecord back = ReadRecord(file, name);
-        for (const FieldInfo& f : RecordFields()) {
-            if (f.isNumber) {
+        for (const FieldEntry& f : RecordFields()) {
+            if (f.isNumber()) {
                 EXPECT_EQ(back.Number(f.field), record.Number(f.field));
             } else {
                 const QString& text = record.Text(f.field);

@@ -21,8 +21,8 @@
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTimer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -77,9 +77,9 @@ struct Folder {
         for (const QString& section : file.ReadSections()) {
             const ContactRecord r = ReadRecord(file, section);
             QString text;
-            for (const FieldInfo& f : RecordFields())
-                text += f.isNumber ? QString::number(r.Number(f.field)) + QLatin1Char('|')
-                                   : r.Text(f.field) + QLatin1Char('|');
+            for (const FieldEntry& f : RecordFields())
+                text += f.isNumber() ? QString::number(r.Number(f.field)) + QLatin1Char('|')
+                                     : r.Text(f.field) + QLatin1Char('|');
             if (const auto photo = paths.ExistingPhotoFile(kGroup, section))
                 text += QString::fromLatin1(
                     QCryptographicHash::hash(Photos::ReadFile(*photo), QCryptographicHash::Sha1)
@@ -562,8 +562,10 @@ TEST(SyncHttp, NoAnswerAnEndlessAnswerAndAnUnverifiedCertificateFailClearly)
     QElapsedTimer clock;
     clock.start();
     try {
-        trickled.Send({"PROPFIND", QStringLiteral("http://127.0.0.1:%1/").arg(dripping.serverPort()),
-                       {}, {}});
+        trickled.Send({"PROPFIND",
+                       QStringLiteral("http://127.0.0.1:%1/").arg(dripping.serverPort()),
+                       {},
+                       {}});
         ADD_FAILURE() << "a dripping answer never ended";
     } catch (const RolvikError& e) {
         EXPECT_EQ(e.message(), QStringLiteral("The server 127.0.0.1 cannot be reached: no whole "
@@ -715,8 +717,9 @@ std::vector<HttpReply> OneCardChanged(const char* etag, const QByteArray& card)
              {},
              "<d:multistatus xmlns:d=\"DAV:\"><d:sync-token>t" + QByteArray(etag) +
                  "</d:sync-token><d:response><d:href>/mia/book/x.vcf</d:href><d:propstat><d:prop>" +
-                 tag + "</d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>"
-                       "</d:multistatus>"},
+                 tag +
+                 "</d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>"
+                 "</d:multistatus>"},
             {207,
              {},
              "<d:multistatus xmlns:d=\"DAV:\" xmlns:c=\"urn:ietf:params:xml:ns:carddav\">"
@@ -741,8 +744,8 @@ TEST(SyncAnswers, AContactWhoseNameCannotBeAFileTakesAPhotoUnderANameThatCan)
     ASSERT_TRUE(IniFile(a.paths.GroupFile(kGroup)).SectionExists(QStringLiteral("AC/DC")));
 
     const QByteArray photo = MakeJpeg(8, 8);
-    http.replies = OneCardChanged(
-        "2", card + "PHOTO;ENCODING=b;TYPE=JPEG:" + photo.toBase64() + "\r\nEND:VCARD\r\n");
+    http.replies = OneCardChanged("2", card + "PHOTO;ENCODING=b;TYPE=JPEG:" + photo.toBase64() +
+                                           "\r\nEND:VCARD\r\n");
     const Sync::Report report = Sync::Run(a.paths, a.link, client);
     const IniFile group(a.paths.GroupFile(kGroup));
     EXPECT_EQ(group.ReadSections(), QStringList{QStringLiteral("AC_DC")});
