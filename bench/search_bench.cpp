@@ -8,9 +8,9 @@
 #include "app/SearchBox.h"
 #include "platform/Registry.h"
 #include "search/BookIndex.h"
-#include "store/IniFile.h"
+#include "core/IniFile.h"
 #include "support/Fakes.h"
-#include "supportpages/SupportLinks.h"
+#include "rules/SupportLinks.h"
 
 #include <QApplication>
 #include <QDir>

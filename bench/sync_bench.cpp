@@ -4,11 +4,11 @@
 // stay small enough for a run to end within minutes.
 #include "DataGenerator.h"
 
-#include "export/VCard.h"
-#include "platform/QtPlatform.h"
-#include "store/IniFile.h"
-#include "store/Record.h"
-#include "store/SyncLinks.h"
+#include "interchange/VCard.h"
+#include "platform_qt/QtPlatform.h"
+#include "core/IniFile.h"
+#include "book/Record.h"
+#include "book/SyncLinks.h"
 #include "support/Radicale.h"
 #include "sync/Sync.h"
 

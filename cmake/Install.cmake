@@ -9,7 +9,7 @@ include(GNUInstallDirs)
 
 # The icon is drawn by the program's own code.
 add_executable(rolvik_icon tools/icon.cpp)
-target_link_libraries(rolvik_icon PRIVATE rolvik_ui)
+target_link_libraries(rolvik_icon PRIVATE rolvik_app)
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/rolvik.png
   COMMAND rolvik_icon ${CMAKE_BINARY_DIR}/rolvik.png 256
   DEPENDS rolvik_icon VERBATIM)

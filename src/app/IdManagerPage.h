@@ -1,9 +1,9 @@
 #pragma once
 
 #include "platform/Platform.h"
-#include "store/DataPaths.h"
-#include "store/Listing.h"
-#include "store/Records.h"
+#include "book/DataPaths.h"
+#include "book/Listing.h"
+#include "book/Records.h"
 
 #include <QWidget>
 

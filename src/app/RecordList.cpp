@@ -1,7 +1,7 @@
 #include "app/RecordList.h"
 
-#include "store/Collation.h"
-#include "store/DataPaths.h"
+#include "core/Collation.h"
+#include "book/DataPaths.h"
 
 #include <algorithm>
 #include <numeric>

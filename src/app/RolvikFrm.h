@@ -2,8 +2,8 @@
 
 #include "app/Settings.h"
 #include "platform/Platform.h"
-#include "store/DataPaths.h"
-#include "supportpages/SupportLinks.h"
+#include "book/DataPaths.h"
+#include "rules/SupportLinks.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "search/SearchService.h"
-#include "store/DataPaths.h"
+#include "book/DataPaths.h"
 
 #include <QLineEdit>
 

@@ -1,6 +1,6 @@
 #include "app/StatusBar.h"
 
-#include "app/Uptime.h"
+#include "rules/Uptime.h"
 
 #include "BuildSettings.h"
 

@@ -1,6 +1,6 @@
 #include "editor/IntSpin.h"
 
-#include "store/IniFile.h"
+#include "core/IniFile.h"
 
 #include <QLineEdit>
 #include <QLocale>

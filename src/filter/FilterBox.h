@@ -1,6 +1,6 @@
 #pragma once
 
-#include "filter/CategoryFilter.h"
+#include "rules/CategoryFilter.h"
 
 #include <QGroupBox>
 

@@ -1,7 +1,7 @@
 #include "platform/Registry.h"
 
-#include "store/Error.h"
-#include "store/IniFile.h"
+#include "core/Error.h"
+#include "core/IniFile.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -3,8 +3,8 @@
 #include <QFileInfo>
 
 #include "platform/Dialogs.h"
-#include "store/Error.h"
-#include "store/FileSystem.h"
+#include "core/Error.h"
+#include "core/FileSystem.h"
 
 #include <exception>
 

@@ -1,10 +1,10 @@
 #include "search/BookIndex.h"
 
-#include "store/AsciiSearch.h"
-#include "store/Error.h"
-#include "store/IniData.h"
-#include "store/IniFile.h"
-#include "store/TextCodec.h"
+#include "core/AsciiSearch.h"
+#include "core/Error.h"
+#include "core/IniData.h"
+#include "core/IniFile.h"
+#include "core/TextCodec.h"
 
 #include <QHash>
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "search/SearchText.h"
-#include "store/DataPaths.h"
-#include "store/FileSystem.h"
-#include "store/Record.h"
+#include "book/DataPaths.h"
+#include "core/FileSystem.h"
+#include "book/Record.h"
 
 #include <QByteArray>
 #include <QString>

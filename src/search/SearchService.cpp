@@ -1,6 +1,6 @@
 #include "search/SearchService.h"
 
-#include "store/Error.h"
+#include "core/Error.h"
 
 namespace Search
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/AsciiSearch.h"
+#include "core/AsciiSearch.h"
 
 #include <QByteArray>
 #include <QString>

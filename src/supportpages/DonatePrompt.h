@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/Platform.h"
-#include "supportpages/SupportLinks.h"
+#include "rules/SupportLinks.h"
 
 #include <QDialog>
 

@@ -1,7 +1,7 @@
 #include "supportpages/MorePages.h"
 
 #include "platform/Dialogs.h"
-#include "supportpages/SupportLinks.h"
+#include "rules/SupportLinks.h"
 #include "supportpages/SupportWidgets.h"
 #include "widgets/Surface.h"
 

@@ -1,6 +1,6 @@
 #include "sync/CardDav.h"
 
-#include "store/Error.h"
+#include "core/Error.h"
 
 #include <QDateTime>
 #include <QUrl>

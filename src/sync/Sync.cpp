@@ -1,14 +1,14 @@
 #include "sync/Sync.h"
 
-#include "export/Interchange.h"
-#include "export/VCard.h"
-#include "store/Error.h"
-#include "store/FileSystem.h"
-#include "store/Groups.h"
-#include "store/IniFile.h"
-#include "store/Photo.h"
-#include "store/Record.h"
-#include "store/Records.h"
+#include "interchange/Interchange.h"
+#include "interchange/VCard.h"
+#include "core/Error.h"
+#include "core/FileSystem.h"
+#include "book/Groups.h"
+#include "core/IniFile.h"
+#include "book/Photo.h"
+#include "book/Record.h"
+#include "book/Records.h"
 #include "sync/SyncState.h"
 
 #include <QCryptographicHash>

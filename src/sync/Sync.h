@@ -1,7 +1,7 @@
 #pragma once
 
-#include "store/DataPaths.h"
-#include "store/SyncLinks.h"
+#include "book/DataPaths.h"
+#include "book/SyncLinks.h"
 #include "sync/CardDav.h"
 
 #include <QString>

@@ -1,7 +1,7 @@
 #include "sync/SyncState.h"
 
-#include "store/Error.h"
-#include "store/SaveFile.h"
+#include "core/Error.h"
+#include "core/SaveFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,9 +5,9 @@
 #include "platform/Network.h"
 #include "platform/Shell.h"
 #include "widgets/Surface.h"
-#include "store/Error.h"
-#include "store/IniFile.h"
-#include "update/Version.h"
+#include "core/Error.h"
+#include "core/IniFile.h"
+#include "rules/Version.h"
 #include "widgets/Named.h"
 
 #include <QButtonGroup>

@@ -2,12 +2,12 @@
 
 #include "widgets/Anchors.h"
 
-#include "editor/PhotoDecoder.h"
-#include "editor/ProfileLink.h"
+#include "photo/PhotoDecoder.h"
+#include "rules/ProfileLink.h"
 #include "platform/Dialogs.h"
 #include "platform/Shell.h"
-#include "viewer/ListWriters.h"
-#include "viewer/ViewerModel.h"
+#include "interchange/ListWriters.h"
+#include "rules/ViewerModel.h"
 #include "widgets/Named.h"
 #include "widgets/Guard.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/Platform.h"
-#include "store/DataPaths.h"
-#include "store/Fields.h"
+#include "book/DataPaths.h"
+#include "book/Fields.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 #include "support/Window.h"
 
-#include "editor/AddToGroups.h"
-#include "export/BirthdayExport.h"
+#include "dialogs/AddToGroups.h"
+#include "dialogs/BirthdayExport.h"
 
 #include <QApplication>
 #include <QListWidget>

@@ -1,7 +1,7 @@
 #include "support/Window.h"
 
-#include "export/CsvExport.h"
-#include "viewer/RecordTable.h"
+#include "dialogs/CsvExport.h"
+#include "rules/RecordTable.h"
 #include "viewer/ViewerPage.h"
 
 #include <QApplication>

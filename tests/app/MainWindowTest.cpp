@@ -1,8 +1,8 @@
 #include "support/Window.h"
 
-#include "editor/AddToGroups.h"
-#include "export/BirthdayExport.h"
-#include "export/CsvExport.h"
+#include "dialogs/AddToGroups.h"
+#include "dialogs/BirthdayExport.h"
+#include "dialogs/CsvExport.h"
 #include "supportpages/AboutDialog.h"
 #include "supportpages/DonatePrompt.h"
 #include "update/UpdateChecker.h"

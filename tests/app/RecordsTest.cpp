@@ -1,8 +1,8 @@
 #include "support/Window.h"
 
-#include "store/DataPaths.h"
-#include "store/IniFile.h"
-#include "store/Record.h"
+#include "book/DataPaths.h"
+#include "core/IniFile.h"
+#include "book/Record.h"
 
 #include <QLabel>
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
 #include "support/Window.h"
 
 #include "app/StatusBar.h"
-#include "app/Uptime.h"
+#include "rules/Uptime.h"
 
 #include <QLabel>
 #include <QTimer>

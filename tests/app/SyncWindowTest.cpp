@@ -1,12 +1,12 @@
 #include "support/Radicale.h"
 #include "support/Window.h"
 
-#include "app/SyncDialog.h"
-#include "platform/QtPlatform.h"
-#include "store/Groups.h"
-#include "store/IniFile.h"
-#include "store/Records.h"
-#include "store/SyncLinks.h"
+#include "dialogs/SyncDialog.h"
+#include "platform_qt/QtPlatform.h"
+#include "book/Groups.h"
+#include "core/IniFile.h"
+#include "book/Records.h"
+#include "book/SyncLinks.h"
 
 #include <QAction>
 #include <QCheckBox>

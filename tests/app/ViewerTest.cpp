@@ -1,8 +1,8 @@
 #include "support/Window.h"
 
-#include "store/IniFile.h"
+#include "core/IniFile.h"
 
-#include "viewer/ViewerModel.h"
+#include "rules/ViewerModel.h"
 #include "viewer/ViewerPage.h"
 
 #include <QAbstractItemModelTester>

@@ -1,10 +1,10 @@
 // The field catalogue is the only table of the record's keys: every place that shows a key takes
 // it from there, and no source file keeps a list of its own.
-#include "editor/PreviewCard.h"
+#include "rules/PreviewCard.h"
 #include "editor/RecordEditor.h"
-#include "export/CsvWriter.h"
-#include "filter/CategoryFilter.h"
-#include "store/Fields.h"
+#include "interchange/CsvWriter.h"
+#include "rules/CategoryFilter.h"
+#include "book/Fields.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -34,7 +34,7 @@ TEST(FieldCatalogue, NoSourceFileOutsideItListsTheKeys)
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        if (path.endsWith(QLatin1String("/store/Fields.h")))
+        if (path.endsWith(QLatin1String("/book/Fields.h")))
             continue;
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();

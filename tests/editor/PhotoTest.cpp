@@ -1,6 +1,6 @@
-#include "editor/PhotoDecoder.h"
+#include "photo/PhotoDecoder.h"
 
-#include "store/Error.h"
+#include "core/Error.h"
 #include "support/Fixtures.h"
 
 #include <QColor>

@@ -1,5 +1,5 @@
-#include "editor/PreviewCard.h"
-#include "export/Birthdays.h"
+#include "rules/PreviewCard.h"
+#include "interchange/Birthdays.h"
 
 #include "support/Fixtures.h"
 

@@ -1,4 +1,4 @@
-#include "editor/ProfileLink.h"
+#include "rules/ProfileLink.h"
 
 #include <QUrl>
 

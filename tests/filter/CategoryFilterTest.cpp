@@ -1,4 +1,4 @@
-#include "filter/CategoryFilter.h"
+#include "rules/CategoryFilter.h"
 
 #include "support/Fixtures.h"
 #include "support/RandomRecords.h"

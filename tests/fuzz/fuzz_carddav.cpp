@@ -3,7 +3,7 @@
 // crashes, and every request it makes goes to the server the user entered, whatever hrefs,
 // redirects or addresses the answers name, so the password never leaves for another host.
 #include "platform/Http.h"
-#include "store/Error.h"
+#include "core/Error.h"
 #include "sync/CardDav.h"
 
 #include <QUrl>

@@ -4,12 +4,12 @@
 // is set aside, not acted on), and a second repair finds nothing more to do. The log can only
 // prove a change never made by naming what the group file holds (its size and hash), which
 // these inputs do not know, so every photo and the group file must stay as they are.
-#include "store/DataPaths.h"
+#include "book/DataPaths.h"
 #include "fuzz/FuzzSupport.h"
-#include "store/Error.h"
-#include "store/FileSystem.h"
-#include "store/History.h"
-#include "store/HistoryLog.h"
+#include "core/Error.h"
+#include "core/FileSystem.h"
+#include "book/History.h"
+#include "book/HistoryLog.h"
 
 #include <QCoreApplication>
 #include <QDir>

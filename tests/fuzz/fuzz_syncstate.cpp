@@ -2,7 +2,7 @@
 // error that says so, never a crash; what loads saves and loads back exactly as it was, and a
 // second save writes the same bytes.
 #include "fuzz/FuzzSupport.h"
-#include "store/Error.h"
+#include "core/Error.h"
 #include "sync/SyncState.h"
 
 #include <QCoreApplication>

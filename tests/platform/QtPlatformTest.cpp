@@ -1,4 +1,4 @@
-#include "platform/QtPlatform.h"
+#include "platform_qt/QtPlatform.h"
 #include "platform/TitleWidth.h"
 #include "support/Window.h"
 

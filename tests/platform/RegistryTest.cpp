@@ -1,6 +1,6 @@
 #include "platform/Registry.h"
 
-#include "store/Error.h"
+#include "core/Error.h"
 #include "support/Fixtures.h"
 
 #include <gtest/gtest.h>

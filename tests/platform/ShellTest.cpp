@@ -1,6 +1,6 @@
 #include "platform/Shell.h"
 
-#include "store/Error.h"
+#include "core/Error.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // once in the group's history, and no instance deletes a temporary file another one is writing.
 #include "Harness.h"
 
-#include "store/FileSystem.h"
-#include "store/History.h"
-#include "store/IniFile.h"
+#include "core/FileSystem.h"
+#include "book/History.h"
+#include "core/IniFile.h"
 
 #include <gtest/gtest.h>
 

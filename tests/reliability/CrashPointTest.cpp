@@ -4,11 +4,11 @@
 // made.
 #include "Harness.h"
 
-#include "store/FileSystem.h"
-#include "store/History.h"
-#include "store/SyncLinks.h"
-#include "store/Records.h"
-#include "store/IniFile.h"
+#include "core/FileSystem.h"
+#include "book/History.h"
+#include "book/SyncLinks.h"
+#include "book/Records.h"
+#include "core/IniFile.h"
 
 #include <QFileInfo>
 #include <gtest/gtest.h>

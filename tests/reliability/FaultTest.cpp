@@ -4,7 +4,7 @@
 // the file, and the editor keeps what the user typed.
 #include "Harness.h"
 
-#include "store/IniFile.h"
+#include "core/IniFile.h"
 
 #include <QFileInfo>
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 #include "support/Fixtures.h"
 
 #include "search/BookIndex.h"
-#include "store/IniData.h"
-#include "store/IniFile.h"
+#include "core/IniData.h"
+#include "core/IniFile.h"
 
 #include <QRandomGenerator>
 

@@ -1,5 +1,5 @@
-#include "store/Collation.h"
-#include "store/DataPaths.h"
+#include "core/Collation.h"
+#include "book/DataPaths.h"
 
 #include <QLocale>
 #include <QRandomGenerator>

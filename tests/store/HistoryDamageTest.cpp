@@ -4,13 +4,13 @@
 // groups keep histories of their own.
 #include "support/Fixtures.h"
 
-#include "store/Error.h"
-#include "store/FileSystem.h"
-#include "store/Groups.h"
-#include "store/History.h"
-#include "store/IniFile.h"
-#include "store/Record.h"
-#include "store/Records.h"
+#include "core/Error.h"
+#include "core/FileSystem.h"
+#include "book/Groups.h"
+#include "book/History.h"
+#include "core/IniFile.h"
+#include "book/Record.h"
+#include "book/Records.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -4,11 +4,11 @@
 #include "support/Fixtures.h"
 #include "support/RandomRecords.h"
 
-#include "store/Groups.h"
-#include "store/History.h"
-#include "store/IniFile.h"
-#include "store/Record.h"
-#include "store/Records.h"
+#include "book/Groups.h"
+#include "book/History.h"
+#include "core/IniFile.h"
+#include "book/Record.h"
+#include "book/Records.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,8 +1,8 @@
-#include "store/IniFile.h"
+#include "core/IniFile.h"
 
-#include "store/DataPaths.h"
-#include "store/Error.h"
-#include "store/TextCodec.h"
+#include "book/DataPaths.h"
+#include "core/Error.h"
+#include "core/TextCodec.h"
 #include "support/DialectCases.h"
 #include "support/Fixtures.h"
 

@@ -1,4 +1,4 @@
-#include "store/Listing.h"
+#include "book/Listing.h"
 
 #include "support/Fixtures.h"
 

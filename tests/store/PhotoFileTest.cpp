@@ -1,10 +1,10 @@
-#include "store/Photo.h"
+#include "book/Photo.h"
 
-#include "store/DataFolder.h"
-#include "store/DataPaths.h"
-#include "store/Error.h"
-#include "store/FileSystem.h"
-#include "store/Records.h"
+#include "book/DataFolder.h"
+#include "book/DataPaths.h"
+#include "core/Error.h"
+#include "core/FileSystem.h"
+#include "book/Records.h"
 #include "support/Fixtures.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "store/SaveFile.h"
+#include "core/SaveFile.h"
 
-#include "store/Error.h"
-#include "store/FileSystem.h"
+#include "core/Error.h"
+#include "core/FileSystem.h"
 #include "support/Fixtures.h"
 
 #include <QDir>

@@ -2,8 +2,8 @@
 // id that is a path never makes the sync read, replace or delete a file outside Sync/.
 #include "support/Fixtures.h"
 
-#include "store/Error.h"
-#include "store/SyncLinks.h"
+#include "core/Error.h"
+#include "book/SyncLinks.h"
 
 #include <gtest/gtest.h>
 

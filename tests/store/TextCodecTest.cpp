@@ -1,4 +1,4 @@
-#include "store/TextCodec.h"
+#include "core/TextCodec.h"
 
 #include <QSet>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "store/RecordTexts.h"
+#include "book/RecordTexts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "support/Fakes.h"
 
-#include "store/Error.h"
+#include "core/Error.h"
 
 #include <QFile>
 

@@ -7,13 +7,13 @@
 
 #include "../reliability/Harness.h"
 
-#include "export/VCard.h"
-#include "platform/QtPlatform.h"
-#include "store/Groups.h"
-#include "store/IniFile.h"
-#include "store/Photo.h"
-#include "store/Records.h"
-#include "store/SyncLinks.h"
+#include "interchange/VCard.h"
+#include "platform_qt/QtPlatform.h"
+#include "book/Groups.h"
+#include "core/IniFile.h"
+#include "book/Photo.h"
+#include "book/Records.h"
+#include "book/SyncLinks.h"
 #include "sync/Sync.h"
 
 #include <QCryptographicHash>

@@ -1,6 +1,6 @@
 // Drives the real keyring seam for the keyring test, which runs it on a session bus of its own:
 //   keyring_case available | write <key> <secret> | read <key> | remove <key>
-#include "platform/QtPlatform.h"
+#include "platform_qt/QtPlatform.h"
 
 #include <QCoreApplication>
 

@@ -1,11 +1,11 @@
 // The update dialog against a real HTTP server the test runs on 127.0.0.1, with the real
 // download; nothing leaves this machine.
 #include "update/UpdateChecker.h"
-#include "platform/QtPlatform.h"
+#include "platform_qt/QtPlatform.h"
 #include "support/Fakes.h"
 #include "support/Fixtures.h"
 #include "support/Window.h"
-#include "update/Version.h"
+#include "rules/Version.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,10 +1,10 @@
-#include "export/CsvWriter.h"
-#include "viewer/ListWriters.h"
-#include "viewer/RecordTable.h"
-#include "viewer/ViewerModel.h"
+#include "interchange/CsvWriter.h"
+#include "interchange/ListWriters.h"
+#include "rules/RecordTable.h"
+#include "rules/ViewerModel.h"
 
-#include "store/DataPaths.h"
-#include "store/TextCodec.h"
+#include "book/DataPaths.h"
+#include "core/TextCodec.h"
 #include "support/DialectCases.h"
 #include "support/Fixtures.h"
 

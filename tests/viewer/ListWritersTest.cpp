@@ -1,5 +1,5 @@
-#include "viewer/ListWriters.h"
-#include "export/CsvWriter.h"
+#include "interchange/ListWriters.h"
+#include "interchange/CsvWriter.h"
 
 #include "support/Fixtures.h"
 

@@ -1,4 +1,4 @@
-#include "viewer/RecordTable.h"
+#include "rules/RecordTable.h"
 
 #include "support/Fixtures.h"
 #include "support/RandomRecords.h"

@@ -1,0 +1,143 @@
+#include "core/AsciiSearch.h"
+
+#include "core/IniData.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+namespace AsciiSearch
+{
+namespace
+{
+
+constexpr quint64 kHigh = 0x8080808080808080ull;
+
+// Bytes of a word that are zero get their high bit set (Ini::ZeroBytes); above the lowest one
+// they may be false, which costs a caller that checks each candidate nothing.
+using Ini::Repeated;
+using Ini::ZeroBytes;
+
+bool IsLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+char Lower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+}
+
+} // namespace
+
+bool IsAscii(QByteArrayView bytes)
+{
+    const char* p = bytes.data();
+    qsizetype n = bytes.size();
+    quint64 any = 0;
+    for (; n >= 8; p += 8, n -= 8) {
+        quint64 word;
+        std::memcpy(&word, p, 8);
+        any |= word;
+    }
+    for (; n > 0; ++p, --n)
+        any |= static_cast<unsigned char>(*p);
+    return (any & kHigh) == 0;
+}
+
+QByteArray LoweredAscii(const QString& text)
+{
+    if (text.isEmpty())
+        return {};
+    QByteArray out(text.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= 0x80)
+            return {};
+        out[i] = Lower(static_cast<char>(c));
+    }
+    return out;
+}
+
+bool EqualsLowered(QByteArrayView text, QByteArrayView lowered)
+{
+    if (text.size() != lowered.size())
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (Lower(text[i]) != lowered[i])
+            return false;
+    return true;
+}
+
+Finder::Finder(QByteArray lowered) : needle_(std::move(lowered))
+{
+    if (needle_.isEmpty())
+        return;
+    firstMask_ = IsLetter(needle_.front()) ? Repeated(char(0x20)) : 0;
+    lastMask_ = IsLetter(needle_.back()) ? Repeated(char(0x20)) : 0;
+}
+
+qsizetype Finder::Find(QByteArrayView haystack, qsizetype from) const
+{
+    const qsizetype k = needle_.size();
+    from = std::max<qsizetype>(from, 0);
+    if (k == 0)
+        return from <= haystack.size() ? from : -1;
+    if (haystack.size() - from < k)
+        return -1;
+    const char* const base = haystack.data();
+    const qsizetype last = haystack.size() - k; // the last place the needle can start
+    const auto matchesAt = [&](qsizetype pos) {
+        return EqualsLowered(QByteArrayView(base + pos, k), needle_);
+    };
+    // Many places at a time: a place is a candidate when its first and last bytes agree with
+    // the needle's (letters compared with their 0x20 bit set, which only adds candidates).
+    qsizetype pos = from;
+#ifdef __SSE2__
+    {
+        const __m128i first = _mm_set1_epi8(needle_.front());
+        const __m128i end = _mm_set1_epi8(needle_.back());
+        const __m128i firstMask = _mm_set1_epi8(static_cast<char>(firstMask_ & 0xff));
+        const __m128i lastMask = _mm_set1_epi8(static_cast<char>(lastMask_ & 0xff));
+        for (; pos + 16 <= last + 1; pos += 16) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + pos));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + pos + k - 1));
+            unsigned hits = static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(a, firstMask), first),
+                                                _mm_cmpeq_epi8(_mm_or_si128(b, lastMask), end))));
+            while (hits) {
+                const qsizetype at = pos + std::countr_zero(hits);
+                if (matchesAt(at))
+                    return at;
+                hits &= hits - 1;
+            }
+        }
+    }
+#endif
+    {
+        const quint64 first = Repeated(needle_.front());
+        const quint64 end = Repeated(needle_.back());
+        for (; pos + 8 <= last + 1; pos += 8) {
+            quint64 a, b;
+            std::memcpy(&a, base + pos, 8);
+            std::memcpy(&b, base + pos + k - 1, 8);
+            quint64 hits = ZeroBytes((a | firstMask_) ^ first) & ZeroBytes((b | lastMask_) ^ end);
+            while (hits) {
+                const qsizetype at = pos + std::countr_zero(hits) / 8;
+                if (matchesAt(at))
+                    return at;
+                hits &= hits - 1;
+            }
+        }
+    }
+    for (; pos <= last; ++pos)
+        if (matchesAt(pos))
+            return pos;
+    return -1;
+}
+
+} // namespace AsciiSearch

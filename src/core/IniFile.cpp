@@ -1,0 +1,440 @@
+#include "core/IniFile.h"
+
+#include "core/Collation.h"
+#include "core/IniData.h"
+#include "core/Log.h"
+#include "core/TextCodec.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <bit>
+#include <climits>
+#include <cstring>
+#include <new>
+#include <string>
+
+IniSnapshot::IniSnapshot() : data_(Ini::EmptyData()) {}
+
+IniSnapshot::IniSnapshot(std::shared_ptr<const IniData> data) : data_(std::move(data)) {}
+
+QStringList IniSnapshot::ReadSections() const
+{
+    QStringList names;
+    names.reserve(static_cast<qsizetype>(data_->sections.size()));
+    for (size_t i = 0; i < data_->sections.size(); ++i) {
+        const auto& s = data_->sections[i];
+        // An empty name is never a record; it would hide the records after it on Windows.
+        if (s.nameLen > 0 && data_->FirstOfName(static_cast<int>(i)) == static_cast<int>(i))
+            names.append(data_->Name(s));
+    }
+    return names;
+}
+
+QStringList IniSnapshot::ReadSectionsSorted() const
+{
+    // One pass over the headers copies each name, and its sort key (Collation: letters lowered
+    // for ASCII names, the full folding for others, then keyed), into one block, so that the
+    // sort and the decoding of the names kept never go back to the file's bytes. The first
+    // sixteen key bytes, packed into two numbers, settle most comparisons.
+    struct Key {
+        quint64 high, low;
+        quint32 sortKey, name; // offsets in the block
+        quint32 sortKeyLength, nameLength;
+        int section;
+        bool ascii;
+    };
+    const char* base = data_->bytes.constData();
+    qsizetype total = 0;
+    for (const auto& s : data_->sections)
+        total += s.nameLen;
+    // Both blocks are file-sized scratch memory: a Buffer takes it in huge pages, which on some
+    // machines halves the cost of a listing.
+    FileSystem::Buffer block;
+    block.resize(2 * total + 16);
+    qsizetype used = 0;
+    auto append = [&block, &used](const char* p, qsizetype n) {
+        if (used + n > block.size())
+            block.resize(2 * (used + n));
+        std::memcpy(block.data() + used, p, static_cast<size_t>(n));
+        used += n;
+    };
+    FileSystem::Buffer keyMemory;
+    keyMemory.resize(static_cast<qsizetype>(data_->sections.size() * sizeof(Key)));
+    Key* const keys = reinterpret_cast<Key*>(keyMemory.data());
+    QByteArray folded, scratch;
+    size_t count = 0;
+    for (size_t i = 0; i < data_->sections.size(); ++i) {
+        const auto& s = data_->sections[i];
+        if (s.nameLen == 0)
+            continue;
+        const char* p = base + s.nameOff;
+        Key key{0,
+                0,
+                0,
+                static_cast<quint32>(used),
+                0,
+                static_cast<quint32>(s.nameLen),
+                static_cast<int>(i),
+                true};
+        append(p, s.nameLen);
+        key.sortKey = static_cast<quint32>(used);
+        for (qsizetype k = 0; k < s.nameLen; ++k) {
+            if (static_cast<unsigned char>(p[k]) >= 0x80) {
+                key.ascii = false;
+                break;
+            }
+        }
+        scratch.resize(0);
+        if (key.ascii) {
+            folded.resize(s.nameLen);
+            for (qsizetype k = 0; k < s.nameLen; ++k)
+                folded[k] =
+                    p[k] >= 'A' && p[k] <= 'Z' ? static_cast<char>(p[k] + ('a' - 'A')) : p[k];
+            Collation::AppendKeyOfFolded(folded.constData(), folded.size(), scratch);
+        } else {
+            const QByteArray full = TextCodec::FoldCase(p, s.nameLen);
+            Collation::AppendKeyOfFolded(full.constData(), full.size(), scratch);
+        }
+        append(scratch.constData(), scratch.size());
+        key.sortKeyLength = static_cast<quint32>(used - key.sortKey);
+        const auto* f = reinterpret_cast<const unsigned char*>(block.constData() + key.sortKey);
+        for (quint32 b = 0; b < 16; ++b) {
+            const quint64 c = b < key.sortKeyLength ? f[b] : 0;
+            (b < 8 ? key.high : key.low) = (b < 8 ? key.high : key.low) << 8 | c;
+        }
+        new (keys + count++) Key(key);
+    }
+    const char* text = block.constData();
+    const auto compare = [text](const Key& a, const Key& b) {
+        if (a.high != b.high)
+            return a.high < b.high ? -1 : 1;
+        if (a.low != b.low)
+            return a.low < b.low ? -1 : 1;
+        const quint32 n = std::min(a.sortKeyLength, b.sortKeyLength);
+        if (n > 16)
+            if (const int c = std::memcmp(text + a.sortKey + 16, text + b.sortKey + 16, n - 16))
+                return c;
+        return a.sortKeyLength == b.sortKeyLength ? 0 : a.sortKeyLength < b.sortKeyLength ? -1 : 1;
+    };
+    // Equal names stand together, first in file order: that one is kept, as reads see it.
+    std::sort(keys, keys + count, [&compare](const Key& a, const Key& b) {
+        const int c = compare(a, b);
+        return c != 0 ? c < 0 : a.section < b.section;
+    });
+    QStringList names;
+    names.reserve(static_cast<qsizetype>(count));
+    for (size_t i = 0; i < count; ++i) {
+        if (i > 0 && compare(keys[i - 1], keys[i]) == 0)
+            continue;
+        const Key& k = keys[i];
+        names.append(k.ascii ? QString::fromLatin1(text + k.name, k.nameLength)
+                             : TextCodec::Decode(text + k.name, k.nameLength));
+    }
+    return names;
+}
+
+bool IniSnapshot::SectionExists(const QString& section) const
+{
+    return IndexOf(section) >= 0;
+}
+
+quint64 IniSnapshot::Generation() const
+{
+    return data_->generation;
+}
+
+QString IniSnapshot::DifferenceFrom(const IniSnapshot& other) const
+{
+    const IniData& a = *data_;
+    const IniData& b = *other.data_;
+    if (a.utf16 != b.utf16)
+        return QStringLiteral("encoding");
+    if (a.bytes.size() != b.bytes.size() ||
+        (a.bytes.size() > 0 &&
+         std::memcmp(a.bytes.constData(), b.bytes.constData(), size_t(a.bytes.size())) != 0))
+        return QStringLiteral("bytes");
+    if (a.sections.size() != b.sections.size())
+        return QStringLiteral("%1 sections, not %2").arg(a.sections.size()).arg(b.sections.size());
+    for (size_t i = 0; i < a.sections.size(); ++i) {
+        const IniData::Section &x = a.sections[i], &y = b.sections[i];
+        if (x.headerBegin != y.headerBegin || x.bodyBegin != y.bodyBegin || x.end != y.end ||
+            x.nameOff != y.nameOff || x.nameLen != y.nameLen)
+            return QStringLiteral("section %1 lies elsewhere: header %2/%3, body %4/%5, end %6/%7, "
+                                  "name %8+%9/%10+%11")
+                .arg(i)
+                .arg(x.headerBegin)
+                .arg(y.headerBegin)
+                .arg(x.bodyBegin)
+                .arg(y.bodyBegin)
+                .arg(x.end)
+                .arg(y.end)
+                .arg(x.nameOff)
+                .arg(x.nameLen)
+                .arg(y.nameOff)
+                .arg(y.nameLen);
+        const int n = static_cast<int>(i);
+        if (a.FirstOfName(n) != b.FirstOfName(n))
+            return QStringLiteral("section %1 is taken for another of its name").arg(i);
+        if (x.nameLen > 0) {
+            const QByteArray folded = TextCodec::FoldCase(a.Name(x));
+            if (a.Find(folded) != b.Find(folded))
+                return QStringLiteral("section %1 is found elsewhere by its name").arg(i);
+        }
+    }
+    return {};
+}
+
+int IniSnapshot::SectionCount() const
+{
+    return static_cast<int>(data_->sections.size());
+}
+
+int IniSnapshot::IndexOf(const QString& section) const
+{
+    return data_->sections.empty() || section.isEmpty()
+               ? -1
+               : data_->Find(TextCodec::FoldCase(Ini::TrimBlanks(section)));
+}
+
+bool IniSnapshot::IsListed(int section) const
+{
+    return data_->sections[static_cast<size_t>(section)].nameLen > 0 &&
+           data_->FirstOfName(section) == section;
+}
+
+QString IniSnapshot::SectionName(int section) const
+{
+    return data_->Name(data_->sections[static_cast<size_t>(section)]);
+}
+
+QString IniSnapshot::ReadString(const QString& section, const QString& key,
+                                const QString& def) const
+{
+    const int idx = IndexOf(section);
+    return idx < 0 ? def : ReadString(idx, IniKey(key), def);
+}
+
+QString IniSnapshot::ReadString(int section, const IniKey& key, const QString& def) const
+{
+    const QByteArrayView value = ReadRaw(section, key);
+    return value.data() ? TextCodec::Decode(value.data(), value.size()) : def;
+}
+
+QByteArrayView IniSnapshot::ReadRaw(int section, const IniKey& key) const
+{
+    const auto& s = data_->sections[static_cast<size_t>(section)];
+    const char* const base = data_->bytes.constData();
+    const char* const stop = base + s.end;
+    // The first line of the key met is the one that counts.
+    const auto first = key.folded.isEmpty() ? 0 : static_cast<unsigned char>(key.folded[0]);
+    const char keyStart = first < 0x80 ? static_cast<char>(first) : 0;
+    for (const char* line = base + s.bodyBegin; line < stop;) {
+        bool entry;
+        Ini::Entry e;
+        const char* const next = Ini::ScanLine(line, stop, entry, e, keyStart);
+        if (entry && Ini::KeyEquals(line + e.keyOff, e.keyLen, key.folded))
+            return QByteArrayView(line + e.valOff, e.valLen);
+        line = next;
+    }
+    return {};
+}
+
+QByteArrayView IniSnapshot::SectionBytes(int section) const
+{
+    const auto& s = data_->sections[static_cast<size_t>(section)];
+    return QByteArrayView(data_->bytes.constData() + s.headerBegin, s.end - s.headerBegin);
+}
+
+std::vector<std::pair<QString, QString>> IniSnapshot::ReadEntries(int section) const
+{
+    std::vector<std::pair<QString, QString>> entries;
+    ForEachEntry(section, [&entries](QByteArrayView key, QByteArrayView value) {
+        entries.emplace_back(TextCodec::Decode(key.data(), key.size()),
+                             TextCodec::Decode(value.data(), value.size()));
+    });
+    return entries;
+}
+
+void IniSnapshot::ForEachEntry(
+    int section, const std::function<void(QByteArrayView key, QByteArrayView value)>& fn) const
+{
+    const auto& s = data_->sections[static_cast<size_t>(section)];
+    Ini::ForEachFirstEntry(data_->bytes.constData(), s.bodyBegin, s.end,
+                           [&fn](QByteArrayView key, QByteArrayView value) {
+                               fn(key, value);
+                               return true;
+                           });
+}
+
+void IniSnapshot::ReadStrings(int section, const std::vector<IniKey>& keys,
+                              std::vector<QString>& values) const
+{
+    thread_local std::vector<QByteArrayView> raw;
+    ReadRaw(section, keys, raw);
+    values.assign(keys.size(), QString());
+    for (size_t k = 0; k < keys.size(); ++k)
+        if (raw[k].data())
+            values[k] = TextCodec::Decode(raw[k].data(), raw[k].size());
+}
+
+void IniSnapshot::ReadRaw(int section, const std::vector<IniKey>& keys,
+                          std::vector<QByteArrayView>& values) const
+{
+    values.assign(keys.size(), QByteArrayView());
+    size_t left = keys.size();
+    const auto& s = data_->sections[static_cast<size_t>(section)];
+    // Keys are compared only when their first letters agree: a section has a few dozen lines
+    // and as many keys are asked for.
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c; };
+    Ini::ForEachFirstEntry(
+        data_->bytes.constData(), s.bodyBegin, s.end,
+        [&](QByteArrayView key, QByteArrayView value) {
+            const char first = lower(key[0]);
+            for (size_t k = 0; k < keys.size(); ++k) {
+                const QByteArray& folded = keys[k].folded;
+                if (folded.isEmpty() ||
+                    (folded[0] != first && static_cast<unsigned char>(first) < 0x80))
+                    continue;
+                if (Ini::KeyEquals(key.data(), key.size(), folded)) {
+                    values[k] = value;
+                    --left;
+                    break;
+                }
+            }
+            return left > 0;
+        });
+}
+
+int IniSnapshot::ReadInteger(const QString& section, const QString& key, int def) const
+{
+    const int idx = IndexOf(section);
+    return idx < 0 ? def : ReadInteger(idx, IniKey(key), def);
+}
+
+int IniSnapshot::ReadInteger(int section, const IniKey& key, int def) const
+{
+    int value;
+    return IniFile::ParseInteger(ReadString(section, key, QString()), value) ? value : def;
+}
+
+IniKey::IniKey(const QString& key) : folded(TextCodec::FoldCase(Ini::TrimBlanks(key))) {}
+
+IniFile::IniFile(QString path) : path_(std::move(path)) {}
+
+void IniFile::DropCache()
+{
+    Ini::DropAll();
+}
+
+QString IniFile::TrimName(const QString& name)
+{
+    return Ini::TrimBlanks(name);
+}
+
+quint64 IniFile::ParseCount()
+{
+    return Ini::ParseCounter().load(std::memory_order_relaxed);
+}
+
+IniSnapshot IniFile::Snapshot() const
+{
+    return IniSnapshot(Ini::Load(path_));
+}
+
+void IniFile::ReadSections(QStringList& list) const
+{
+    list = ReadSections();
+}
+
+QStringList IniFile::ReadSections() const
+{
+    return Snapshot().ReadSections();
+}
+
+bool IniFile::SectionExists(const QString& section) const
+{
+    return Snapshot().SectionExists(section);
+}
+
+QString IniFile::ReadString(const QString& section, const QString& key, const QString& def) const
+{
+    return Snapshot().ReadString(section, key, def);
+}
+
+int IniFile::ReadInteger(const QString& section, const QString& key, int def) const
+{
+    return Snapshot().ReadInteger(section, key, def);
+}
+
+void IniFile::WriteString(const QString& section, const QString& key, const QString& value)
+{
+    Batch batch(*this);
+    batch.WriteString(section, key, value);
+    batch.Commit();
+}
+
+void IniFile::WriteInteger(const QString& section, const QString& key, int value)
+{
+    WriteString(section, key, QString::number(value));
+}
+
+void IniFile::WriteFloat(const QString& section, const QString& key, double value)
+{
+    WriteString(section, key, FormatFloat(value));
+}
+
+void IniFile::DeleteKey(const QString& section, const QString& key) noexcept
+{
+    try {
+        Batch batch(*this);
+        batch.DeleteKey(section, key);
+        batch.Commit();
+    } catch (...) {
+        // A key that cannot be deleted stays; deleting never reports a failure.
+        qCDebug(lcStore) << "the key" << key << "of" << section << "stays:" << CurrentFailure();
+    }
+}
+
+void IniFile::EraseSection(const QString& section)
+{
+    Batch batch(*this);
+    batch.EraseSection(section);
+    batch.Commit();
+}
+
+bool IniFile::ParseInteger(const QString& text, int& value)
+{
+    if (text.isEmpty())
+        return false;
+    bool ok = false;
+    if (text.size() > 2 && text[0] == QLatin1Char('0') &&
+        (text[1] == QLatin1Char('x') || text[1] == QLatin1Char('X'))) {
+        const QStringView digits = QStringView(text).mid(2);
+        for (QChar c : digits)
+            if (!c.isDigit() &&
+                !(c.toLower() >= QLatin1Char('a') && c.toLower() <= QLatin1Char('f')))
+                return false;
+        const qulonglong v = digits.toULongLong(&ok, 16);
+        if (!ok || v > 0xFFFFFFFFull)
+            return false;
+        value = static_cast<int>(static_cast<quint32>(v)); // 0xFFFFFFFF reads as -1
+        return true;
+    }
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        const bool sign = i == 0 && (c == QLatin1Char('+') || c == QLatin1Char('-'));
+        if (!sign && !(c >= QLatin1Char('0') && c <= QLatin1Char('9')))
+            return false;
+    }
+    const qlonglong v = text.toLongLong(&ok, 10);
+    if (!ok || v < INT_MIN || v > INT_MAX)
+        return false;
+    value = static_cast<int>(v);
+    return true;
+}
+
+QString IniFile::FormatFloat(double value)
+{
+    return QString::number(value, 'g', 15);
+}

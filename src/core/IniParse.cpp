@@ -1,0 +1,365 @@
+#include "core/IniData.h"
+
+#include "core/TextCodec.h"
+
+#include <QStringDecoder>
+
+namespace
+{
+
+quint64 Hash(std::string_view s)
+{
+    quint64 h = 14695981039346656037ull; // FNV-1a
+    for (char c : s)
+        h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return h;
+}
+
+} // namespace
+
+int IniData::Find(const QByteArray& folded) const
+{
+    BuildIndex();
+    if (slots_.empty())
+        return -1;
+    const std::string_view key(folded.constData(), static_cast<size_t>(folded.size()));
+    const quint64 hash = Hash(key);
+    thread_local std::string scratch;
+    for (size_t j = hash & mask_;; j = (j + 1) & mask_) {
+        const int k = slots_[j];
+        if (k < 0)
+            return -1;
+        if (hashes_[static_cast<size_t>(k)] == hash && Fold(k, scratch) == key)
+            return k;
+    }
+}
+
+int IniData::FindForWrite(const QByteArray& folded) const
+{
+    if (indexBuilt_.load(std::memory_order_acquire))
+        return Find(folded);
+    const std::vector<int> first = FindAll(folded, 1);
+    return first.empty() ? -1 : first.front();
+}
+
+std::vector<int> IniData::FindAll(const QByteArray& folded, size_t limit) const
+{
+    std::vector<int> found;
+    for (size_t i = 0; i < sections.size() && found.size() < limit; ++i) {
+        const Section& s = sections[i];
+        if (s.nameLen > 0 && Ini::KeyEquals(bytes.constData() + s.nameOff, s.nameLen, folded))
+            found.push_back(static_cast<int>(i));
+    }
+    return found;
+}
+
+int IniData::FirstOfName(int i) const
+{
+    BuildIndex();
+    return firstOf_[static_cast<size_t>(i)];
+}
+
+QString IniData::Name(const Section& s) const
+{
+    return TextCodec::Decode(bytes.constData() + s.nameOff, s.nameLen);
+}
+
+quint64 IniData::FoldedHash(int i, std::string& scratch) const
+{
+    const Section& s = sections[static_cast<size_t>(i)];
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData() + s.nameOff);
+    quint64 h = 14695981039346656037ull;
+    for (qsizetype k = 0; k < s.nameLen; ++k) {
+        unsigned char c = p[k];
+        if (c >= 0x80)
+            return Hash(Fold(i, scratch));
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<unsigned char>(c + ('a' - 'A'));
+        h = (h ^ c) * 1099511628211ull;
+    }
+    return h;
+}
+
+std::string_view IniData::Fold(int i, std::string& out) const
+{
+    const Section& s = sections[static_cast<size_t>(i)];
+    const char* p = bytes.constData() + s.nameOff;
+    out.resize(static_cast<size_t>(s.nameLen));
+    for (qsizetype k = 0; k < s.nameLen; ++k) {
+        auto c = static_cast<unsigned char>(p[k]);
+        if (c >= 0x80) {
+            const QByteArray folded = TextCodec::FoldCase(p, s.nameLen);
+            out.assign(folded.constData(), static_cast<size_t>(folded.size()));
+            break;
+        }
+        out[static_cast<size_t>(k)] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+    }
+    return out;
+}
+
+void IniData::CarryIndex(const IniData& old, const std::vector<int>& newOf) const
+{
+    if (!old.indexBuilt_.load(std::memory_order_acquire))
+        return; // nothing to carry: the index is built when a read first needs it
+    const size_t n = sections.size();
+    std::vector<quint64, FileSystem::LargeAllocator<quint64>> hashes(n);
+    std::vector<int, FileSystem::LargeAllocator<int>> firstOf(n, -1);
+    std::vector<bool> carried(n, false);
+    for (size_t i = 0; i < newOf.size(); ++i) {
+        const int now = newOf[i];
+        if (now < 0)
+            continue;
+        const int first = newOf[static_cast<size_t>(old.firstOf_[i])];
+        if (first < 0)
+            return; // the first of its name went while it stayed: build afresh when needed
+        hashes[static_cast<size_t>(now)] = old.hashes_[i];
+        firstOf[static_cast<size_t>(now)] = first;
+        carried[static_cast<size_t>(now)] = true;
+    }
+    std::call_once(indexed_, [&] {
+        SizeIndex(n);
+        hashes_ = std::move(hashes);
+        firstOf_ = std::move(firstOf);
+        // The names carried over are distinct where they are the first of their name: they go
+        // into the table by their hashes alone.
+        for (size_t i = 0; i < n; ++i) {
+            if (!carried[i] || firstOf_[i] != static_cast<int>(i))
+                continue;
+            size_t j = hashes_[i] & mask_;
+            while (slots_[j] >= 0)
+                j = (j + 1) & mask_;
+            slots_[j] = static_cast<int>(i);
+        }
+        // The others (new sections, or sections whose text the rewrite replaced) are looked up.
+        std::string name, other;
+        for (size_t i = 0; i < n; ++i) {
+            if (carried[i])
+                continue;
+            AddToIndex(static_cast<int>(i), name, other);
+        }
+        indexBuilt_.store(true, std::memory_order_release);
+    });
+}
+
+void IniData::AddToIndex(int i, std::string& name, std::string& other) const
+{
+    Insert(i, FoldedHash(i, name), name, other);
+}
+
+void IniData::Insert(int i, quint64 hash, std::string& name, std::string& other) const
+{
+    hashes_[static_cast<size_t>(i)] = hash;
+    firstOf_[static_cast<size_t>(i)] = i;
+    for (size_t j = hash & mask_;; j = (j + 1) & mask_) {
+        const int k = slots_[j];
+        if (k < 0) {
+            slots_[j] = i;
+            return;
+        }
+        if (hashes_[static_cast<size_t>(k)] == hash && Fold(k, other) == Fold(i, name)) {
+            firstOf_[static_cast<size_t>(i)] = k;
+            return;
+        }
+    }
+}
+
+void IniData::SizeIndex(size_t n) const
+{
+    size_t capacity = 16;
+    while (capacity < 2 * n)
+        capacity *= 2;
+    mask_ = capacity - 1;
+    slots_.assign(capacity, -1);
+}
+
+void IniData::BuildIndex() const
+{
+    std::call_once(indexed_, [this] {
+        const size_t n = sections.size();
+        SizeIndex(n);
+        hashes_.resize(n);
+        firstOf_.resize(n);
+        std::string name, other;
+        // Two passes, each fetching what it needs a few names ahead: the names lie far apart in
+        // the file and the table is larger than the caches, so a pass that waited for each
+        // fetch in turn would spend most of its time waiting.
+        constexpr size_t kAhead = 16;
+        const char* const base = bytes.constData();
+        for (size_t i = 0; i < n; ++i) {
+            if (i + kAhead < n)
+                __builtin_prefetch(base + sections[i + kAhead].nameOff);
+            hashes_[i] = FoldedHash(static_cast<int>(i), name);
+        }
+        for (size_t i = 0; i < n; ++i) {
+            if (i + kAhead < n)
+                __builtin_prefetch(&slots_[hashes_[i + kAhead] & mask_]);
+            Insert(static_cast<int>(i), hashes_[i], name, other);
+        }
+        indexBuilt_.store(true, std::memory_order_release);
+    });
+}
+
+namespace Ini
+{
+
+QString TrimBlanks(const QString& name)
+{
+    qsizetype b = 0, e = name.size();
+    while (b < e && (name[b] == QLatin1Char(' ') || name[b] == QLatin1Char('\t')))
+        ++b;
+    while (e > b && (name[e - 1] == QLatin1Char(' ') || name[e - 1] == QLatin1Char('\t')))
+        --e;
+    return b == 0 && e == name.size() ? name : name.mid(b, e - b);
+}
+
+namespace
+{
+
+// Where a NUL ends the text in [b, e): Windows strings stop there.
+qsizetype CutAtNul(const char* p, qsizetype b, qsizetype e)
+{
+    const void* nul = std::memchr(p + b, '\0', static_cast<size_t>(e - b));
+    return nul ? static_cast<const char*>(nul) - p : e;
+}
+
+} // namespace
+
+bool KeyEquals(const char* p, qsizetype n, const QByteArray& folded)
+{
+    const char* f = folded.constData();
+    const qsizetype fn = folded.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        auto c = static_cast<unsigned char>(p[i]);
+        if (c >= 0x80)
+            return TextCodec::FoldCase(p, n) == folded;
+        if (i >= fn)
+            return false;
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<unsigned char>(c + ('a' - 'A'));
+        if (c != static_cast<unsigned char>(f[i]))
+            return false;
+    }
+    return n == fn;
+}
+
+namespace
+{
+
+bool IsAscii(QByteArrayView text)
+{
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool SameKey(QByteArrayView a, QByteArrayView b)
+{
+    if (IsAscii(a) && IsAscii(b))
+        return a.compare(b, Qt::CaseInsensitive) == 0;
+    return TextCodec::FoldCase(a.data(), a.size()) == TextCodec::FoldCase(b.data(), b.size());
+}
+
+std::atomic<quint64>& ParseCounter()
+{
+    // Per thread: the search reads the groups on a thread of its own, which must not count
+    // against what an operation of the window parses.
+    thread_local std::atomic<quint64> count{0};
+    return count;
+}
+
+quint64 NextGeneration()
+{
+    static std::atomic<quint64> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+std::shared_ptr<IniData> Parse(FileSystem::Buffer bytes, IniData::Sections sections)
+{
+    ParseCounter().fetch_add(1, std::memory_order_relaxed);
+    auto data = std::make_shared<IniData>();
+    data->generation = NextGeneration();
+    // A file that starts with the UTF-16 LE byte-order mark is UTF-16, as Windows reads it.
+    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes.constData()[0]) == 0xFF &&
+        static_cast<unsigned char>(bytes.constData()[1]) == 0xFE) {
+        data->utf16 = true;
+        QStringDecoder decoder(QStringDecoder::Utf16LE, QStringConverter::Flag::ConvertInitialBom);
+        bytes = FileSystem::Buffer(
+            QString(decoder.decode(QByteArrayView(bytes.constData() + 2, bytes.size() - 2)))
+                .toUtf8());
+    }
+    data->bytes = std::move(bytes);
+    data->sections = std::move(sections);
+    data->sections.clear();
+    // Records are a few hundred bytes: room for all of them at once, in memory that is only
+    // touched as far as it is used.
+    data->sections.reserve(static_cast<size_t>(data->bytes.size() / 256 + 16));
+    // A UTF-8 byte-order mark (editors' "UTF-8 with BOM") is not part of the first line.
+    IndexSections(*data, data->bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0, data->bytes.size());
+    return data;
+}
+
+void IndexSections(IniData& data, qsizetype from, qsizetype size)
+{
+    const char* base = data.bytes.constData();
+    // Headers are rare among the lines: jump from "[" to "[" and keep those that stand first
+    // on their line, after blanks only.
+    qsizetype pos = from;
+    while (pos < size) {
+        const void* found = std::memchr(base + pos, '[', static_cast<size_t>(size - pos));
+        if (!found)
+            break;
+        const qsizetype open = static_cast<const char*>(found) - base;
+        qsizetype lineStart = open;
+        while (lineStart > from && IsBlank(base[lineStart - 1]))
+            --lineStart;
+        qsizetype next;
+        const qsizetype lineEnd = LineEnd(base, open, size, next);
+        if (lineStart == from || base[lineStart - 1] == '\n' || base[lineStart - 1] == '\r') {
+            const void* close =
+                std::memchr(base + open + 1, ']', static_cast<size_t>(lineEnd - open - 1));
+            if (close) {
+                if (!data.sections.empty())
+                    data.sections.back().end = lineStart;
+                // The name: up to a NUL, without the blanks inside the brackets.
+                qsizetype nameOff = open + 1;
+                qsizetype nameEnd = CutAtNul(base, nameOff, static_cast<const char*>(close) - base);
+                while (nameOff < nameEnd && IsBlank(base[nameOff]))
+                    ++nameOff;
+                while (nameEnd > nameOff && IsBlank(base[nameEnd - 1]))
+                    --nameEnd;
+                data.sections.push_back({lineStart, next, size, nameOff, nameEnd - nameOff});
+            }
+        }
+        pos = next;
+    }
+    if (!data.sections.empty())
+        data.sections.back().end = size;
+}
+
+std::vector<QByteArray> SplitLines(const FileSystem::Buffer& bytes, qsizetype begin, qsizetype end)
+{
+    std::vector<QByteArray> lines;
+    ForEachLine(bytes.constData(), begin, end, [&](qsizetype pos, qsizetype len, qsizetype) {
+        lines.emplace_back(bytes.constData() + pos, len);
+        return true;
+    });
+    return lines;
+}
+
+const std::shared_ptr<const IniData>& EmptyData()
+{
+    static const std::shared_ptr<const IniData> empty = std::make_shared<IniData>();
+    return empty;
+}
+
+IniData* SoleHolder(const std::shared_ptr<const IniData>& data)
+{
+    if (data.use_count() != 1 || data == EmptyData() || data->shared.load())
+        return nullptr;
+    return const_cast<IniData*>(data.get());
+}
+
+} // namespace Ini

@@ -1,0 +1,303 @@
+#include "interchange/Interchange.h"
+
+#include "photo/PhotoDecoder.h"
+#include "interchange/BirthdayCalendar.h"
+#include "interchange/VCard.h"
+#include "core/Error.h"
+#include "core/FileSystem.h"
+#include "book/Groups.h"
+#include "book/History.h"
+#include "core/IniFile.h"
+#include "book/Photo.h"
+#include "book/Record.h"
+#include "book/Records.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <functional>
+
+namespace Interchange
+{
+
+namespace
+{
+
+const QString kJpg = QStringLiteral(".jpg");
+
+// Cards are gathered to about this size before they go to the file: few writes, little memory.
+constexpr qsizetype kChunk = 1 << 20;
+
+void Flush(QByteArray& chunk, QIODevice& out)
+{
+    if (!chunk.isEmpty() && out.write(chunk) != chunk.size())
+        throw RolvikError(out.errorString());
+    chunk.clear(); // keeps its memory for the next chunk
+}
+
+// Writes the group's records (all of them, or those named in `only`) and gives their number.
+int WriteGroup(const DataPaths& paths, const QString& group, const QStringList* only,
+               VCard::Version version, QIODevice& out)
+{
+    const IniSnapshot file = IniFile(paths.GroupFile(group)).Snapshot();
+    std::vector<int> sections;
+    if (only) {
+        for (const QString& name : *only)
+            sections.push_back(file.IndexOf(name));
+    } else {
+        for (int i = 0; i < file.SectionCount(); ++i)
+            if (file.IsListed(i))
+                sections.push_back(i);
+    }
+    // The photo folder resolved and listed once: most records of a large book have no photo to
+    // look for.
+    const GroupPhotos folder(paths, group);
+    const QStringList listed =
+        QDir(folder.Folder()).entryList({QStringLiteral("*.jpg")}, QDir::Files);
+    const QSet<QString> photos(listed.cbegin(), listed.cend());
+    const IniKey uidKey{QLatin1String(VCard::kUidKey)};
+    QByteArray chunk;
+    chunk.reserve(kChunk + kChunk / 4);
+    for (size_t n = 0; n < sections.size(); ++n) {
+        const int at = sections[n];
+        const QString section = only ? (*only)[qsizetype(n)] : file.SectionName(at);
+        QByteArray photo;
+        if (photos.contains(section + QStringLiteral(".jpg")))
+            if (const auto path = folder.Existing(section))
+                photo = Photos::ReadFile(*path);
+        const QString kept = at < 0 ? QString() : file.ReadString(at, uidKey, QString());
+        chunk += VCard::Write({section, at < 0 ? ContactRecord() : ReadRecord(file, at), photo,
+                               VCard::CardUid(group, section, kept)},
+                              version);
+        if (chunk.size() >= kChunk)
+            Flush(chunk, out);
+    }
+    Flush(chunk, out);
+    return static_cast<int>(sections.size());
+}
+
+QByteArray InMemory(const std::function<void(QIODevice&)>& write)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    write(buffer);
+    return bytes;
+}
+
+} // namespace
+
+QString FreeRecordName(QSet<QString>& taken, const QString& wanted, bool hasPhoto)
+{
+    const QString base = hasPhoto ? FileNames::MakeValid(wanted, kJpg) : wanted;
+    QString name = base;
+    for (int n = 2; taken.contains(name.toCaseFolded()); ++n) {
+        const QString suffix = QStringLiteral(" (%1)").arg(n);
+        name = (hasPhoto ? FileNames::CutToBytes(base, FileNames::kMaxNameBytes -
+                                                           (suffix + kJpg).toUtf8().size())
+                         : base) +
+               suffix;
+    }
+    taken.insert(name.toCaseFolded());
+    return name;
+}
+
+QByteArray PhotoForRecord(const QByteArray& bytes, const QString& type, const QString& card)
+{
+    if (type == QLatin1String("bad"))
+        throw RolvikError(QStringLiteral("The photo of %1 is not valid base64 data.").arg(card));
+    if (bytes.startsWith("\xFF\xD8")) {
+        Photos::DecodeForFrame(bytes, QStringLiteral("the photo of %1").arg(card));
+        return bytes;
+    }
+    const QImage image = QImage::fromData(bytes);
+    if (image.isNull())
+        throw RolvikError(
+            QStringLiteral("The photo of %1 is not a picture Rolvik can read.").arg(card));
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.convertToFormat(QImage::Format_RGB32).save(&buffer, "JPG", 92))
+        throw RolvikError(
+            QStringLiteral("The photo of %1 could not be turned into a JPEG.").arg(card));
+    return jpeg;
+}
+
+int WriteVCardOfGroups(const DataPaths& paths, const QStringList& groups, VCard::Version version,
+                       QIODevice& out)
+{
+    int cards = 0;
+    for (const QString& group : groups)
+        cards += WriteGroup(paths, group, nullptr, version, out);
+    return cards;
+}
+
+int WriteVCardOfRecords(const DataPaths& paths, const RecordRefs& records, VCard::Version version,
+                        QIODevice& out)
+{
+    int cards = 0;
+    // Consecutive rows of one group share one read of its file.
+    for (qsizetype i = 0; i < records.size();) {
+        const QString& group = records[i].first;
+        QStringList sections;
+        for (; i < records.size() && records[i].first == group; ++i)
+            sections << records[i].second;
+        cards += WriteGroup(paths, group, &sections, version, out);
+    }
+    return cards;
+}
+
+QByteArray VCardOfGroups(const DataPaths& paths, const QStringList& groups, VCard::Version version)
+{
+    return InMemory([&](QIODevice& out) { WriteVCardOfGroups(paths, groups, version, out); });
+}
+
+QByteArray VCardOfRecords(const DataPaths& paths, const RecordRefs& records, VCard::Version version)
+{
+    return InMemory([&](QIODevice& out) { WriteVCardOfRecords(paths, records, version, out); });
+}
+
+QString ImportReport::Text() const
+{
+    QString out = QStringLiteral("%1 cards read into the group \"%2\": %3 records.\n")
+                      .arg(cards)
+                      .arg(group)
+                      .arg(records.size());
+    if (!renamed.isEmpty()) {
+        out += QStringLiteral("\nThese cards have a photo, and their names cannot be the name of "
+                              "its file; they were saved under another name:\n\n");
+        for (const Renamed& r : renamed)
+            out += QStringLiteral("  Card %1, \"%2\", saved as \"%3\"\n")
+                       .arg(r.number)
+                       .arg(r.from, r.to);
+    }
+    if (unplaced.isEmpty())
+        return out + (renamed.isEmpty() ? QString() : QStringLiteral("\n")) +
+               QStringLiteral("Every property of every card found its place.\n");
+    out += QStringLiteral("\nThese properties have no place in a record and were left out:\n");
+    for (const Card& c : unplaced) {
+        out += QStringLiteral("\nCard %1, saved as \"%2\":\n").arg(c.number).arg(c.record);
+        for (const QString& p : c.unplaced)
+            out += QStringLiteral("  %1\n").arg(p);
+    }
+    return out;
+}
+
+ImportReport ImportVCard(const DataPaths& paths, const QString& file, const QString& group)
+{
+    const auto handle = FileSystem::ReadHandle::Open(file);
+    if (!handle)
+        throw RolvikError(QStringLiteral("The file \"%1\" does not exist.").arg(file));
+    if (handle->Id().size > VCard::kMaxFileSize)
+        throw RolvikError(QStringLiteral("The file \"%1\" is too large to be a contact list "
+                                         "(%2 MB; at most %3 MB are read).")
+                              .arg(file)
+                              .arg(handle->Id().size / (1024 * 1024))
+                              .arg(VCard::kMaxFileSize / (1024 * 1024)));
+    QByteArray bytes = handle->ReadAll();
+
+    Groups::CheckMyID(paths); // a first import makes the data folder, as a first save does
+    ImportReport report;
+    report.group = group;
+    const QString groupFile = paths.GroupFile(group);
+    // Every card goes into one batch as it is read; the batch writes only once the whole file
+    // has been read without fault, so a bad card anywhere leaves the group as it was.
+    IniFile::Batch batch{IniFile(groupFile)};
+    QSet<QString> taken;
+    for (const QString& s : IniFile(groupFile).ReadSections())
+        taken.insert(s.toCaseFolded());
+    std::vector<std::pair<QString, QByteArray>> photos;
+    {
+        // Room for every card up front: a book of 100,000 would otherwise grow the batch's
+        // tables step by step and hold twice their size while it does.
+        size_t cards = 0;
+        for (qsizetype at = 0; (at = bytes.indexOf("BEGIN:VCARD", at)) >= 0; at += 11)
+            ++cards;
+        batch.Reserve(cards);
+        report.records.reserve(qsizetype(cards));
+        taken.reserve(qsizetype(cards) + taken.size());
+    }
+    try {
+        VCard::ForEachCard(bytes, [&](VCard::Card&& parsed) {
+            VCard::Imported card = VCard::FromCard(parsed);
+            const QString where =
+                QStringLiteral("card %1 (line %2)").arg(report.cards + 1).arg(parsed.line);
+            if (card.recordName.isEmpty())
+                throw RolvikError(QStringLiteral("%1 has no name (no FN, N or EMAIL), so it cannot "
+                                                 "become a record. Nothing was imported.")
+                                      .arg(where));
+            const bool hasPhoto = !card.photo.isEmpty() || card.photoType == QLatin1String("bad");
+            // A photo is saved under its record's name, so that name must be a file name.
+            const QString name = FreeRecordName(taken, card.recordName, hasPhoto);
+            // One damaged photo costs its own card nothing but the photo, and the report says so.
+            if (hasPhoto) {
+                try {
+                    photos.emplace_back(name, PhotoForRecord(card.photo, card.photoType, where));
+                } catch (const RolvikError& e) {
+                    card.unplaced << QStringLiteral("PHOTO (not saved): ") + e.message();
+                }
+            }
+            if (hasPhoto && FileNames::MakeValid(card.recordName, kJpg) != card.recordName)
+                report.renamed.push_back({report.cards + 1, card.recordName, name});
+            // The card's UID stays with its record, so that exporting it again gives it back.
+            std::vector<std::pair<QString, QString>> entries = RecordEntries(card.record);
+            if (!card.uid.isEmpty())
+                entries.emplace_back(QLatin1String(VCard::kUidKey), card.uid);
+            batch.WriteSection(name, entries);
+            ++report.cards;
+            report.records << name;
+            if (!card.unplaced.isEmpty())
+                report.unplaced.push_back({report.cards, name, card.unplaced});
+        });
+    } catch (const RolvikError& e) {
+        throw RolvikError(QStringLiteral("\"%1\": %2").arg(file, e.message()));
+    }
+    bytes = QByteArray(); // every card is in the batch: the file's memory can go before the write
+    // What the import replaces goes to the group's history first, so that it can be undone.
+    std::optional<History::Change> history;
+    if (History::CurrentLimits().enabled) {
+        history.emplace(paths, group, QStringLiteral("import"),
+                        QStringLiteral("Imported %1 records from %2")
+                            .arg(report.cards)
+                            .arg(QFileInfo(file).fileName()));
+        history->KeepSections(batch);
+        for (const auto& photo : photos)
+            history->KeepPhoto(photo.first);
+    }
+    Records::AddWithPhotos(paths, group, photos, [&] {
+        batch.Commit([&](const FileSystem::FileId& id) {
+            if (history)
+                history->Write(groupFile, id);
+        });
+    });
+    if (history)
+        history->Done();
+    return report;
+}
+
+QByteArray BirthdaysOfGroups(const DataPaths& paths, const QStringList& groups,
+                             const QDateTime& stamp)
+{
+    static const QRegularExpression year(QStringLiteral("^\\d{4}$"));
+    QList<BirthdayEvent> events;
+    for (const QString& group : groups) {
+        const IniSnapshot file = IniFile(paths.GroupFile(group)).Snapshot();
+        for (const QString& section : file.ReadSections()) {
+            const ContactRecord r = ReadRecord(file, section);
+            const int month = r.Number(Field::Month), day = r.Number(Field::Date);
+            if (month < 0 || month > 11 || day < 1 || day > 31)
+                continue;
+            const QString y = r.Text(Field::Year).trimmed();
+            const QString name = r.Text(Field::Name).isEmpty() ? section : r.Text(Field::Name);
+            events.push_back(
+                {group, section, name, month + 1, day, year.match(y).hasMatch() ? y.toInt() : 0});
+        }
+    }
+    return BirthdayCalendar(events, stamp);
+}
+
+} // namespace Interchange

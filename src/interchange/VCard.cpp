@@ -1,0 +1,546 @@
+// The vCard file syntax: lines, folding, parameters, encodings and escapes.
+#include "interchange/VCard.h"
+
+#include "core/Error.h"
+
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+
+namespace VCard
+{
+
+namespace
+{
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+QString Upper(const QString& s)
+{
+    return s.toUpper();
+}
+
+// "^n", "^^" and "^'" in a parameter value, quoted or not (RFC 6868).
+QString CaretDecoded(const QString& v)
+{
+    if (!v.contains(QLatin1Char('^')))
+        return v;
+    QString out;
+    for (qsizetype i = 0; i < v.size(); ++i) {
+        if (v[i] == QLatin1Char('^') && i + 1 < v.size()) {
+            const QChar n = v[i + 1];
+            if (n == QLatin1Char('n') || n == QLatin1Char('N')) {
+                out += QLatin1Char('\n');
+                ++i;
+                continue;
+            }
+            if (n == QLatin1Char('^')) {
+                out += QLatin1Char('^');
+                ++i;
+                continue;
+            }
+            if (n == QLatin1Char('\'')) {
+                out += QLatin1Char('"');
+                ++i;
+                continue;
+            }
+        }
+        out += v[i];
+    }
+    return out;
+}
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    c = char(c | 0x20);
+    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+}
+
+// `clean` turns false on an "=" that starts no escape; it is kept as it stands.
+QByteArray QuotedPrintableDecoded(const QByteArray& in, bool& clean)
+{
+    QByteArray out;
+    out.reserve(in.size());
+    clean = true;
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        if (in[i] == '=') {
+            const int hi = i + 2 < in.size() ? HexDigit(in[i + 1]) : -1;
+            const int lo = i + 2 < in.size() ? HexDigit(in[i + 2]) : -1;
+            if (hi >= 0 && lo >= 0) {
+                out += char(hi * 16 + lo);
+                i += 2;
+                continue;
+            }
+            clean = false;
+        }
+        out += in[i];
+    }
+    return out;
+}
+
+QString DecodeText(const QByteArray& bytes, const QString& charset)
+{
+    if (std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return (c & 0x80) == 0; }))
+        return QString::fromLatin1(bytes); // plain ASCII reads the same in every charset
+    // A byte-order mark at the start of a value is a character of the value: the file's own
+    // mark, if any, was skipped before the first line.
+    if (!charset.isEmpty()) {
+        QStringDecoder decoder(charset.toLatin1().constData(),
+                               QStringConverter::Flag::ConvertInitialBom);
+        if (decoder.isValid()) {
+            const QString text = decoder(bytes);
+            if (!decoder.hasError())
+                return text;
+        }
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    const QString text = utf8(bytes);
+    if (!utf8.hasError())
+        return text;
+    // Old writers put the system's 8-bit text in without saying which.
+    QStringDecoder cp1252("windows-1252", QStringConverter::Flag::ConvertInitialBom);
+    return cp1252.isValid() ? cp1252(bytes) : QString::fromLatin1(bytes);
+}
+
+bool HoldsMedia(const QString& name)
+{
+    return name == QLatin1String("PHOTO") || name == QLatin1String("LOGO") ||
+           name == QLatin1String("SOUND") || name == QLatin1String("KEY");
+}
+
+struct RawLine {
+    QByteArray text;
+    int line = 0;
+};
+
+// The part before the value: where the first ":" outside a quoted parameter value stands.
+qsizetype ValueStart(const QByteArray& line)
+{
+    bool quoted = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == '"')
+            quoted = !quoted;
+        else if (c == ':' && !quoted)
+            return i;
+    }
+    return -1;
+}
+
+bool IsQuotedPrintable(const QByteArray& line)
+{
+    const qsizetype colon = ValueStart(line);
+    return colon > 0 && line.left(colon).toUpper().contains("QUOTED-PRINTABLE");
+}
+
+// Base64 as 2.1 marks it (a bare "BASE64"), as 3.0 does ("ENCODING=b"), or as Apple and
+// others do ("TYPE=base64", "ENCODING=BASE64").
+bool IsBase64(const QByteArray& line)
+{
+    const qsizetype colon = ValueStart(line);
+    if (colon <= 0)
+        return false;
+    const QByteArray head = line.left(colon).toUpper();
+    return head.contains("ENCODING=B") || head.contains(";BASE64") || head.contains("=BASE64") ||
+           head.contains(",BASE64");
+}
+
+// Physical lines joined into logical ones, one at a time: folded lines (a blank at the start),
+// quoted-printable soft breaks ("=" at the end) and old-style base64 runs.
+class LineReader
+{
+  public:
+    explicit LineReader(const QByteArray& bytes) : bytes_(bytes)
+    {
+        if (bytes_.startsWith("\xEF\xBB\xBF"))
+            pos_ = 3;
+    }
+
+    bool Next(RawLine& out)
+    {
+        RawLine current;
+        if (pending_) {
+            current = std::move(*pending_);
+            pending_.reset();
+        } else if (!Physical(current)) {
+            return false;
+        }
+        RawLine next;
+        while (Physical(next)) {
+            const QByteArray& physical = next.text;
+            if (!physical.isEmpty() && IsBlank(physical[0])) {
+                current.text += QByteArrayView(physical).sliced(1);
+                continue;
+            }
+            if (current.text.endsWith('=') && IsQuotedPrintable(current.text)) {
+                current.text.chop(1);
+                current.text += physical;
+                continue;
+            }
+            if (!physical.isEmpty() && ValueStart(physical) < 0 && IsBase64(current.text)) {
+                current.text += physical.trimmed();
+                continue;
+            }
+            pending_ = std::move(next);
+            break;
+        }
+        out = std::move(current);
+        return true;
+    }
+
+  private:
+    bool Physical(RawLine& line)
+    {
+        if (pos_ >= bytes_.size())
+            return false;
+        qsizetype end = pos_;
+        const char* data = bytes_.constData();
+        while (end < bytes_.size() && data[end] != '\n' && data[end] != '\r')
+            ++end;
+        line.text = bytes_.mid(pos_, end - pos_);
+        line.line = ++number_;
+        // CR LF, LF and a lone CR each end a line; so does CR CR LF, what a text-mode copy
+        // makes of CR LF, which an editor shows as one line end too.
+        if (end < bytes_.size() && data[end] == '\r') {
+            if (end + 1 < bytes_.size() && data[end + 1] == '\n')
+                ++end;
+            else if (end + 2 < bytes_.size() && data[end + 1] == '\r' && data[end + 2] == '\n')
+                end += 2;
+        }
+        pos_ = end + 1;
+        return true;
+    }
+
+    const QByteArray& bytes_;
+    qsizetype pos_ = 0;
+    int number_ = 0;
+    std::optional<RawLine> pending_;
+};
+
+std::optional<Property> ParseProperty(const RawLine& raw)
+{
+    const qsizetype colon = ValueStart(raw.text);
+    if (colon <= 0)
+        return std::nullopt;
+    const QString head = DecodeText(raw.text.left(colon), QString());
+    QByteArray value = raw.text.mid(colon + 1);
+    Property p;
+    p.line = raw.line;
+    // Split the head at ";" outside quotes.
+    QStringList parts;
+    {
+        QString current;
+        bool quoted = false;
+        for (const QChar c : head) {
+            if (c == QLatin1Char('"'))
+                quoted = !quoted;
+            if (c == QLatin1Char(';') && !quoted) {
+                parts << current;
+                current.clear();
+            } else {
+                current += c;
+            }
+        }
+        parts << current;
+    }
+    QString name = parts.takeFirst().trimmed();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot >= 0) {
+        p.group = name.left(dot);
+        name = name.mid(dot + 1);
+    }
+    p.name = Upper(name);
+    if (p.name.isEmpty())
+        return std::nullopt;
+    for (const QString& part : parts) {
+        const qsizetype eq = part.indexOf(QLatin1Char('='));
+        if (eq < 0) {
+            // 2.1 names the type alone ("TEL;CELL"), and the encoding too ("N;QUOTED-PRINTABLE").
+            const QString bare = part.trimmed();
+            const QString upper = Upper(bare);
+            const bool encoding = upper == QLatin1String("QUOTED-PRINTABLE") ||
+                                  upper == QLatin1String("BASE64") ||
+                                  upper == QLatin1String("8BIT") || upper == QLatin1String("7BIT");
+            p.params.push_back({encoding ? QStringLiteral("ENCODING") : QStringLiteral("TYPE"),
+                                CaretDecoded(bare)});
+            continue;
+        }
+        QString v = part.mid(eq + 1).trimmed();
+        if (v.size() >= 2 && v.startsWith(QLatin1Char('"')) && v.endsWith(QLatin1Char('"')))
+            v = v.mid(1, v.size() - 2);
+        p.params.push_back({Upper(part.left(eq).trimmed()), CaretDecoded(v)});
+    }
+    QString encoding = Upper(p.Param(QStringLiteral("ENCODING")));
+    // Media marked base64 by its type ("PHOTO;TYPE=base64") is base64 all the same.
+    if (encoding.isEmpty() && HoldsMedia(p.name) && (p.HasType("base64") || p.HasType("b")))
+        encoding = QStringLiteral("B");
+    if (encoding == QLatin1String("QUOTED-PRINTABLE")) {
+        bool clean = true;
+        value = QuotedPrintableDecoded(value, clean);
+        if (!clean)
+            p.params.push_back({QStringLiteral("X-ROLVIK-BAD-DATA"), QStringLiteral("1")});
+    } else if (encoding == QLatin1String("B") || encoding == QLatin1String("BASE64")) {
+        const auto decoded =
+            QByteArray::fromBase64Encoding(QByteArray(value).replace(' ', "").replace('\t', ""),
+                                           QByteArray::AbortOnBase64DecodingErrors);
+        p.hasBinary = true;
+        p.binary = decoded ? *decoded : QByteArray();
+        if (!decoded)
+            p.params.push_back({QStringLiteral("X-ROLVIK-BAD-DATA"), QStringLiteral("1")});
+        return p;
+    }
+    // Only the properties that hold media take a data: address; any other value starting
+    // with "data:" is text.
+    if (HoldsMedia(p.name) && value.left(5).toLower() == "data:") {
+        // Writers that treat the address as text escape its ";" and "," ("data:image/png\;
+        // base64\,iVBOR"): undone first, as the address itself never holds a backslash.
+        if (value.contains('\\')) {
+            Property text;
+            text.value = QString::fromLatin1(value);
+            value = text.Text().toLatin1();
+        }
+        const qsizetype comma = value.indexOf(',');
+        if (comma > 0) {
+            const QByteArray meta = value.mid(5, comma - 5);
+            const QByteArray data = value.mid(comma + 1);
+            p.hasBinary = true;
+            if (meta.toLower().endsWith(";base64")) {
+                QByteArray compact = data;
+                compact.removeIf(
+                    [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
+                const auto decoded = QByteArray::fromBase64Encoding(
+                    compact, QByteArray::AbortOnBase64DecodingErrors);
+                p.binary = decoded ? *decoded : QByteArray();
+                if (!decoded)
+                    p.params.push_back({QStringLiteral("X-ROLVIK-BAD-DATA"), QStringLiteral("1")});
+            } else {
+                p.binary = QByteArray::fromPercentEncoding(data);
+            }
+            const QByteArray type = meta.split(';').value(0).toLower();
+            if (type.startsWith("image/"))
+                p.params.push_back(
+                    {QStringLiteral("X-MEDIATYPE"), QString::fromLatin1(type.mid(6))});
+            return p;
+        }
+    }
+    p.value = DecodeText(value, p.Param(QStringLiteral("CHARSET")));
+    return p;
+}
+
+} // namespace
+
+QString Property::Param(const QString& n) const
+{
+    for (const auto& [key, v] : params)
+        if (key == n)
+            return v;
+    return {};
+}
+
+QStringList Property::Types() const
+{
+    QStringList out;
+    for (const auto& [key, v] : params)
+        if (key == QLatin1String("TYPE"))
+            for (const QString& t : v.split(QLatin1Char(','), Qt::SkipEmptyParts))
+                out << t.trimmed().toLower();
+    return out;
+}
+
+bool Property::HasType(const char* type) const
+{
+    return Types().contains(QLatin1String(type));
+}
+
+QString Property::Text() const
+{
+    if (!value.contains(QLatin1Char('\\')))
+        return value;
+    QString out;
+    out.reserve(value.size());
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (value[i] == QLatin1Char('\\') && i + 1 < value.size()) {
+            const QChar n = value[++i];
+            if (n == QLatin1Char('n') || n == QLatin1Char('N'))
+                out += QLatin1Char('\n');
+            else if (n == QLatin1Char(',') || n == QLatin1Char(';') || n == QLatin1Char('\\') ||
+                     n == QLatin1Char(':'))
+                out += n;
+            else
+                out += QLatin1Char('\\') + QString(n);
+            continue;
+        }
+        out += value[i];
+    }
+    return out;
+}
+
+QStringList Property::Components(QChar separator) const
+{
+    QStringList raw;
+    QString current;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (value[i] == QLatin1Char('\\') && i + 1 < value.size()) {
+            current += value[i];
+            current += value[++i];
+            continue;
+        }
+        if (value[i] == separator) {
+            raw << current;
+            current.clear();
+            continue;
+        }
+        current += value[i];
+    }
+    raw << current;
+    QStringList out;
+    for (const QString& r : raw) {
+        Property one;
+        one.value = r;
+        out << one.Text();
+    }
+    return out;
+}
+
+QString Property::Describe() const
+{
+    QString out = name;
+    const QStringList types = Types();
+    if (!types.isEmpty())
+        out += QStringLiteral(";TYPE=") + types.join(QLatin1Char(','));
+    QString shown = hasBinary ? QStringLiteral("(%1 bytes of data)").arg(binary.size()) : Text();
+    shown.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    if (shown.size() > 60)
+        shown = shown.left(57) + QStringLiteral("...");
+    return out + QStringLiteral(": ") + shown;
+}
+
+void ForEachCard(const QByteArray& bytes, const std::function<void(Card&&)>& take)
+{
+    LineReader reader(bytes);
+    RawLine raw;
+    Card card;
+    int depth = 0;
+    bool seenCard = false;
+    while (reader.Next(raw)) {
+        const QByteArray trimmed = raw.text.trimmed();
+        if (trimmed.isEmpty())
+            continue;
+        if (trimmed.size() <= 11) {
+            const QByteArray upper = trimmed.toUpper();
+            if (upper == "BEGIN:VCARD") {
+                if (depth == 0) {
+                    card = Card{{}, raw.line};
+                    seenCard = true;
+                }
+                ++depth;
+                continue;
+            }
+            if (upper == "END:VCARD") {
+                if (depth == 0)
+                    throw RolvikError(QStringLiteral("Line %1 ends a card that never began: "
+                                                     "this is not a vCard file.")
+                                          .arg(raw.line));
+                if (--depth == 0)
+                    take(std::move(card));
+                continue;
+            }
+        }
+        if (depth == 0) {
+            if (!seenCard)
+                throw RolvikError(QStringLiteral(
+                    "This is not a vCard file: it does not start with \"BEGIN:VCARD\"."));
+            throw RolvikError(
+                QStringLiteral("Line %1 stands outside any card: this is not a vCard file.")
+                    .arg(raw.line));
+        }
+        if (depth > 1)
+            continue; // a card inside a card (2.1's AGENT) is not a contact of its own
+        auto property = ParseProperty(raw);
+        if (!property)
+            throw RolvikError(QStringLiteral("Line %1 of the card that starts on line %2 is not "
+                                             "a vCard property.")
+                                  .arg(raw.line)
+                                  .arg(card.line));
+        card.properties.push_back(std::move(*property));
+    }
+    if (depth > 0)
+        throw RolvikError(QStringLiteral("The file ends inside the card that starts on line %1: "
+                                         "it was cut short.")
+                              .arg(card.line));
+    if (!seenCard)
+        throw RolvikError(
+            QStringLiteral("This is not a vCard file: it does not start with \"BEGIN:VCARD\"."));
+}
+
+QList<Card> Parse(const QByteArray& bytes)
+{
+    QList<Card> cards;
+    ForEachCard(bytes, [&cards](Card&& card) { cards.push_back(std::move(card)); });
+    return cards;
+}
+
+QString Escape(const QString& text)
+{
+    const auto special = [](QChar c) {
+        return c == QLatin1Char('\\') || c == QLatin1Char(',') || c == QLatin1Char(';') ||
+               c == QLatin1Char('\n') || c == QLatin1Char('\r');
+    };
+    if (std::none_of(text.cbegin(), text.cend(), special))
+        return text;
+    QString out;
+    out.reserve(text.size() + 8);
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '\\':
+            out += QStringLiteral("\\\\");
+            break;
+        case ',':
+            out += QStringLiteral("\\,");
+            break;
+        case ';':
+            out += QStringLiteral("\\;");
+            break;
+        case '\n':
+            out += QStringLiteral("\\n");
+            break;
+        case '\r':
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+QByteArray Fold(const QByteArray& line)
+{
+    constexpr qsizetype kMax = 75;
+    if (line.size() <= kMax)
+        return line + "\r\n";
+    QByteArray out;
+    qsizetype pos = 0;
+    qsizetype room = kMax;
+    while (pos < line.size()) {
+        qsizetype take = std::min(room, line.size() - pos);
+        // Never inside a character: back up over UTF-8 continuation bytes.
+        while (take > 0 && pos + take < line.size() &&
+               (static_cast<unsigned char>(line[pos + take]) & 0xC0) == 0x80)
+            --take;
+        out += line.mid(pos, take) + "\r\n";
+        pos += take;
+        if (pos < line.size())
+            out += ' ';
+        room = kMax - 1;
+    }
+    return out;
+}
+
+} // namespace VCard

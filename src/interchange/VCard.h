@@ -1,0 +1,104 @@
+#pragma once
+
+#include "book/Record.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <utility>
+
+// vCard files: reading the versions other programs write (2.1, 3.0, 4.0) and writing 4.0
+// (RFC 6350) or 3.0 (RFC 2426), and the mapping between a card and a record.
+namespace VCard
+{
+
+// Files larger than this are refused before anything is read.
+inline constexpr qint64 kMaxFileSize = 512LL * 1024 * 1024;
+
+struct Property {
+    QString group;                             // "item1" of "item1.EMAIL"
+    QString name;                              // upper case
+    QList<std::pair<QString, QString>> params; // name upper case; value as written, unquoted
+    QString value;     // unfolded, quoted-printable and charset decoded, still escaped
+    QByteArray binary; // inline data (ENCODING=b / BASE64, or a data: address), decoded
+    bool hasBinary = false;
+    int line = 0; // where it starts in the file
+
+    QString Param(const QString& name) const;
+    // TYPE values (also 2.1's bare "TEL;CELL"), lower case, split at commas.
+    QStringList Types() const;
+    bool HasType(const char* type) const;
+    // The value as text: escapes undone (\n, \, \; \\).
+    QString Text() const;
+    // The components of a structured value (N, ADR, ORG), each unescaped.
+    QStringList Components(QChar separator = QLatin1Char(';')) const;
+    // How the report names it: "TEL;TYPE=cell: +47 900".
+    QString Describe() const;
+};
+
+struct Card {
+    QList<Property> properties;
+    int line = 0;
+};
+
+// Every card of a file. Throws RolvikError with a message a user understands when the bytes are
+// not a vCard file or end inside a card.
+QList<Card> Parse(const QByteArray& bytes);
+// The same, handing over each card as soon as it is read, so that a large file is never held
+// as cards all at once. Throws as Parse does, possibly after some cards were handed over.
+void ForEachCard(const QByteArray& bytes, const std::function<void(Card&&)>& take);
+
+// One record ready to be written as a card.
+struct Entry {
+    QString recordName;
+    ContactRecord record;
+    QByteArray photo; // JPEG bytes, or empty
+    QString uid;      // the card's UID (see CardUid)
+};
+
+// The key under which a record keeps the UID of the card it was imported from.
+inline constexpr const char* kUidKey = "UID";
+// The UID of a record's card: the one it keeps from an import, else one made from its group and
+// record name (the same every time, without regard to case, as the names themselves).
+QString CardUid(const QString& group, const QString& record, const QString& kept);
+
+// The version a file is written in: 4.0, or 3.0 for programs that read only 3.0 (and the form
+// of photo every CardDAV server must accept, which vobject-based programs keep).
+enum class Version { V4, V3 };
+// The filter of a save dialog offering both; its index (1-based) gives the version.
+inline constexpr const char* kSaveFilter =
+    "vCard 4.0 (*.vcf)|*.vcf|vCard 3.0, for programs that read only 3.0 (*.vcf)|*.vcf";
+inline Version VersionOfFilter(int filterIndex)
+{
+    return filterIndex == 2 ? Version::V3 : Version::V4;
+}
+
+// One card, UTF-8, CR LF, folded at 75 octets. The two versions carry the same mapping; 3.0
+// writes the gender as X-GENDER, the address without its LABEL parameter and the photo as
+// "PHOTO;ENCODING=b;TYPE=JPEG:".
+QByteArray Write(const Entry& entry, Version version = Version::V4);
+
+// What a card becomes.
+struct Imported {
+    QString recordName; // before it is made unique in its group; empty: the card has no name
+    ContactRecord record;
+    QByteArray photo;     // as the card holds it; empty: none
+    QString uid;          // the card's UID; empty: none
+    QString photoType;    // lower-case media subtype when the card says one ("jpeg", "png")
+    QStringList unplaced; // properties with no place in a record, as Describe() gives them
+};
+Imported FromCard(const Card& card);
+
+// Whether the property is one of Rolvik's own for what no standard property holds
+// ("X-ROLVIK-HOBBY", "X-ROLVIK-HEIGHT"...), as opposed to an exact copy of a key.
+bool IsOwnProperty(const QString& name);
+
+// Text escaped for a vCard value: "\", ",", ";" and line breaks.
+QString Escape(const QString& text);
+// Lines longer than 75 octets folded (CR LF and a blank), never inside a character.
+QByteArray Fold(const QByteArray& line);
+
+} // namespace VCard

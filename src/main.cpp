@@ -1,0 +1,55 @@
+#include "app/Application.h"
+#include "app/RolvikFrm.h"
+#include "platform_qt/QtPlatform.h"
+#include "platform/Registry.h"
+#include "platform/SystemStatus.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
+
+#include <cstdio>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    ConfigureApplication();
+
+    QtDialogs dialogs(kApplicationTitle);
+    QtShell shell;
+    IniRegistry registry(IniRegistry::DefaultFile());
+    LinuxSystemStatus status;
+    QtNetwork network;
+    QtClipboard clipboard;
+    QtHttp http;
+    KeychainSecrets secrets;
+    const Platform platform{&dialogs, &shell,     &registry, &status,
+                            &network, &clipboard, &http,     &secrets};
+
+    const QString programFile = QCoreApplication::applicationFilePath();
+    const QString dataFolder = DataFolderFor(QFileInfo(programFile).absolutePath());
+    QDir().mkpath(dataFolder);
+    TRolvikFrm window(dataFolder, programFile, platform);
+    window.show();
+    // For measuring start-up (scripts/bench): the first moment the program waits for the user,
+    // with everything shown and laid out, is reported on standard output, and the program ends.
+    if (qEnvironmentVariableIsSet("ROLVIK_REPORT_IDLE"))
+        QObject::connect(QAbstractEventDispatcher::instance(),
+                         &QAbstractEventDispatcher::aboutToBlock, &app, [] {
+                             std::fputs("idle\n", stdout);
+                             std::fflush(stdout);
+                             QCoreApplication::exit(0);
+                         });
+    // Text selected in an input makes the program the owner of the X11 selection; Qt then hands
+    // it to the desktop's clipboard manager at exit and waits for its answer (1.5 s and more
+    // under KDE). A selection ends with its program anyway, so it goes first; copied text
+    // (Ctrl+C) is still handed over and survives the program.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, [] {
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        if (clipboard->supportsSelection() && clipboard->ownsSelection())
+            clipboard->clear(QClipboard::Selection);
+    });
+    return app.exec();
+}

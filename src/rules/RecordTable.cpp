@@ -1,0 +1,407 @@
+#include "rules/RecordTable.h"
+
+#include "book/RecordTexts.h"
+#include "core/TextCodec.h"
+
+#include <QElapsedTimer>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+
+int IntegerOr(const QString& text, int def)
+{
+    int value;
+    return IniFile::ParseInteger(text, value) ? value : def;
+}
+
+QString ItemText(const QStringList& items, int index)
+{
+    return index >= 0 && index < items.size() ? items[index] : QString();
+}
+
+// The one rule of what a cell shows; `read` gives a field's text as it stands in the file.
+template <typename Read>
+QString CellText(const CellSource& cell, const QString& group, const QString& record, Read read)
+{
+    auto number = [&read](Field f) { return IntegerOr(read(f), Info(f).numberDefault); };
+    switch (cell.kind) {
+    case CellKind::Group:
+        return group;
+    case CellKind::RecordName:
+        return record;
+    case CellKind::Text:
+        return read(cell.field);
+    case CellKind::Gender:
+        return ItemText(GenderNames(), number(cell.field));
+    case CellKind::Month:
+        return ItemText(MonthNames(), number(cell.field));
+    case CellKind::Day:
+        return QString::number(number(cell.field));
+    case CellKind::Zodiac:
+        return ZodiacSign(number(Field::Date), number(Field::Month) + 1);
+    case CellKind::Blood:
+        return ItemText(BloodGroupNames(), number(cell.field));
+    }
+    return {};
+}
+
+} // namespace
+
+QString GridView::HeaderCaption(int column)
+{
+    return column >= 0 && column < kViewerColumnCount
+               ? QString::fromLatin1(ViewerColumns()[static_cast<size_t>(column)].viewer)
+               : QString();
+}
+
+// --- tag rules ------------------------------------------------------------------------------
+
+QString TrimSpacesAndControls(const QString& text)
+{
+    qsizetype b = 0, e = text.size();
+    while (b < e && text[b].unicode() <= 0x20)
+        ++b;
+    while (e > b && text[e - 1].unicode() <= 0x20)
+        --e;
+    return b == 0 && e == text.size() ? text : text.mid(b, e - b);
+}
+
+QStringList SplitTerms(const QString& text)
+{
+    QStringList pieces = text.split(QLatin1Char(','));
+    if (text.endsWith(QLatin1Char(',')))
+        pieces.removeLast();
+    for (QString& piece : pieces)
+        piece = TrimSpacesAndControls(piece);
+    return pieces;
+}
+
+QString BuiltInTagText(const QStringList& builtInValues)
+{
+    QString text;
+    for (const QString& value : builtInValues)
+        text += QLatin1Char(',') + value;
+    // QString::replace goes left to right and never looks again at what it wrote.
+    return text.replace(QStringLiteral(",,"), QStringLiteral(","));
+}
+
+namespace
+{
+
+QStringView TrimmedView(QStringView text)
+{
+    qsizetype b = 0, e = text.size();
+    while (b < e && text[b].unicode() <= 0x20)
+        ++b;
+    while (e > b && text[e - 1].unicode() <= 0x20)
+        --e;
+    return text.mid(b, e - b);
+}
+
+} // namespace
+
+bool ContainsAllTags(const QStringList& terms, const QString& tagText)
+{
+    // The entries as SplitTerms cuts them, looked at in place instead of copied.
+    if (terms.isEmpty())
+        return false;
+    QStringView body(tagText);
+    if (tagText.endsWith(QLatin1Char(',')))
+        body.chop(1);
+    for (const QString& term : terms) {
+        const QStringView t = TrimmedView(term);
+        bool found = false;
+        for (const QStringView entry : body.tokenize(QLatin1Char(','))) {
+            if (TrimmedView(entry).compare(t, Qt::CaseInsensitive) == 0) {
+                found = true;
+                break;
+            }
+        }
+        if (!found)
+            return false;
+    }
+    return true;
+}
+
+bool ContainsAllTags(const QStringList& terms, const QStringList& tags)
+{
+    if (terms.isEmpty())
+        return false;
+    for (const QString& term : terms) {
+        const QString t = TrimSpacesAndControls(term);
+        const bool found = std::any_of(tags.begin(), tags.end(), [&t](const QString& tag) {
+            return TrimSpacesAndControls(tag).compare(t, Qt::CaseInsensitive) == 0;
+        });
+        if (!found)
+            return false;
+    }
+    return true;
+}
+
+// --- the rows -------------------------------------------------------------------------------
+
+void RecordTable::Clear()
+{
+    rows_.clear();
+    sources_.clear();
+}
+
+int RecordTable::AddSource(const QString& group, IniSnapshot file)
+{
+    sources_.push_back({group, std::move(file)});
+    return static_cast<int>(sources_.size()) - 1;
+}
+
+namespace
+{
+
+// A row's fields as read in one pass over its section, by field.
+std::vector<QString>& ReadFields(const IniSnapshot& file, int section)
+{
+    thread_local std::vector<QString> raw;
+    file.ReadStrings(section, RecordKeys(), raw);
+    return raw;
+}
+
+} // namespace
+
+QString RecordTable::Value(int source, int section, int column) const
+{
+    // A single cell reads only the keys it shows: a sort reads one column of every row.
+    const Source& s = sources_[static_cast<size_t>(source)];
+    const ColumnEntry& c = ViewerColumns()[static_cast<size_t>(column)];
+    const QString record =
+        c.source.kind == CellKind::RecordName ? s.file.SectionName(section) : QString();
+    return CellText(c.source, s.group, record, [&](Field f) {
+        return s.file.ReadString(section, RecordKeys()[static_cast<size_t>(f)], QString());
+    });
+}
+
+QString RecordTable::Cell(int column, int row) const
+{
+    if (column < 0 || column >= kViewerColumnCount || row < 0 || row >= Count())
+        return {};
+    const Row& r = rows_[static_cast<size_t>(row)];
+    return Value(r.source, r.section, column);
+}
+
+void RecordTable::Cells(int row, std::array<QString, kViewerColumnCount>& cells) const
+{
+    const Row& r = rows_[static_cast<size_t>(row)];
+    const std::vector<QString>& raw = ReadFields(File(r.source), r.section);
+    const QString& group = sources_[static_cast<size_t>(r.source)].group;
+    const QString record = File(r.source).SectionName(r.section);
+    for (int c = 0; c < kViewerColumnCount; ++c)
+        cells[static_cast<size_t>(c)] =
+            CellText(ViewerColumns()[static_cast<size_t>(c)].source, group, record,
+                     [&raw](Field f) { return raw[static_cast<size_t>(f)]; });
+}
+
+QStringList RecordTable::BuiltInValues(int source, int section) const
+{
+    // One pass over the section's lines for all of them: the tag search reads every record.
+    const std::vector<QString>& raw = ReadFields(File(source), section);
+    QStringList values;
+    values.reserve(static_cast<qsizetype>(BuiltInTags().size()));
+    for (const CellSource& tag : BuiltInTags())
+        values << CellText(tag, QString(), QString(),
+                           [&raw](Field f) { return raw[static_cast<size_t>(f)]; });
+    return values;
+}
+
+bool RecordTable::MatchesTags(int source, int section, const QStringList& terms, bool builtIn) const
+{
+    const QString own = File(source).ReadString(section, KeyOf(Field::Tag), QString());
+    const QString text = builtIn ? own + BuiltInTagText(BuiltInValues(source, section)) : own;
+    return ContainsAllTags(terms, text);
+}
+
+namespace
+{
+
+// Whether a text could be the text of a cell that is not a field's own text: a pick list's
+// item, a sign, or a day's number.
+bool MayBeDerived(const QString& term)
+{
+    static const QStringList names = [] {
+        QStringList all = GenderNames() + MonthNames() + BloodGroupNames() + ZodiacNames();
+        for (QString& name : all)
+            name = name.toLower();
+        return all;
+    }();
+    static const QRegularExpression number(QStringLiteral("^[+-]?[0-9]+$"));
+    return names.contains(term.toLower()) || number.match(term).hasMatch();
+}
+
+// The ASCII letters that a character beyond ASCII folds to, as Qt folds case when it compares
+// without regard to it.
+const QByteArray& LettersWithTwins()
+{
+    static const QByteArray letters = [] {
+        QByteArray out;
+        for (char32_t c = 0x80; c <= 0x10FFFF; ++c) {
+            const char32_t folded = QChar::toCaseFolded(c);
+            if (folded < 0x80 && !out.contains(char(folded)))
+                out += char(folded);
+        }
+        return out;
+    }();
+    return letters;
+}
+
+QByteArrayView Trimmed(QByteArrayView piece)
+{
+    qsizetype b = 0, e = piece.size();
+    while (b < e && static_cast<unsigned char>(piece[b]) <= 0x20)
+        ++b;
+    while (e > b && static_cast<unsigned char>(piece[e - 1]) <= 0x20)
+        --e;
+    return piece.sliced(b, e - b);
+}
+
+} // namespace
+
+TagQuery::TagQuery(const QStringList& terms, bool builtIn) : terms_(terms), builtIn_(builtIn)
+{
+    bytewise_ = !terms.isEmpty();
+    for (const QString& term : terms) {
+        Term t;
+        t.text = TrimSpacesAndControls(term);
+        t.ascii = AsciiSearch::LoweredAscii(t.text);
+        t.derived = builtIn && MayBeDerived(t.text);
+        t.twin = std::any_of(t.ascii.begin(), t.ascii.end(),
+                             [](char c) { return LettersWithTwins().contains(c); });
+        if (!t.derived && !t.ascii.isEmpty())
+            t.finder.emplace(t.ascii);
+        bytewise_ = bytewise_ && !t.ascii.isEmpty();
+        parsed_.push_back(std::move(t));
+    }
+}
+
+bool TagQuery::Matches(const RecordTable& table, int source, int section) const
+{
+    if (!bytewise_)
+        return table.MatchesTags(source, section, terms_, builtIn_);
+    const IniSnapshot& file = table.File(source);
+    const QByteArrayView bytes = file.SectionBytes(section);
+    const bool ascii = AsciiSearch::IsAscii(bytes);
+    for (const Term& term : parsed_)
+        if (term.finder && (ascii || !term.twin) && !term.finder->In(bytes))
+            return false;
+    return MatchesValues(file, section);
+}
+
+// Whether one of the pieces a comma cuts from the value, trimmed, is the term.
+bool TagQuery::HasPiece(QByteArrayView value, const Term& term) const
+{
+    if (!AsciiSearch::IsAscii(value))
+        return ContainsAllTags({term.text}, TextCodec::Decode(value.data(), value.size()));
+    for (qsizetype start = 0; start <= value.size();) {
+        qsizetype comma = value.indexOf(',', start);
+        if (comma < 0)
+            comma = value.size();
+        if (AsciiSearch::EqualsLowered(Trimmed(value.sliced(start, comma - start)), term.ascii))
+            return true;
+        start = comma + 1;
+    }
+    return false;
+}
+
+bool TagQuery::MatchesValues(const IniSnapshot& file, int section) const
+{
+    // The record's own tags first, with a read that skips the other keys' lines: a term is
+    // mostly found there.
+    const QByteArrayView own = file.ReadRaw(section, KeyOf(Field::Tag));
+    if (std::all_of(parsed_.begin(), parsed_.end(),
+                    [&](const Term& term) { return HasPiece(own, term); }))
+        return true;
+    if (!builtIn_)
+        return false;
+    thread_local std::vector<QByteArrayView> raw;
+    file.ReadRaw(section, RecordKeys(), raw);
+    const auto read = [](QByteArrayView bytes) {
+        return TextCodec::Decode(bytes.data(), bytes.size());
+    };
+    for (const Term& term : parsed_) {
+        bool found = HasPiece(own, term);
+        for (size_t i = 0; !found && i < RecordTable::BuiltInTags().size(); ++i) {
+            const CellSource& tag = RecordTable::BuiltInTags()[i];
+            if (tag.kind == CellKind::Text)
+                found = HasPiece(raw[static_cast<size_t>(tag.field)], term);
+            else if (term.derived)
+                found =
+                    ContainsAllTags({term.text}, CellText(tag, QString(), QString(), [&](Field f) {
+                                        return read(raw[static_cast<size_t>(f)]);
+                                    }));
+        }
+        if (!found)
+            return false;
+    }
+    return true;
+}
+
+std::vector<int> RecordTable::SortOrder(int column, bool ascending) const
+{
+    std::vector<QString> keys(rows_.size());
+    for (size_t i = 0; i < rows_.size(); ++i)
+        keys[i] = Cell(column, static_cast<int>(i));
+    std::vector<int> order(rows_.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = static_cast<int>(i);
+    // QString's operator< compares UTF-16 code units: character-code order, upper case first.
+    std::stable_sort(order.begin(), order.end(), [&keys, ascending](int a, int b) {
+        const QString& ka = keys[static_cast<size_t>(a)];
+        const QString& kb = keys[static_cast<size_t>(b)];
+        return ascending ? ka < kb : kb < ka;
+    });
+    return order;
+}
+
+void RecordTable::Reorder(const std::vector<int>& order)
+{
+    std::vector<Row> sorted;
+    sorted.reserve(order.size());
+    for (const int old : order)
+        sorted.push_back(rows_[static_cast<size_t>(old)]);
+    rows_ = std::move(sorted);
+}
+
+void ListRecords(const DataPaths& paths, const ShowRequest& request, RecordTable& table,
+                 const std::function<void(int firstNewRow)>& batch)
+{
+    const QStringList terms = request.tagMode ? SplitTerms(request.tagText) : QStringList();
+    const TagQuery query(terms, !request.tagMode || request.builtInTags);
+    const IniKey& nameKey = KeyOf(Field::Name);
+    // Rows go to the view in batches of at most this long a time, so that it grows visibly
+    // on a long listing without a repaint per row.
+    constexpr qint64 kBatchMs = 100;
+    QElapsedTimer clock;
+    clock.start();
+    int firstNew = table.Count();
+    for (const QString& group : request.groups) {
+        if (!DataPaths::IsValidGroupName(group))
+            continue;
+        const int source = table.AddSource(group, IniFile(paths.GroupFile(group)).Snapshot());
+        const IniSnapshot& file = table.File(source);
+        for (int section = 0; section < file.SectionCount(); ++section) {
+            if (!file.IsListed(section))
+                continue;
+            // Bytes that are there decode to some text: the name is not decoded to be tested.
+            const bool listed = request.tagMode ? query.Matches(table, source, section)
+                                                : !file.ReadRaw(section, nameKey).isEmpty();
+            if (listed)
+                table.Append({source, section});
+            if (clock.elapsed() >= kBatchMs && table.Count() > firstNew) {
+                batch(firstNew);
+                firstNew = table.Count();
+                clock.restart();
+            }
+        }
+    }
+    if (table.Count() > firstNew)
+        batch(firstNew);
+}

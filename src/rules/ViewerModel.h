@@ -1,0 +1,46 @@
+#pragma once
+
+#include "rules/RecordTable.h"
+
+#include <QAbstractTableModel>
+
+// The grid's rows as a table model: cells are decoded when the view asks for them. It is also
+// the grid the list writers and the export read (GridView); the page tells it the selection.
+class ViewerModel : public QAbstractTableModel, public GridView
+{
+    Q_OBJECT
+  public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    int RowCount() const override { return shown_; }
+    QString CellText(int column, int row) const override
+    {
+        return row < shown_ ? table_.Cell(column, row) : QString();
+    }
+    int SelectedRow() const override { return selected_; }
+    void RowTexts(int row, std::array<QString, kViewerColumnCount>& cells) const override
+    {
+        table_.Cells(row, cells);
+    }
+    void SetSelectedRow(int row) { selected_ = row; }
+
+    // Removes every row (and so the selection).
+    void Clear();
+    // Lists the request's records in listing order; progress runs after each batch of rows
+    // the view has taken, so that it can repaint.
+    void Show(const DataPaths& paths, const ShowRequest& request,
+              const std::function<void()>& progress = {});
+    // Sorts the rows present by the column's text in character-code order; the selected
+    // record stays selected.
+    void SortBy(int column, bool ascending);
+
+  private:
+    RecordTable table_;
+    int shown_ = 0; // the rows the view has been told of
+    int selected_ = -1;
+};
