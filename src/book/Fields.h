@@ -443,7 +443,8 @@ constexpr bool SearchNamesEveryText()
     return true;
 }
 
-static_assert(std::size(kEntries) == 27 && InFieldOrder(), "one entry per key, in key order");
+static_assert(InFieldOrder() && Field(std::size(kEntries) - 1) == Field::Tag,
+              "one entry per key, in key order");
 static_assert(EachOnce(kEditorTopRows) && EachOnce(kEditorRows) && EachOnce(kPreviewTyped));
 static_assert(EditorRowsAreTexts());
 static_assert(AllShownIn(kPreviewTyped,
