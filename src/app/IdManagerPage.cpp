@@ -63,29 +63,17 @@ bool IdManagerPage::AddKeyPress(int key)
 
 QString IdManagerPage::CurrentGroup() const
 {
-    return cmbCategory_->currentIndex() >= 0 ? cmbCategory_->currentText() : QString();
-}
-
-QString IdManagerPage::GroupFile() const
-{
-    const QString group = CurrentGroup();
-    if (cmbCategory_->currentIndex() < 0 || !DataPaths::IsValidGroupName(group))
-        return {};
-    return paths_.GroupFile(group);
+    return book_.CurrentGroup();
 }
 
 QStringList IdManagerPage::GroupNames() const
 {
-    QStringList names;
-    for (int i = 0; i < cmbCategory_->count(); ++i)
-        names << cmbCategory_->itemText(i);
-    return names;
+    return book_.GroupNames();
 }
 
 void IdManagerPage::SelectFirstGroup()
 {
-    if (cmbCategory_->count() > 0)
-        cmbCategory_->setCurrentIndex(0);
+    book_.SelectFirstGroup();
 }
 
 void IdManagerPage::AutoFilter()
@@ -108,9 +96,30 @@ bool IdManagerPage::ShowRecord(const QString& group, const QString& record)
 
 bool IdManagerPage::SelectGroup(const QString& name)
 {
-    const int index = cmbCategory_->findText(name, Qt::MatchFixedString);
-    cmbCategory_->setCurrentIndex(index);
-    return index >= 0;
+    return book_.SelectGroup(name);
+}
+
+void IdManagerPage::ObserveBook()
+{
+    // The list shows the book's current group; a choice in the list (by the user or by a
+    // program) makes it the book's.
+    connect(cmbCategory_, &QComboBox::currentIndexChanged, &book_, &Book::SelectIndex);
+    connect(&book_, &Book::currentGroupChanged, this, [this] {
+        if (cmbCategory_->currentIndex() != book_.CurrentIndex())
+            cmbCategory_->setCurrentIndex(book_.CurrentIndex());
+    });
+    connect(&book_, &Book::groupsChanged, this, &IdManagerPage::groupsChanged);
+    connect(&book_, &Book::recordsChanged, this, &IdManagerPage::TakeRecords);
+}
+
+void IdManagerPage::TakeRecords(const Book::RecordsChange& change)
+{
+    if (change.group != book_.CurrentGroup())
+        return;
+    if (change.change)
+        TakeChange(*change.change, change.removed, change.added);
+    else
+        ReadMyID();
 }
 
 void IdManagerPage::CheckMyID()
@@ -120,12 +129,7 @@ void IdManagerPage::CheckMyID()
 
 void IdManagerPage::ReadCategory()
 {
-    QStringList names;
-    ListGroupNames(paths_.MyIdFolder(), QStringLiteral("*.dat"), names);
-    cmbCategory_->clear();
-    cmbCategory_->addItems(names);
-    cmbCategory_->setCurrentIndex(-1);
-    emit groupsChanged();
+    book_.ReadGroups();
 }
 
 void IdManagerPage::ReadMyID()
@@ -163,11 +167,7 @@ void IdManagerPage::ctAddClick()
         QStringLiteral("Add Group"), QStringLiteral("Type group name !"), QString());
     if (answer.trimmed().isEmpty())
         return;
-    CheckMyID();
-    Groups::CreateGroupFile(paths_, answer);
-    ReadCategory();
-    SelectGroup(answer);
-    ReadMyID();
+    book_.AddGroup(answer);
 }
 
 void IdManagerPage::ctRemoveClick()
@@ -175,33 +175,21 @@ void IdManagerPage::ctRemoveClick()
     if (!platform_.dialogs->ConfirmYesNo(
             QStringLiteral("Are you sure you want to remove this group ?")))
         return;
-    if (cmbCategory_->currentIndex() >= 0)
-        Groups::RemoveGroupFile(paths_, CurrentGroup());
-    ReadCategory();
-    if (cmbCategory_->count() > 0)
-        cmbCategory_->setCurrentIndex(0);
-    ReadMyID();
+    book_.RemoveCurrentGroup();
     emit autoFilterRequested();
 }
 
 void IdManagerPage::ctRenameClick()
 {
     const QString current = CurrentGroup();
-    const bool selected = cmbCategory_->currentIndex() >= 0;
+    const bool selected = book_.HasCurrentGroup();
     const QString answer =
         selected ? platform_.dialogs->InputBox(QStringLiteral("Rename Group"),
                                                QStringLiteral("Type new group name !"), current)
                  : QString();
     if (answer.trimmed().isEmpty())
         return;
-    CheckMyID();
-    Groups::RenameGroup(paths_, current, answer);
-    ReadCategory();
-    // A rename that could not be done keeps the group selected, so that the next save does
-    // not land in another group.
-    if (!SelectGroup(answer))
-        SelectGroup(current);
-    ReadMyID();
+    book_.RenameCurrentGroup(answer);
     emit autoFilterRequested();
 }
 
@@ -231,7 +219,7 @@ void IdManagerPage::IDListClick()
     ReadData(name);
     rn_->setText(name);
     const QString group = CurrentGroup();
-    if (cmbCategory_->currentIndex() < 0)
+    if (!book_.HasCurrentGroup())
         return;
     if (const auto photo = paths_.ExistingPhotoFile(group, name))
         editor_->SetPhoto(Photos::Load(*photo));
@@ -260,16 +248,8 @@ void IdManagerPage::SaveRecord(const QString& replacing)
     if (record.Text(Field::Name).isEmpty() || recordName.isEmpty())
         return;
 
-    if (cmbCategory_->currentIndex() < 0) {
-        CheckMyID();
-        Groups::CreateGroupFile(paths_, Records::kDefaultGroup);
-        ReadCategory();
-        SelectGroup(Records::kDefaultGroup);
-    }
-    const Records::GroupChange change =
-        Records::Save(paths_, {CurrentGroup(), recordName, typed, record,
-                               editor_->CurrentPhoto().bytes, replacing});
-    TakeChange(change, replacing, recordName);
+    // With no group shown the book saves into the default group, made and shown first.
+    book_.Save({{}, recordName, typed, record, editor_->CurrentPhoto().bytes, replacing});
     emit autoFilterRequested();
     if (idList_->SelectName(recordName))
         IDListClick();
@@ -279,8 +259,7 @@ void IdManagerPage::RemoveClick()
 {
     if (!idList_->HasSelection() || GroupFile().isEmpty())
         return;
-    const QString name = idList_->SelectedName();
-    TakeChange(Records::Remove(paths_, CurrentGroup(), name), name, QString());
+    book_.Remove(idList_->SelectedName());
     emit autoFilterRequested();
 }
 
@@ -311,14 +290,14 @@ void IdManagerPage::CPhotoClick()
         editor_->SetPhoto(Photos::Load(*picked));
     }
     if (!editor_->CurrentPhoto().IsEmpty())
-        Records::WritePhoto(paths_, group, record, editor_->CurrentPhoto().bytes);
+        book_.WritePhoto(record, editor_->CurrentPhoto().bytes);
 }
 
 void IdManagerPage::RPhotoClick()
 {
     if (!idList_->HasSelection())
         return;
-    Records::RemovePhoto(paths_, CurrentGroup(), idList_->SelectedName());
+    book_.RemovePhoto(idList_->SelectedName());
     editor_->ClearPhoto();
 }
 
@@ -356,13 +335,13 @@ void IdManagerPage::Button4Click()
     rn_->setText(recordName);
     const ContactRecord record = editor_->Record();
     // An empty record name stops silently, as a save does: no empty section is ever written.
-    if (record.Text(Field::Name).isEmpty() || cmbCategory_->count() == 0 || recordName.isEmpty())
+    if (record.Text(Field::Name).isEmpty() || book_.GroupNames().isEmpty() || recordName.isEmpty())
         return;
     TfrmACM dialog(GroupNames(), this);
     if (dialog.exec() != QDialog::Accepted)
         return;
     targetGroups_ = dialog.Chosen();
-    Records::CopyToGroups(paths_, targetGroups_, recordName, record, editor_->CurrentPhoto().bytes);
+    book_.CopyToGroups(targetGroups_, recordName, record, editor_->CurrentPhoto().bytes);
     if (!targetGroups_.isEmpty())
         emit done(QStringLiteral("Copied \"%1\" to %2")
                       .arg(recordName, targetGroups_.join(QStringLiteral(", "))));
@@ -370,9 +349,10 @@ void IdManagerPage::Button4Click()
     // must not stay selected for the next Remove, which asks nothing.
     if (!idList_->SelectName(recordName))
         idList_->ClearSelection();
-    if (!targetGroups_.contains(CurrentGroup()) || cmbCategory_->currentIndex() < 0)
+    if (!targetGroups_.contains(CurrentGroup()) || !book_.HasCurrentGroup())
         return;
-    cmbCategoryChange();
+    // The book has read the group shown again; the filter follows, as after a choice of group.
+    emit autoFilterRequested();
     if (idList_->SelectName(recordName))
         IDListClick();
 }
@@ -442,13 +422,10 @@ void IdManagerPage::ImportVCard()
     if (!picked)
         return;
     // Into the group shown; with none, into the default group, as a first save does.
-    const QString group =
-        cmbCategory_->currentIndex() >= 0 ? CurrentGroup() : Records::kDefaultGroup;
+    const QString group = book_.HasCurrentGroup() ? CurrentGroup() : Records::kDefaultGroup;
     CheckMyID();
     const Interchange::ImportReport report = Interchange::ImportVCard(paths_, *picked, group);
-    ReadCategory();
-    SelectGroup(group);
-    ReadMyID();
+    book_.Reload(group);
     emit autoFilterRequested();
     ImportReportDialog dialog(platform_, report, this);
     dialog.exec();
@@ -456,13 +433,13 @@ void IdManagerPage::ImportVCard()
 
 void IdManagerPage::UndoClick()
 {
-    if (cmbCategory_->currentIndex() < 0) {
+    if (!book_.HasCurrentGroup()) {
         emit done(QStringLiteral("Nothing to undo"));
         return;
     }
     const QString group = CurrentGroup();
-    const History::Outcome outcome = History::Undo(paths_, group);
-    ShowAfterHistory(outcome.group, rn_->text());
+    const History::Outcome outcome = book_.Undo();
+    AfterReload(rn_->text());
     emit done(outcome.text.isEmpty() ? QStringLiteral("Nothing to undo in %1").arg(group)
                                      : outcome.text);
 }
@@ -470,7 +447,7 @@ void IdManagerPage::UndoClick()
 void IdManagerPage::HistoryClick()
 {
     HistoryDialog dialog(paths_, platform_,
-                         cmbCategory_->currentIndex() >= 0 ? CurrentGroup() : QString(), this);
+                         book_.HasCurrentGroup() ? CurrentGroup() : QString(), this);
     dialog.exec();
     if (!dialog.Changed())
         return;
@@ -480,7 +457,7 @@ void IdManagerPage::HistoryClick()
 
 void IdManagerPage::SyncClick()
 {
-    if (cmbCategory_->currentIndex() < 0)
+    if (!book_.HasCurrentGroup())
         throw RolvikError(QStringLiteral("Add a group first: a group is what is synced."));
     SyncDialog dialog(paths_, platform_, CurrentGroup(), this);
     connect(&dialog, &SyncDialog::done, this, &IdManagerPage::done);
@@ -491,10 +468,12 @@ void IdManagerPage::SyncClick()
 
 void IdManagerPage::ShowAfterHistory(const QString& group, const QString& record)
 {
-    ReadCategory();
-    if (!SelectGroup(group) && cmbCategory_->count() > 0)
-        cmbCategory_->setCurrentIndex(0);
-    ReadMyID();
+    book_.Reload(group);
+    AfterReload(record);
+}
+
+void IdManagerPage::AfterReload(const QString& record)
+{
     emit autoFilterRequested();
     // The record shown comes back as the history left it; one that is gone stays in the
     // editor as typed, unselected.

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "platform/Platform.h"
+#include "book/Book.h"
 #include "book/DataPaths.h"
+#include "platform/Platform.h"
 #include "book/Listing.h"
 #include "book/Records.h"
 
@@ -25,7 +26,7 @@ class IdManagerPage : public QWidget
     // The photo picker's file types.
     static const QString kPhotoFilter;
 
-    IdManagerPage(const DataPaths& paths, const Platform& platform, QWidget* parent = nullptr);
+    IdManagerPage(Book& book, const Platform& platform, QWidget* parent = nullptr);
 
     // Operations the main window and other pages call.
     void CheckMyID();
@@ -94,8 +95,11 @@ class IdManagerPage : public QWidget
   private:
     void BuildControls();
     void ConnectControls();
+    // What the page shows follows the book: its groups, the group shown, that group's records.
+    void ObserveBook();
+    void TakeRecords(const Book::RecordsChange& change);
     void Run(void (IdManagerPage::*handler)());
-    QString GroupFile() const; // the current group's file; empty with no usable group
+    QString GroupFile() const { return book_.CurrentGroupFile(); }
     // Shows a save or removal in the list: in place when the list showed the file it was built
     // on, else by reading the group again.
     void TakeChange(const Records::GroupChange& change, const QString& removed,
@@ -103,8 +107,11 @@ class IdManagerPage : public QWidget
     void SaveRecord(const QString& replacing);
     // Shows the group as the history left it, with the record named (when it is there) loaded.
     void ShowAfterHistory(const QString& group, const QString& record);
+    // After the book read the group again: the filter, and the record named loaded again.
+    void AfterReload(const QString& record);
 
-    DataPaths paths_;
+    Book& book_;
+    const DataPaths& paths_;
     Platform platform_;
     QString photoFolder_; // where the photo picker opens
     QComboBox* cmbCategory_;

@@ -18,11 +18,12 @@
 
 // The page's controls and their connections to the handlers, apart from what the handlers do.
 
-IdManagerPage::IdManagerPage(const DataPaths& paths, const Platform& platform, QWidget* parent)
-    : QWidget(parent), paths_(paths), platform_(platform)
+IdManagerPage::IdManagerPage(Book& book, const Platform& platform, QWidget* parent)
+    : QWidget(parent), book_(book), paths_(book.Paths()), platform_(platform)
 {
     BuildControls();
     ConnectControls();
+    ObserveBook();
 }
 
 void IdManagerPage::BuildControls()
@@ -31,6 +32,7 @@ void IdManagerPage::BuildControls()
     auto* label23 = Named(new QLabel(QStringLiteral("Group : "), this), "Label23");
     label23->setGeometry(8, 11, 46, 20);
     cmbCategory_ = Named(new QComboBox(this), "cmbCategory");
+    cmbCategory_->setModel(book_.GroupModel());
     cmbCategory_->setGeometry(54, 8, 122, 24);
     // A group name of hundreds of characters shows its start and end, and its list stays
     // within the page instead of running off the window.

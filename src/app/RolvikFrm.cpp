@@ -76,7 +76,8 @@ SupportAddresses BuiltAddresses()
 TRolvikFrm::TRolvikFrm(const QString& appDir, const QString& programFile, const Platform& platform,
                        QWidget* parent)
     : QWidget(parent, parent ? Qt::Window : Qt::WindowFlags()), programFile_(programFile),
-      platform_(platform), paths_(appDir), addresses_(BuiltAddresses())
+      platform_(platform), book_(appDir), searchService_(book_.Paths()),
+      addresses_(BuiltAddresses())
 {
     setWindowTitle(QStringLiteral("Rolvik"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -117,7 +118,7 @@ TRolvikFrm::TRolvikFrm(const QString& appDir, const QString& programFile, const 
     connect(navigation_, &NavigationColumn::menuSelected, this, &TRolvikFrm::MenuSelect);
 
     BuildPages(body);
-    search_ = new SearchBox(paths_, body, header_);
+    search_ = new SearchBox(searchService_, body, header_);
     header_->PlaceSearch(search_);
     connect(search_, &SearchBox::openRequested, this, &TRolvikFrm::OpenFound);
     auto* find = new QShortcut(QKeySequence::Find, this);
@@ -150,6 +151,12 @@ TRolvikFrm::TRolvikFrm(const QString& appDir, const QString& programFile, const 
     FormCreate();
 }
 
+TRolvikFrm::~TRolvikFrm()
+{
+    // The pages observe the book and ask the search: they go first, while both are there.
+    qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+}
+
 void TRolvikFrm::FitScreen()
 {
     // The window opens at its designed size, and may not be made smaller, unless the screen
@@ -176,7 +183,7 @@ void TRolvikFrm::BuildPages(QWidget* body)
     pageControl_->setFocusPolicy(Qt::NoFocus);
     pageControl_->setDocumentMode(true);
 
-    manager_ = new IdManagerPage(paths_, platform_);
+    manager_ = new IdManagerPage(book_, platform_);
     manager_->setObjectName(QStringLiteral("TabSheet1"));
     viewer_ = new ViewerPage(paths_, platform_);
     viewer_->setObjectName(QStringLiteral("TabSheet2"));
@@ -221,14 +228,8 @@ void TRolvikFrm::FormCreate()
     });
 
     Guarded(*platform_.dialogs, [this] {
-        DataFolder::RemoveLeftovers(paths_);
-        Groups::FinishRename(paths_);
-        History::RepairAll(paths_);
-        DataFolder::MoveLegacyData(paths_);
-        manager_->ReadCategory();
+        book_.Open();
         RefreshViewer();
-        manager_->SelectFirstGroup();
-        manager_->ReadMyID();
     });
     // The search reads the groups in the background, so the first keystroke finds them read.
     search_->Prepare();

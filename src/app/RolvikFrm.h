@@ -2,7 +2,9 @@
 
 #include "app/Settings.h"
 #include "platform/Platform.h"
+#include "book/Book.h"
 #include "book/DataPaths.h"
+#include "search/SearchService.h"
 #include "rules/SupportLinks.h"
 
 #include <QWidget>
@@ -29,6 +31,7 @@ class TRolvikFrm : public QWidget
     // appDir: the program's folder; programFile: the program file recorded in the registry.
     TRolvikFrm(const QString& appDir, const QString& programFile, const Platform& platform,
                QWidget* parent = nullptr);
+    ~TRolvikFrm() override;
 
     const QString& AppDir() const { return paths_.AppDir(); }
     IdManagerPage* Manager() const { return manager_; }
@@ -80,7 +83,10 @@ class TRolvikFrm : public QWidget
 
     QString programFile_;
     Platform platform_;
-    DataPaths paths_;
+    Book book_;
+    const DataPaths& paths_ = book_.Paths();
+    // The search's thread, which the box in the header asks; it outlives every widget.
+    Search::Service searchService_;
     SupportAddresses addresses_;
     HeaderBar* header_ = nullptr;
     NavigationColumn* navigation_ = nullptr;

@@ -121,8 +121,8 @@ QVariantList Marks(const std::vector<std::pair<int, int>>& ranges, int offset)
 
 } // namespace
 
-SearchBox::SearchBox(const DataPaths& paths, QWidget* window, QWidget* parent)
-    : QLineEdit(parent), service_(std::make_unique<Search::Service>(paths)), window_(window),
+SearchBox::SearchBox(Search::Service& service, QWidget* window, QWidget* parent)
+    : QLineEdit(parent), service_(service), window_(window),
       list_(new QListWidget(window))
 {
     setObjectName(QStringLiteral("txtSearch"));
@@ -142,14 +142,14 @@ SearchBox::SearchBox(const DataPaths& paths, QWidget* window, QWidget* parent)
 
     connect(this, &QLineEdit::textChanged, this, [this] { Search(); });
     connect(list_, &QListWidget::itemClicked, this, &SearchBox::Open);
-    connect(service_.get(), &Search::Service::found, this, &SearchBox::Show);
+    connect(&service_, &Search::Service::found, this, &SearchBox::Show);
 }
 
 SearchBox::~SearchBox() = default;
 
 void SearchBox::Prepare()
 {
-    service_->Prepare();
+    service_.Prepare();
 }
 
 void SearchBox::Search()
@@ -159,7 +159,7 @@ void SearchBox::Search()
         return;
     }
     open_ = true;
-    service_->Request(text());
+    service_.Request(text());
     if (!shown_) {
         // The first search reads every group; say so instead of showing nothing.
         list_->clear();

@@ -18,7 +18,8 @@ class SearchBox : public QLineEdit
     Q_OBJECT
   public:
     // The results list is a child of `window`, over its pages.
-    SearchBox(const DataPaths& paths, QWidget* window, QWidget* parent);
+    // The service is the application's, and outlives the box.
+    SearchBox(Search::Service& service, QWidget* window, QWidget* parent);
     ~SearchBox() override;
 
     // Reads the groups ahead of the first keystroke.
@@ -46,7 +47,7 @@ class SearchBox : public QLineEdit
     void Move(int step);
     void Open(QListWidgetItem* item);
 
-    std::unique_ptr<Search::Service> service_;
+    Search::Service& service_;
     QWidget* window_;
     QListWidget* list_;
     std::shared_ptr<const Search::Results> shown_;
