@@ -1,26 +1,26 @@
 #include "app/IdManagerPage.h"
 
-#include "dialogs/HistoryDialog.h"
 #include "app/RecordList.h"
-#include "dialogs/SyncDialog.h"
-#include "dialogs/AddToGroups.h"
-#include "photo/PhotoDecoder.h"
-#include "rules/PreviewCard.h"
-#include "rules/ProfileLink.h"
-#include "editor/RecordEditor.h"
-#include "dialogs/BirthdayExport.h"
-#include "dialogs/ImportReportDialog.h"
-#include "interchange/Interchange.h"
-#include "filter/FilterBox.h"
-#include "platform/Dialogs.h"
-#include "platform/Shell.h"
-#include "core/Error.h"
 #include "book/Groups.h"
 #include "book/History.h"
-#include "core/IniFile.h"
 #include "book/Record.h"
 #include "book/Records.h"
+#include "core/Error.h"
+#include "core/IniFile.h"
 #include "core/SaveFile.h"
+#include "dialogs/AddToGroups.h"
+#include "dialogs/BirthdayExport.h"
+#include "dialogs/HistoryDialog.h"
+#include "dialogs/ImportReportDialog.h"
+#include "dialogs/SyncDialog.h"
+#include "editor/RecordEditor.h"
+#include "filter/FilterBox.h"
+#include "interchange/Interchange.h"
+#include "photo/PhotoDecoder.h"
+#include "platform/Dialogs.h"
+#include "platform/Shell.h"
+#include "rules/PreviewCard.h"
+#include "rules/ProfileLink.h"
 #include "widgets/Guard.h"
 
 #include <QComboBox>
@@ -446,8 +446,8 @@ void IdManagerPage::UndoClick()
 
 void IdManagerPage::HistoryClick()
 {
-    HistoryDialog dialog(paths_, platform_,
-                         book_.HasCurrentGroup() ? CurrentGroup() : QString(), this);
+    HistoryDialog dialog(paths_, platform_, book_.HasCurrentGroup() ? CurrentGroup() : QString(),
+                         this);
     dialog.exec();
     if (!dialog.Changed())
         return;

@@ -2,9 +2,9 @@
 
 #include "book/Book.h"
 #include "book/DataPaths.h"
-#include "platform/Platform.h"
 #include "book/Listing.h"
 #include "book/Records.h"
+#include "platform/Platform.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 #include "app/RecordList.h"
 
-#include "core/Collation.h"
 #include "book/DataPaths.h"
+#include "core/Collation.h"
 
 #include <algorithm>
 #include <numeric>

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "app/Settings.h"
-#include "platform/Platform.h"
 #include "book/Book.h"
 #include "book/DataPaths.h"
-#include "search/SearchService.h"
+#include "platform/Platform.h"
 #include "rules/SupportLinks.h"
+#include "search/SearchService.h"
 
 #include <QWidget>
 

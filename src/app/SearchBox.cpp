@@ -122,8 +122,7 @@ QVariantList Marks(const std::vector<std::pair<int, int>>& ranges, int offset)
 } // namespace
 
 SearchBox::SearchBox(Search::Service& service, QWidget* window, QWidget* parent)
-    : QLineEdit(parent), service_(service), window_(window),
-      list_(new QListWidget(window))
+    : QLineEdit(parent), service_(service), window_(window), list_(new QListWidget(window))
 {
     setObjectName(QStringLiteral("txtSearch"));
     setPlaceholderText(QStringLiteral("Find anyone in any group (Ctrl+F)"));

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "search/SearchService.h"
 #include "book/DataPaths.h"
+#include "search/SearchService.h"
 
 #include <QLineEdit>
 

@@ -1,9 +1,9 @@
 #include "editor/RecordEditor.h"
 
-#include "editor/IntSpin.h"
-#include "rules/ProfileLink.h"
 #include "book/RecordTexts.h"
 #include "core/TextCodec.h"
+#include "editor/IntSpin.h"
+#include "rules/ProfileLink.h"
 #include "widgets/ClickLabel.h"
 
 #include <QApplication>
