@@ -6,11 +6,11 @@
 
 #include "app/RolvikFrm.h"
 #include "app/SearchBox.h"
-#include "platform/Registry.h"
-#include "search/BookIndex.h"
 #include "core/IniFile.h"
-#include "support/Fakes.h"
+#include "platform/Registry.h"
 #include "rules/SupportLinks.h"
+#include "search/BookIndex.h"
+#include "support/Fakes.h"
 
 #include <QApplication>
 #include <QDir>

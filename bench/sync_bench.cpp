@@ -4,11 +4,11 @@
 // stay small enough for a run to end within minutes.
 #include "DataGenerator.h"
 
-#include "interchange/VCard.h"
-#include "platform_qt/QtPlatform.h"
-#include "core/IniFile.h"
 #include "book/Record.h"
 #include "book/SyncLinks.h"
+#include "core/IniFile.h"
+#include "interchange/VCard.h"
+#include "platform_qt/QtPlatform.h"
 #include "support/Radicale.h"
 #include "sync/Sync.h"
 

@@ -1,8 +1,8 @@
 #include "app/Application.h"
 #include "app/RolvikFrm.h"
-#include "platform_qt/QtPlatform.h"
 #include "platform/Registry.h"
 #include "platform/SystemStatus.h"
+#include "platform_qt/QtPlatform.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>

@@ -1,11 +1,11 @@
 #include "book/DataFolder.h"
 
-#include "core/Error.h"
-#include "core/FileSystem.h"
 #include "book/Groups.h"
-#include "core/IniFile.h"
 #include "book/Photo.h"
 #include "book/Records.h"
+#include "core/Error.h"
+#include "core/FileSystem.h"
+#include "core/IniFile.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,10 +1,10 @@
 #include "book/Groups.h"
 
-#include "core/Error.h"
-#include "core/Log.h"
-#include "core/FileSystem.h"
 #include "book/History.h"
 #include "book/SyncLinks.h"
+#include "core/Error.h"
+#include "core/FileSystem.h"
+#include "core/Log.h"
 
 #include <QDir>
 #include <QFile>
@@ -144,8 +144,8 @@ bool MoveLink(const DataPaths& paths, const RenamePlan& plan)
         SyncLinks::RenameGroup(paths, plan.fromGroup, plan.toGroup);
         return true;
     } catch (const RolvikError& e) {
-        qCDebug(lcStore) << "the link of" << plan.fromGroup << "follows it at the next start:"
-                         << e.message();
+        qCDebug(lcStore) << "the link of" << plan.fromGroup
+                         << "follows it at the next start:" << e.message();
         return false;
     }
 }

@@ -1,9 +1,9 @@
 #include "book/History.h"
 #include "book/HistoryLog.h"
 
+#include "book/Photo.h"
 #include "core/Error.h"
 #include "core/Log.h"
-#include "book/Photo.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -156,7 +156,8 @@ Change::Change(const DataPaths& paths, const QString& group, const QString& kind
     const State state = RepairFolder(paths, group, folder_);
     entry_.seq = state.nextSeq;
     // A writer killed before its entry was written left what it kept under this number.
-    for (int k = 1; QFile::remove(folder_ + QStringLiteral("/%1-%2.jpg").arg(entry_.seq).arg(k)); ++k) {
+    for (int k = 1; QFile::remove(folder_ + QStringLiteral("/%1-%2.jpg").arg(entry_.seq).arg(k));
+         ++k) {
     }
     QFile::remove(folder_ + QStringLiteral("/%1.dat").arg(entry_.seq));
     if (const QString photos = folder_ + QStringLiteral("/%1.photos").arg(entry_.seq);
@@ -336,8 +337,8 @@ void Change::Done() noexcept
                                   false);
         Compact(paths_, group_, folder_, totalBefore_);
     } catch (...) { // the change is made; a history that cannot be trimmed now is next time
-        qCDebug(lcStore) << "the history of" << group_ << "is marked done or trimmed next time:"
-                         << CurrentFailure();
+        qCDebug(lcStore) << "the history of" << group_
+                         << "is marked done or trimmed next time:" << CurrentFailure();
     }
 }
 

@@ -83,7 +83,7 @@ struct Entry {
     QString afterPath; // relative to AppDir, or absolute for a file outside it
     std::optional<FileSystem::FileId> after;
     Held before, afterContent; // the file at afterPath before and after the change
-    qint64 weight = 0; // bytes of the entry and of the files it keeps
+    qint64 weight = 0;         // bytes of the entry and of the files it keeps
 };
 
 // One change to one group, recorded as it is made. The caller holds the lock of MyID/ from

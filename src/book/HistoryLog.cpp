@@ -164,8 +164,7 @@ std::optional<Stored> ParseEntry(const QByteArray& bytes, qint64& at)
             e.afterPath = rest.section(QLatin1Char(' '), 1);
         } else if (word == "#end") {
             const QList<QByteArray> end = line.split(' ');
-            if (end.size() != 4 || end[1].toULongLong() != e.seq ||
-                end[2].toLongLong() != s.start)
+            if (end.size() != 4 || end[1].toULongLong() != e.seq || end[2].toLongLong() != s.start)
                 return std::nullopt;
             s.total = end[3].toLongLong();
             s.endLine = lineAt;

@@ -1,9 +1,9 @@
 #include "book/History.h"
 #include "book/HistoryLog.h"
 
+#include "book/Photo.h"
 #include "core/Error.h"
 #include "core/Log.h"
-#include "book/Photo.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -134,8 +134,9 @@ State SetAside(const DataPaths& paths, const QString& group, const QString& fold
     if (!parsed.entries.empty() && !parsed.entries.back().done &&
         Made(paths, parsed.entries.back().entry))
         kept.push_back(&parsed.entries.back());
-    const QString aside = folder + QStringLiteral("/damaged-") +
-                          QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-hhmmsszzz"));
+    const QString aside =
+        folder + QStringLiteral("/damaged-") +
+        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-hhmmsszzz"));
     FileSystem::MakeFolder(aside);
     FileSystem::Write(aside + QLatin1Char('/') + kLog, bytes);
     QSet<quint64> live;
@@ -177,8 +178,7 @@ bool NeedsSettingAside(const Parsed& parsed)
 
 // `whole`: read the whole log even when its last line says it is done, to find damage further
 // up (Undo and the trim do, before they act on what the log says).
-State RepairFolder(const DataPaths& paths, const QString& group, const QString& folder,
-                   bool whole)
+State RepairFolder(const DataPaths& paths, const QString& group, const QString& folder, bool whole)
 {
     const QString log = folder + QLatin1Char('/') + kLog;
     if (!whole) {
@@ -284,10 +284,10 @@ void RepairAll(const DataPaths& paths)
             FinishTrim(folder);
             RepairFolder(paths, group, folder);
         } catch (const RolvikError& e) {
-            qCDebug(lcStore) << "the history of" << group << "is repaired next time:" << e.message();
+            qCDebug(lcStore) << "the history of" << group
+                             << "is repaired next time:" << e.message();
         }
     }
 }
-
 
 } // namespace History

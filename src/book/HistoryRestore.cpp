@@ -1,10 +1,10 @@
 #include "book/History.h"
 #include "book/HistoryLog.h"
 
-#include "core/Error.h"
 #include "book/Groups.h"
-#include "core/IniFile.h"
 #include "book/Photo.h"
+#include "core/Error.h"
+#include "core/IniFile.h"
 #include "core/TextCodec.h"
 
 #include <QDir>
@@ -209,12 +209,13 @@ QString BringBack(const DataPaths& paths, const QString& group, const Entry& rem
     change.Details().broughtBack = true;
     for (const PhotoWas& p : photos)
         change.KeepPhoto(p.record);
-    FileSystem::Write(groupFile, {{bytes.constData(), bytes.size()}},
-                      [&](const FileSystem::FileId& id) {
-                          change.Write(groupFile, id);
-                          PutPhotos(paths, group, photos);
-                      },
-                      true);
+    FileSystem::Write(
+        groupFile, {{bytes.constData(), bytes.size()}},
+        [&](const FileSystem::FileId& id) {
+            change.Write(groupFile, id);
+            PutPhotos(paths, group, photos);
+        },
+        true);
     change.Done();
     return QStringLiteral("Brought back the group %1").arg(group);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/IniFile.h"
 #include "book/Records.h"
+#include "core/IniFile.h"
 
 #include <QStringList>
 

@@ -1,12 +1,12 @@
 #include "book/Records.h"
 
-#include "core/Error.h"
-#include "core/Log.h"
-#include "core/FileSystem.h"
 #include "book/Groups.h"
 #include "book/History.h"
-#include "core/IniFile.h"
 #include "book/Photo.h"
+#include "core/Error.h"
+#include "core/FileSystem.h"
+#include "core/IniFile.h"
+#include "core/Log.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -333,8 +333,8 @@ GroupChange Apply(const DataPaths& paths, const QString& group, const QString& k
                 else if (const auto path = photos.Existing(record))
                     Photos::Delete(*path);
             } catch (const RolvikError& e) { // the record keeps the new photo
-                qCDebug(lcStore) << "the photo of" << record << "could not be put back:"
-                                 << e.message();
+                qCDebug(lcStore) << "the photo of" << record
+                                 << "could not be put back:" << e.message();
             }
         }
         throw;

@@ -26,7 +26,6 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
-
 namespace
 {
 
@@ -52,7 +51,6 @@ void AddWarning(const QString& warning)
 {
     Warnings() << warning;
 }
-
 
 std::optional<ReadHandle> ReadHandle::Open(const QString& path)
 {

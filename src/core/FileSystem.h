@@ -44,8 +44,8 @@ struct FileId {
     std::optional<Content> content = {};
     bool operator==(const FileId& o) const
     {
-        return device == o.device && inode == o.inode && size == o.size &&
-               mtimeSec == o.mtimeSec && mtimeNsec == o.mtimeNsec;
+        return device == o.device && inode == o.inode && size == o.size && mtimeSec == o.mtimeSec &&
+               mtimeNsec == o.mtimeNsec;
     }
 };
 

@@ -9,12 +9,12 @@
 #include <QString>
 
 #include <atomic>
-#include <optional>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>

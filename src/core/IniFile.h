@@ -197,7 +197,7 @@ class IniFile
         // (an import) finds and replaces them without a pass over all the others.
         QHash<QByteArray, size_t> addedAt_;
         bool dirty_ = false;
-        bool putBack_ = false;       // text put back may hold sections the name index does not know
+        bool putBack_ = false; // text put back may hold sections the name index does not know
         bool identify_ = false;
         quint64 baseGeneration_ = 0; // of the parse the last commit was built on
     };

@@ -1,9 +1,9 @@
 #include "dialogs/AddToGroups.h"
 
-#include "widgets/Anchors.h"
-#include "widgets/FontScale.h"
 #include "platform/TitleWidth.h"
+#include "widgets/Anchors.h"
 #include "widgets/CheckList.h"
+#include "widgets/FontScale.h"
 
 #include <QLabel>
 #include <QListWidget>

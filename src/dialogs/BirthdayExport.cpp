@@ -2,10 +2,10 @@
 
 #include "interchange/Birthdays.h"
 #include "platform/Dialogs.h"
-#include "widgets/FontScale.h"
 #include "platform/Registry.h"
-#include "widgets/Named.h"
 #include "widgets/CheckList.h"
+#include "widgets/FontScale.h"
+#include "widgets/Named.h"
 
 #include <QDir>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/Platform.h"
 #include "book/DataPaths.h"
+#include "platform/Platform.h"
 
 #include <QDialog>
 

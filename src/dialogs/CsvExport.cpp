@@ -1,9 +1,9 @@
 #include "dialogs/CsvExport.h"
 
-#include "interchange/CsvWriter.h"
-#include "platform/Dialogs.h"
 #include "core/Error.h"
 #include "core/SaveFile.h"
+#include "interchange/CsvWriter.h"
+#include "platform/Dialogs.h"
 #include "viewer/ViewerPage.h"
 #include "widgets/CheckList.h"
 #include "widgets/FontScale.h"

@@ -1,9 +1,9 @@
 #include "dialogs/HistoryDialog.h"
 
-#include "photo/PhotoDecoder.h"
-#include "platform/Dialogs.h"
 #include "core/Error.h"
 #include "core/TextCodec.h"
+#include "photo/PhotoDecoder.h"
+#include "platform/Dialogs.h"
 #include "widgets/Guard.h"
 #include "widgets/Named.h"
 
@@ -154,8 +154,8 @@ void HistoryDialog::GroupChosen()
 void HistoryDialog::ReadChanges()
 {
     int damaged = 0;
-    entries_ = group_.isEmpty() ? std::vector<History::Entry>()
-                                : History::Read(paths_, group_, &damaged);
+    entries_ =
+        group_.isEmpty() ? std::vector<History::Entry>() : History::Read(paths_, group_, &damaged);
     // What cannot be read is not listed, and said; the next change sets the log aside whole.
     const QString unread =
         damaged == 0   ? QString()
@@ -164,7 +164,7 @@ void HistoryDialog::ReadChanges()
                        : QStringLiteral("%1 of this group's changes could not be read: they are "
                                         "not listed.")
                              .arg(damaged);
-    lblStatus_->setText(done_.isEmpty() ? unread
+    lblStatus_->setText(done_.isEmpty()    ? unread
                         : unread.isEmpty() ? done_
                                            : done_ + QLatin1Char(' ') + unread);
     const QSignalBlocker block(lstChanges_);

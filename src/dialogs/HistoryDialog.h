@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/Platform.h"
 #include "book/DataPaths.h"
 #include "book/History.h"
+#include "platform/Platform.h"
 
 #include <QDialog>
 

@@ -1,8 +1,8 @@
 #include "dialogs/ImportReportDialog.h"
 
-#include "platform/Dialogs.h"
 #include "core/Error.h"
 #include "core/SaveFile.h"
+#include "platform/Dialogs.h"
 
 #include <QDir>
 #include <QPlainTextEdit>

@@ -1,10 +1,10 @@
 #include "dialogs/SyncDialog.h"
 
-#include "platform/Dialogs.h"
-#include "platform/Secrets.h"
+#include "book/SyncLinks.h"
 #include "core/Error.h"
 #include "core/SaveFile.h"
-#include "book/SyncLinks.h"
+#include "platform/Dialogs.h"
+#include "platform/Secrets.h"
 #include "widgets/Named.h"
 
 #include <QApplication>
@@ -149,8 +149,7 @@ void SyncDialog::TakeCredentialsFromAddress()
     if (!url.password().isEmpty())
         password_->setText(url.password());
     url.setUserInfo(QString());
-    server_->setText(typed.contains(QLatin1String("://")) ? url.toString()
-                                                          : url.toString().mid(8));
+    server_->setText(typed.contains(QLatin1String("://")) ? url.toString() : url.toString().mid(8));
 }
 
 QString SyncDialog::Password()

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "book/Record.h"
 #include "photo/PhotoDecoder.h"
 #include "rules/PreviewCard.h"
-#include "book/Record.h"
 
 #include <QLabel>
 #include <QScrollArea>

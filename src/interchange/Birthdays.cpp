@@ -1,7 +1,7 @@
 #include "interchange/Birthdays.h"
 
-#include "core/IniFile.h"
 #include "book/Record.h"
+#include "core/IniFile.h"
 #include "core/TextCodec.h"
 
 #include <QDate>

@@ -1,16 +1,16 @@
 #include "interchange/Interchange.h"
 
-#include "photo/PhotoDecoder.h"
-#include "interchange/BirthdayCalendar.h"
-#include "interchange/VCard.h"
-#include "core/Error.h"
-#include "core/FileSystem.h"
 #include "book/Groups.h"
 #include "book/History.h"
-#include "core/IniFile.h"
 #include "book/Photo.h"
 #include "book/Record.h"
 #include "book/Records.h"
+#include "core/Error.h"
+#include "core/FileSystem.h"
+#include "core/IniFile.h"
+#include "interchange/BirthdayCalendar.h"
+#include "interchange/VCard.h"
+#include "photo/PhotoDecoder.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "interchange/VCard.h"
 #include "book/DataPaths.h"
+#include "interchange/VCard.h"
 
 #include <QByteArray>
 #include <QDateTime>

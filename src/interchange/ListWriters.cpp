@@ -51,8 +51,7 @@ bool NeedsEscaping(const QString& text)
 {
     for (const QChar c : text) {
         const char16_t u = c.unicode();
-        if (u == '&' || u == '<' || u == '>' || u == '"' || u == '\'' || u == '\r' ||
-            NotXmlChar(u))
+        if (u == '&' || u == '<' || u == '>' || u == '"' || u == '\'' || u == '\r' || NotXmlChar(u))
             return true;
     }
     return false;

@@ -2,9 +2,9 @@
 
 // The tables the card reader and writer share. Nothing outside src/interchange includes this.
 
-#include "rules/ProfileLink.h"
-#include "interchange/VCard.h"
 #include "book/Record.h"
+#include "interchange/VCard.h"
+#include "rules/ProfileLink.h"
 
 #include <vector>
 

@@ -3,9 +3,9 @@
 #include "interchange/VCard.h"
 #include "interchange/VCardMapping.h"
 
-#include "rules/ProfileLink.h"
 #include "book/RecordTexts.h"
 #include "core/TextCodec.h"
+#include "rules/ProfileLink.h"
 
 #include <QDate>
 #include <QHash>

@@ -3,8 +3,8 @@
 #include "interchange/VCard.h"
 #include "interchange/VCardMapping.h"
 
-#include "rules/ProfileLink.h"
 #include "book/RecordTexts.h"
+#include "rules/ProfileLink.h"
 
 #include <QDate>
 #include <QRegularExpression>

@@ -2,9 +2,9 @@
 
 #include <QFileInfo>
 
-#include "platform/Dialogs.h"
 #include "core/Error.h"
 #include "core/FileSystem.h"
+#include "platform/Dialogs.h"
 
 #include <exception>
 
@@ -57,6 +57,5 @@ QString SavedMessage(qsizetype count, const QString& noun, const QString& path)
 {
     return QStringLiteral("Saved %1 %2%3 to %4")
         .arg(count)
-        .arg(noun, count == 1 ? QString() : QStringLiteral("s"),
-             QFileInfo(path).fileName());
+        .arg(noun, count == 1 ? QString() : QStringLiteral("s"), QFileInfo(path).fileName());
 }

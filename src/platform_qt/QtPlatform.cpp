@@ -22,9 +22,9 @@
 #include <algorithm>
 #include <climits>
 
-#include "platform/TitleWidth.h"
 #include "core/Error.h"
 #include "core/SaveFile.h"
+#include "platform/TitleWidth.h"
 
 namespace
 {
@@ -244,8 +244,8 @@ namespace
 {
 
 struct Limits {
-    int silenceMs;  // the longest wait for a sign of life
-    int wholeMs;    // the longest a whole request may take, however steadily it trickles
+    int silenceMs; // the longest wait for a sign of life
+    int wholeMs;   // the longest a whole request may take, however steadily it trickles
     qint64 maxBytes;
     QString tooLarge; // what is said when the answer grows past maxBytes
 };
@@ -265,7 +265,8 @@ void Await(QNetworkReply* reply, QByteArray& body, const Limits& limits,
         // A length said ahead is room taken once, instead of a body copied as it doubles.
         if (body.isEmpty()) {
             bool known = false;
-            const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+            const qint64 length =
+                reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
             if (known && length > 0 && length <= limits.maxBytes)
                 body.reserve(length);
         }
@@ -338,8 +339,9 @@ void QtNetwork::DownloadToFile(const QString& url, const QString& path)
             stopped =
                 QStringLiteral("the server redirects to another scheme (%1)").arg(to.scheme());
     });
-    Await(reply, body, {timeoutMs_, 10 * timeoutMs_, maxBytes_,
-                        QStringLiteral("the answer is larger than %1 bytes").arg(maxBytes_)},
+    Await(reply, body,
+          {timeoutMs_, 10 * timeoutMs_, maxBytes_,
+           QStringLiteral("the answer is larger than %1 bytes").arg(maxBytes_)},
           {}, stopped);
     body += reply->readAll();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -374,7 +376,9 @@ HttpReply QtHttp::Send(const HttpRequest& request)
     QNetworkRequest out(address);
     for (const auto& [name, value] : request.headers) {
         // A line break in a value would end the header and start one of someone else's.
-        const auto control = [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; };
+        const auto control = [](char c) {
+            return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+        };
         if (std::any_of(name.cbegin(), name.cend(), control) ||
             std::any_of(value.cbegin(), value.cend(), control))
             throw RolvikError(QStringLiteral("Nothing was sent to %1: the header \"%2\" holds a "

@@ -81,8 +81,7 @@ class QtHttp : public Http
   public:
     // timeoutMs: the longest silence; wholeMs: the longest a whole request may take, however
     // steadily it trickles (by default ten silences).
-    explicit QtHttp(int timeoutMs = 60000, qint64 maxBytes = 256LL * 1024 * 1024,
-                    int wholeMs = 0);
+    explicit QtHttp(int timeoutMs = 60000, qint64 maxBytes = 256LL * 1024 * 1024, int wholeMs = 0);
     ~QtHttp() override;
     HttpReply Send(const HttpRequest& request) override;
 

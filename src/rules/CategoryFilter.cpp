@@ -1,8 +1,8 @@
 #include "rules/CategoryFilter.h"
 
-#include "core/AsciiSearch.h"
 #include "book/Record.h"
 #include "book/RecordTexts.h"
+#include "core/AsciiSearch.h"
 
 #include <optional>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/IniFile.h"
 #include "book/RecordTexts.h"
+#include "core/IniFile.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/AsciiSearch.h"
 #include "book/DataPaths.h"
-#include "core/IniFile.h"
 #include "book/Record.h"
+#include "core/AsciiSearch.h"
+#include "core/IniFile.h"
 
 #include <QString>
 #include <QStringList>

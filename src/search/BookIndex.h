@@ -1,9 +1,9 @@
 #pragma once
 
-#include "search/SearchText.h"
 #include "book/DataPaths.h"
-#include "core/FileSystem.h"
 #include "book/Record.h"
+#include "core/FileSystem.h"
+#include "search/SearchText.h"
 
 #include <QByteArray>
 #include <QString>

@@ -98,8 +98,12 @@ Node ParseXml(const QByteArray& bytes, const QString& url)
                 xml.raiseError(QStringLiteral("more than %1 elements").arg(kMaxNodes));
             } else {
                 const QStringView ns = xml.namespaceUri();
-                open.back()->children.push_back(
-                    {ns == kDav ? kDav : ns == kCardDav ? kCardDav : ns.toString(), name, {}, {}});
+                open.back()->children.push_back({ns == kDav       ? kDav
+                                                 : ns == kCardDav ? kCardDav
+                                                                  : ns.toString(),
+                                                 name,
+                                                 {},
+                                                 {}});
                 open.push_back(&open.back()->children.back());
             }
             break;
@@ -430,8 +434,7 @@ QList<Member> Client::List(const QString& book)
             if (!StatusOk(propstat->Text({"status"})))
                 continue;
             if (const Node* prop = propstat->Child(QStringLiteral("prop"))) {
-                member.etag = member.etag.isEmpty() ? Etag(prop->Text({"getetag"}))
-                                                    : member.etag;
+                member.etag = member.etag.isEmpty() ? Etag(prop->Text({"getetag"})) : member.etag;
                 if (const Node* type = prop->Child(QStringLiteral("resourcetype")))
                     collection = collection || type->Child(QStringLiteral("collection"));
             }

@@ -1,14 +1,14 @@
 #include "sync/Sync.h"
 
-#include "interchange/Interchange.h"
-#include "interchange/VCard.h"
-#include "core/Error.h"
-#include "core/FileSystem.h"
 #include "book/Groups.h"
-#include "core/IniFile.h"
 #include "book/Photo.h"
 #include "book/Record.h"
 #include "book/Records.h"
+#include "core/Error.h"
+#include "core/FileSystem.h"
+#include "core/IniFile.h"
+#include "interchange/Interchange.h"
+#include "interchange/VCard.h"
 #include "sync/SyncState.h"
 
 #include <QCryptographicHash>

@@ -1,14 +1,14 @@
 #include "update/UpdateChecker.h"
 
-#include "platform/Dialogs.h"
-#include "widgets/FontScale.h"
-#include "platform/Network.h"
-#include "platform/Shell.h"
-#include "widgets/Surface.h"
 #include "core/Error.h"
 #include "core/IniFile.h"
+#include "platform/Dialogs.h"
+#include "platform/Network.h"
+#include "platform/Shell.h"
 #include "rules/Version.h"
+#include "widgets/FontScale.h"
 #include "widgets/Named.h"
+#include "widgets/Surface.h"
 
 #include <QButtonGroup>
 #include <QFile>

@@ -2,14 +2,14 @@
 
 #include "widgets/Anchors.h"
 
+#include "interchange/ListWriters.h"
 #include "photo/PhotoDecoder.h"
-#include "rules/ProfileLink.h"
 #include "platform/Dialogs.h"
 #include "platform/Shell.h"
-#include "interchange/ListWriters.h"
+#include "rules/ProfileLink.h"
 #include "rules/ViewerModel.h"
-#include "widgets/Named.h"
 #include "widgets/Guard.h"
+#include "widgets/Named.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -90,8 +90,8 @@ ViewerPage::ViewerPage(const DataPaths& paths, const Platform& platform, QWidget
     QHeaderView* header = nxID_->horizontalHeader();
     header->setSortIndicatorShown(true);
     for (int c = 0; c < kViewerColumnCount; ++c)
-        nxID_->setColumnWidth(c, qMax(ViewerColumns()[static_cast<size_t>(c)].width,
-                                      header->sectionSizeHint(c)));
+        nxID_->setColumnWidth(
+            c, qMax(ViewerColumns()[static_cast<size_t>(c)].width, header->sectionSizeHint(c)));
     header->setSortIndicatorShown(false);
 
     // The photo box on its panel, whose caption shows through while no picture is loaded.

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/Platform.h"
 #include "book/DataPaths.h"
 #include "book/Fields.h"
+#include "platform/Platform.h"
 
 #include <QWidget>
 

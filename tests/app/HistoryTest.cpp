@@ -2,10 +2,10 @@
 // taken back, and the files on disk are byte for byte what they were.
 #include "support/Window.h"
 
-#include "dialogs/HistoryDialog.h"
-#include "dialogs/ImportReportDialog.h"
 #include "book/DataPaths.h"
 #include "book/History.h"
+#include "dialogs/HistoryDialog.h"
+#include "dialogs/ImportReportDialog.h"
 
 #include <QAction>
 #include <QListWidget>

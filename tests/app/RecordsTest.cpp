@@ -1,8 +1,8 @@
 #include "support/Window.h"
 
 #include "book/DataPaths.h"
-#include "core/IniFile.h"
 #include "book/Record.h"
+#include "core/IniFile.h"
 
 #include <QLabel>
 #include <QRegularExpression>

@@ -1,12 +1,12 @@
 #include "support/Radicale.h"
 #include "support/Window.h"
 
-#include "dialogs/SyncDialog.h"
-#include "platform_qt/QtPlatform.h"
 #include "book/Groups.h"
-#include "core/IniFile.h"
 #include "book/Records.h"
 #include "book/SyncLinks.h"
+#include "core/IniFile.h"
+#include "dialogs/SyncDialog.h"
+#include "platform_qt/QtPlatform.h"
 
 #include <QAction>
 #include <QCheckBox>

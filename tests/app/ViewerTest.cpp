@@ -162,7 +162,8 @@ TEST_F(Viewer, LinksWithBlanksOpenAndARefusedOneSaysSo)
     EXPECT_TRUE(w.fake.dialogs.Errors().isEmpty());
     w.Click("gtweb");
     ASSERT_EQ(w.fake.dialogs.Errors().size(), 1);
-    EXPECT_TRUE(w.fake.dialogs.Errors()[0].contains(QStringLiteral("\"skype:jo.smith\" cannot be opened")));
+    EXPECT_TRUE(
+        w.fake.dialogs.Errors()[0].contains(QStringLiteral("\"skype:jo.smith\" cannot be opened")));
     EXPECT_EQ(w.fake.shell.opened.size(), 1);
 }
 

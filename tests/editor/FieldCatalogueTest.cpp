@@ -1,10 +1,10 @@
 // The field catalogue is the only table of the record's keys: every place that shows a key takes
 // it from there, and no source file keeps a list of its own.
-#include "rules/PreviewCard.h"
+#include "book/Fields.h"
 #include "editor/RecordEditor.h"
 #include "interchange/CsvWriter.h"
 #include "rules/CategoryFilter.h"
-#include "book/Fields.h"
+#include "rules/PreviewCard.h"
 
 #include <QDirIterator>
 #include <QFile>

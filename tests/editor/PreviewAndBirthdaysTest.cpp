@@ -1,5 +1,5 @@
-#include "rules/PreviewCard.h"
 #include "interchange/Birthdays.h"
+#include "rules/PreviewCard.h"
 
 #include "support/Fixtures.h"
 

@@ -1,15 +1,15 @@
 #include "support/Window.h"
 
+#include "book/Groups.h"
+#include "book/Records.h"
+#include "core/Error.h"
+#include "core/IniFile.h"
 #include "dialogs/AddToGroups.h"
-#include "interchange/BirthdayCalendar.h"
 #include "dialogs/ImportReportDialog.h"
+#include "interchange/BirthdayCalendar.h"
 #include "interchange/Interchange.h"
 #include "interchange/VCard.h"
 #include "platform/TitleWidth.h"
-#include "core/Error.h"
-#include "book/Groups.h"
-#include "core/IniFile.h"
-#include "book/Records.h"
 #include "viewer/ViewerPage.h"
 
 #include <QBuffer>

@@ -2,8 +2,8 @@
 // blank line and a body) to discovery, listings, fetches, PUTs and DELETEs: the client never
 // crashes, and every request it makes goes to the server the user entered, whatever hrefs,
 // redirects or addresses the answers name, so the password never leaves for another host.
-#include "platform/Http.h"
 #include "core/Error.h"
+#include "platform/Http.h"
 #include "sync/CardDav.h"
 
 #include <QUrl>

@@ -5,11 +5,11 @@
 // prove a change never made by naming what the group file holds (its size and hash), which
 // these inputs do not know, so every photo and the group file must stay as they are.
 #include "book/DataPaths.h"
-#include "fuzz/FuzzSupport.h"
-#include "core/Error.h"
-#include "core/FileSystem.h"
 #include "book/History.h"
 #include "book/HistoryLog.h"
+#include "core/Error.h"
+#include "core/FileSystem.h"
+#include "fuzz/FuzzSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,10 +17,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <map>
 #include <set>
 

@@ -4,9 +4,9 @@
 // blanks and one quote pair), what was taken out is gone, every key of every other record reads
 // as before, and the parse the save keeps in memory is exactly a fresh parse of the file. On
 // some inputs nobody holds the parse the batch starts from, so the save edits it in place.
+#include "book/Record.h"
 #include "core/Error.h"
 #include "core/IniFile.h"
-#include "book/Record.h"
 #include "core/TextCodec.h"
 #include "support/Dialect.h"
 

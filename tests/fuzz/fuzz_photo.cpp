@@ -1,8 +1,8 @@
 // Arbitrary bytes through the photo frame's decoder: a picture that fits the frame or a
 // clear error, never a crash, an overrun or a runaway allocation. A picture that decodes must
 // be refused once its end is cut off.
-#include "photo/PhotoDecoder.h"
 #include "core/Error.h"
+#include "photo/PhotoDecoder.h"
 
 #include <csetjmp>
 #include <cstdint>

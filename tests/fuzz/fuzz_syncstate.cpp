@@ -1,8 +1,8 @@
 // Any bytes as the state a sync link keeps (Sync/<id>.state): it loads or is refused with an
 // error that says so, never a crash; what loads saves and loads back exactly as it was, and a
 // second save writes the same bytes.
-#include "fuzz/FuzzSupport.h"
 #include "core/Error.h"
+#include "fuzz/FuzzSupport.h"
 #include "sync/SyncState.h"
 
 #include <QCoreApplication>

@@ -3,8 +3,8 @@
 // what Rolvik exports it can import whole. And the standard properties alone must carry every
 // plain text the mapping gives them (a card read by another program has nothing else): read
 // without Rolvik's exact copies, the card gives back the same texts.
-#include "interchange/VCard.h"
 #include "core/Error.h"
+#include "interchange/VCard.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -92,11 +92,12 @@ TEST(QtDialogs, ANameTypedWithoutSuffixTakesTheChosenTypes)
             types->setCurrentIndex(c.type);
             emit types->activated(c.type); // as a user's choice does
             emit types->textActivated(types->itemText(c.type));
-            d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QLatin1String(c.typed));
+            d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
+                ->setText(QLatin1String(c.typed));
             static_cast<QDialog&>(d).accept(); // the Save button
         });
-        const auto choice = dialogs.SaveFile({QStringLiteral("Save List"), filter,
-                                              QStringLiteral("html"), {}});
+        const auto choice =
+            dialogs.SaveFile({QStringLiteral("Save List"), filter, QStringLiteral("html"), {}});
         ASSERT_TRUE(choice.has_value()) << c.typed;
         EXPECT_EQ(QFileInfo(choice->fileName).fileName(), QLatin1String(c.saved));
         EXPECT_EQ(choice->filterIndex, c.filterIndex) << c.typed;
@@ -118,8 +119,8 @@ TEST(QtDialogs, AnInputBoxIsWideEnoughForItsTitle)
         d.setTextValue(QStringLiteral("Family"));
         d.accept();
     });
-    EXPECT_EQ(dialogs.InputBox(QStringLiteral("Rename Group"), QStringLiteral("Type new group name !"),
-                               QStringLiteral("Friends")),
+    EXPECT_EQ(dialogs.InputBox(QStringLiteral("Rename Group"),
+                               QStringLiteral("Type new group name !"), QStringLiteral("Friends")),
               QStringLiteral("Family"));
     ASSERT_EQ(answer.Answered(), 1);
     EXPECT_GE(width, needed);

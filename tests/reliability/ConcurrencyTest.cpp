@@ -3,8 +3,8 @@
 // once in the group's history, and no instance deletes a temporary file another one is writing.
 #include "Harness.h"
 
-#include "core/FileSystem.h"
 #include "book/History.h"
+#include "core/FileSystem.h"
 #include "core/IniFile.h"
 
 #include <gtest/gtest.h>

@@ -4,10 +4,10 @@
 // made.
 #include "Harness.h"
 
-#include "core/FileSystem.h"
 #include "book/History.h"
-#include "book/SyncLinks.h"
 #include "book/Records.h"
+#include "book/SyncLinks.h"
+#include "core/FileSystem.h"
 #include "core/IniFile.h"
 
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 // Thousands of random records, with every character a single-line field can hold, saved and
 // read back: each value is identical but for the file's documented trimming of blanks and
 // one surrounding quote pair, and no record is lost or merged.
-#include "core/IniFile.h"
 #include "book/Record.h"
+#include "core/IniFile.h"
 #include "support/Dialect.h"
 #include "support/Fixtures.h"
 

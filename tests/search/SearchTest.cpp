@@ -2,9 +2,9 @@
 // answers for the group files as they are.
 #include "support/Fixtures.h"
 
-#include "search/BookIndex.h"
 #include "core/IniData.h"
 #include "core/IniFile.h"
+#include "search/BookIndex.h"
 
 #include <QRandomGenerator>
 
@@ -36,7 +36,8 @@ struct Book : ::testing::Test {
                   Crlf("[Ann Lee]\nGen=1\nName=Ann Lee\nHPN=+47 900 01 122\n"
                        "Mail=ann@example.org\nAddress=Strandgaten 4, Bergen\n"
                        "[Jonas M\xC3\xBCller]\nName=Jonas M\xC3\xBCller\nPN=22 33 44 55\n"
-                       "Address=Hauptstra\xC3\x9F""e 5\n"
+                       "Address=Hauptstra\xC3\x9F"
+                       "e 5\n"
                        "[\xC3\x89mile Zola]\nName=\xC3\x89mile Zola\nHobby=Writing\n"
                        "[Bj\xC3\xB8rn D\xC3\xA6hlie]\nName=Bj\xC3\xB8rn D\xC3\xA6hlie\n"
                        "Occupation=Skier\n"));

@@ -25,8 +25,12 @@ TEST(Collation, AsciiKeysPutTogetherAreIcusOwn)
     // apart (ignorable controls, digits beside letters, punctuation).
     ASSERT_TRUE(Collation::ComposesAsciiKeys());
     QRandomGenerator random(7);
-    QStringList names = {QString(), QStringLiteral("\x01"), QStringLiteral("a\tb"),
-                         QStringLiteral("O'Neil"), QStringLiteral("x-1 2"), QStringLiteral("~")};
+    QStringList names = {QString(),
+                         QStringLiteral("\x01"),
+                         QStringLiteral("a\tb"),
+                         QStringLiteral("O'Neil"),
+                         QStringLiteral("x-1 2"),
+                         QStringLiteral("~")};
     for (int i = 0; i < 5000; ++i) {
         QString name;
         const int length = random.bounded(0, 24);

@@ -4,13 +4,13 @@
 // groups keep histories of their own.
 #include "support/Fixtures.h"
 
-#include "core/Error.h"
-#include "core/FileSystem.h"
 #include "book/Groups.h"
 #include "book/History.h"
-#include "core/IniFile.h"
 #include "book/Record.h"
 #include "book/Records.h"
+#include "core/Error.h"
+#include "core/FileSystem.h"
+#include "core/IniFile.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -282,7 +282,8 @@ TEST(HistoryDamage, ARenameOntoTheNameOfARemovedGroupKeepsTheHistoriesApart)
     EXPECT_EQ(dir.Read(QStringLiteral("MyID/Friends.dat")), QByteArray());
     EXPECT_FALSE(dir.Exists(QStringLiteral("MyID/Old.dat")));
     const QStringList histories = History::GroupsWithHistory(paths);
-    EXPECT_TRUE(histories.contains(QStringLiteral("Old (removed)"))) << histories.join(',').toStdString();
+    EXPECT_TRUE(histories.contains(QStringLiteral("Old (removed)")))
+        << histories.join(',').toStdString();
     EXPECT_EQ(History::Undo(paths, QStringLiteral("Old (removed)")).text,
               QStringLiteral("Brought back the group Old (removed)"));
     EXPECT_EQ(dir.Read(QStringLiteral("MyID/Old (removed).dat")), "[Zed]\r\nName=Zed\r\n");
@@ -351,7 +352,8 @@ TEST(HistoryDamage, ARestoreStoppedPartWaySaysHowFarItGot)
     } catch (const RolvikError& e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("a group of that name already exists")))
             << e.message().toStdString();
-        EXPECT_TRUE(e.message().contains(QStringLiteral("restored only part of the way: Removed Bo")))
+        EXPECT_TRUE(
+            e.message().contains(QStringLiteral("restored only part of the way: Removed Bo")))
             << e.message().toStdString();
     }
 }

@@ -6,9 +6,9 @@
 
 #include "book/Groups.h"
 #include "book/History.h"
-#include "core/IniFile.h"
 #include "book/Record.h"
 #include "book/Records.h"
+#include "core/IniFile.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -583,12 +583,12 @@ TEST(Log, AFailureSurvivedIsLoggedWhenTheSwitchIsOn)
     QDir().mkpath(dir.Path(QStringLiteral("MyID/G.dat"))); // a folder where a group file goes
     const QtMessageHandler before = qInstallMessageHandler(Collect);
     logged.clear();
-    IniFile(dir.Path(QStringLiteral("MyID/G.dat"))).DeleteKey(QStringLiteral("Ann"),
-                                                              QStringLiteral("PN"));
+    IniFile(dir.Path(QStringLiteral("MyID/G.dat")))
+        .DeleteKey(QStringLiteral("Ann"), QStringLiteral("PN"));
     EXPECT_TRUE(logged.isEmpty()) << "logged with the switch off";
     QLoggingCategory::setFilterRules(QStringLiteral("rolvik.*.debug=true"));
-    IniFile(dir.Path(QStringLiteral("MyID/G.dat"))).DeleteKey(QStringLiteral("Ann"),
-                                                              QStringLiteral("PN"));
+    IniFile(dir.Path(QStringLiteral("MyID/G.dat")))
+        .DeleteKey(QStringLiteral("Ann"), QStringLiteral("PN"));
     QLoggingCategory::setFilterRules(QString());
     qInstallMessageHandler(before);
     ASSERT_EQ(logged.size(), 1);

@@ -2,9 +2,9 @@
 
 #include "book/DataFolder.h"
 #include "book/DataPaths.h"
+#include "book/Records.h"
 #include "core/Error.h"
 #include "core/FileSystem.h"
-#include "book/Records.h"
 #include "support/Fixtures.h"
 
 #include <QDir>

@@ -16,8 +16,8 @@ namespace
 // The names in the folder that are not the target's.
 QStringList Beside(const AppFolder& dir, const char* target)
 {
-    QStringList out = QDir(dir.Path(QStringLiteral("out")))
-                          .entryList(QDir::Files | QDir::Hidden | QDir::System);
+    QStringList out =
+        QDir(dir.Path(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden | QDir::System);
     out.removeAll(QLatin1String(target));
     return out;
 }

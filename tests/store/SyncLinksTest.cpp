@@ -2,8 +2,8 @@
 // id that is a path never makes the sync read, replace or delete a file outside Sync/.
 #include "support/Fixtures.h"
 
-#include "core/Error.h"
 #include "book/SyncLinks.h"
+#include "core/Error.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +43,8 @@ TEST(SyncLinks, AnAddressIsKeptWithoutTheUserInfoTypedIntoIt)
 {
     AppFolder dir;
     const DataPaths paths(dir.AppDir());
-    for (const char* server : {"https://mia:s3cret@dav.example.org/", "mia:s3cret@dav.example.org"}) {
+    for (const char* server :
+         {"https://mia:s3cret@dav.example.org/", "mia:s3cret@dav.example.org"}) {
         SyncLinks::Add(paths, {{},
                                QStringLiteral("Friends"),
                                QLatin1String(server),

@@ -7,13 +7,13 @@
 
 #include "../reliability/Harness.h"
 
-#include "interchange/VCard.h"
-#include "platform_qt/QtPlatform.h"
 #include "book/Groups.h"
-#include "core/IniFile.h"
 #include "book/Photo.h"
 #include "book/Records.h"
 #include "book/SyncLinks.h"
+#include "core/IniFile.h"
+#include "interchange/VCard.h"
+#include "platform_qt/QtPlatform.h"
 #include "sync/Sync.h"
 
 #include <QCryptographicHash>

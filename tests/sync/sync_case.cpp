@@ -3,11 +3,11 @@
 // crash-point test, which kills it at each step in turn:
 //   sync_case <appDir> <password>
 // Exits 0 after a sync, 3 when it failed with an error.
-#include "platform_qt/QtPlatform.h"
 #include "book/DataFolder.h"
-#include "core/Error.h"
 #include "book/History.h"
 #include "book/SyncLinks.h"
+#include "core/Error.h"
+#include "platform_qt/QtPlatform.h"
 #include "sync/Sync.h"
 
 #include <QCoreApplication>

@@ -2,10 +2,10 @@
 // download; nothing leaves this machine.
 #include "update/UpdateChecker.h"
 #include "platform_qt/QtPlatform.h"
+#include "rules/Version.h"
 #include "support/Fakes.h"
 #include "support/Fixtures.h"
 #include "support/Window.h"
-#include "rules/Version.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
