@@ -94,6 +94,11 @@ class IdManagerPage : public QWidget
 
   private:
     void BuildControls();
+    void BuildGroupRow();
+    void BuildRecordColumn();
+    void BuildUnderEditor();
+    QWidget* BuildExchangeMenu();
+    void AnchorControls(QWidget* exchange);
     void ConnectControls();
     // What the page shows follows the book: its groups, the group shown, that group's records.
     void ObserveBook();

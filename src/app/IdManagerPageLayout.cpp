@@ -29,6 +29,18 @@ IdManagerPage::IdManagerPage(Book& book, const Platform& platform, QWidget* pare
 void IdManagerPage::BuildControls()
 {
     // Left column: group row, record name, buttons, record list, export, filter.
+    BuildGroupRow();
+    BuildRecordColumn();
+    // The editor, and under it the preview, Undo, the people search and the exchange menu.
+    editor_ = Named(new RecordEditor(this), "RecordEditor");
+    editor_->setGeometry(250, 8, 545, 473);
+    BuildUnderEditor();
+    QWidget* exchange = BuildExchangeMenu();
+    AnchorControls(exchange);
+}
+
+void IdManagerPage::BuildGroupRow()
+{
     auto* label23 = Named(new QLabel(QStringLiteral("Group : "), this), "Label23");
     label23->setGeometry(8, 11, 46, 20);
     cmbCategory_ = Named(new QComboBox(this), "cmbCategory");
@@ -48,7 +60,10 @@ void IdManagerPage::BuildControls()
     ctRename_->setToolTip(QStringLiteral("Rename Group"));
     ctRename_->setGeometry(224, 8, 20, 24);
     label23->setBuddy(cmbCategory_);
+}
 
+void IdManagerPage::BuildRecordColumn()
+{
     rn_ = Named(new QLineEdit(this), "RN");
     auto* label16 = Named(new QLabel(QStringLiteral("&Record Name :"), this), "Label16");
     label16->setBuddy(rn_);
@@ -76,10 +91,10 @@ void IdManagerPage::BuildControls()
 
     filterBox_ = Named(new FilterBox(this), "FilterBox");
     filterBox_->setGeometry(8, 384, 236, 150);
+}
 
-    editor_ = Named(new RecordEditor(this), "RecordEditor");
-    editor_->setGeometry(250, 8, 545, 473);
-
+void IdManagerPage::BuildUnderEditor()
+{
     // Under the editor: the preview and the people search.
     preview_ = Named(new QPushButton(QStringLiteral("Preview"), this), "Preview");
     preview_->setGeometry(250, 488, 56, 26);
@@ -107,6 +122,11 @@ void IdManagerPage::BuildControls()
     cmbBy_->addItems(
         {QStringLiteral("By Name"), QStringLiteral("By Nick Name"), QStringLiteral("By E-Mail")});
     cmbBy_->setGeometry(590, 489, 108, 24);
+}
+
+// "Import/Export": contacts to and from other programs.
+QWidget* IdManagerPage::BuildExchangeMenu()
+{
     auto* exchange = Named(new QToolButton(this), "btnExchange");
     exchange->setText(QStringLiteral("Import/Export"));
     exchange->setToolTip(
@@ -131,7 +151,11 @@ void IdManagerPage::BuildControls()
         connect(action, &QAction::triggered, this, [this, handler = a.handler] { Run(handler); });
     }
     exchange->setMenu(menu);
+    return exchange;
+}
 
+void IdManagerPage::AnchorControls(QWidget* exchange)
+{
     // In a larger window the record list grows down and the editor takes the rest; what stands
     // under them keeps to the bottom.
     auto* anchors = new Anchors(this, kPageDesignSize);

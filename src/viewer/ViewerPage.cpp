@@ -27,6 +27,18 @@
 ViewerPage::ViewerPage(const DataPaths& paths, const Platform& platform, QWidget* parent)
     : QWidget(parent), paths_(paths), platform_(platform), model_(new ViewerModel(this))
 {
+    BuildChooser();
+    BuildGrid();
+    QWidget* photo = BuildPhotoAndLinks();
+    QWidget* vcard = BuildExports();
+    AnchorControls(photo, vcard);
+    ConnectControls();
+    rGroupClick();
+}
+
+// The choice of what to show: by group or by tag, the group or the tags, Show and Refresh.
+void ViewerPage::BuildChooser()
+{
     rGroup_ = Named(new QRadioButton(QStringLiteral("Show by Group"), this), "rGroup");
     rGroup_->setChecked(true);
     rGroup_->setGeometry(8, 8, 120, 20);
@@ -65,7 +77,10 @@ ViewerPage::ViewerPage(const DataPaths& paths, const Platform& platform, QWidget
     lblIDC_ = Named(new QLabel(QStringLiteral("[ 0 ]"), this), "lblIDC");
     lblIDC_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     lblIDC_->setGeometry(488, 80, 120, 16);
+}
 
+void ViewerPage::BuildGrid()
+{
     nxID_ = Named(new QTableView(this), "NxID");
     // The captions name their inputs for screen readers (and Alt keys, had they any).
     lblGroup_->setBuddy(idvGroup_);
@@ -93,7 +108,10 @@ ViewerPage::ViewerPage(const DataPaths& paths, const Platform& platform, QWidget
         nxID_->setColumnWidth(
             c, qMax(ViewerColumns()[static_cast<size_t>(c)].width, header->sectionSizeHint(c)));
     header->setSortIndicatorShown(false);
+}
 
+QWidget* ViewerPage::BuildPhotoAndLinks()
+{
     // The photo box on its panel, whose caption shows through while no picture is loaded.
     auto* panel2 = Named(new QLabel(QStringLiteral("128 x 128"), this), "Panel2");
     panel2->setGeometry(616, 98, 130, 130);
@@ -134,7 +152,12 @@ ViewerPage::ViewerPage(const DataPaths& paths, const Platform& platform, QWidget
     gttw_ = findChild<QToolButton*>(QStringLiteral("gttw"));
     gtweb_ = findChild<QToolButton*>(QStringLiteral("gtweb"));
     btnFT_ = findChild<QToolButton*>(QStringLiteral("btnFT"));
+    return panel2;
+}
 
+// The list's own exports, at the bottom right.
+QWidget* ViewerPage::BuildExports()
+{
     btnSLA_ = Named(new QPushButton(QStringLiteral("Save Current ID List as..."), this), "btnSLA");
     btnSLA_->setGeometry(616, 474, 176, 26);
     auto* vcard = Named(new QPushButton(QStringLiteral("Export vCard..."), this), "btnVCard");
@@ -143,7 +166,11 @@ ViewerPage::ViewerPage(const DataPaths& paths, const Platform& platform, QWidget
     connect(vcard, &QPushButton::clicked, this, &ViewerPage::vCardExportRequested);
     button3_ = Named(new QPushButton(QStringLiteral("Export to CSV File"), this), "Button3");
     button3_->setGeometry(616, 506, 176, 26);
+    return vcard;
+}
 
+void ViewerPage::AnchorControls(QWidget* panel2, QWidget* vcard)
+{
     // The grid takes the room a larger window gives; the photo and buttons keep to its right.
     auto* anchors = new Anchors(this, kPageDesignSize);
     anchors->Add(nxID_, Anchors::All);
@@ -154,7 +181,10 @@ ViewerPage::ViewerPage(const DataPaths& paths, const Platform& platform, QWidget
     for (QWidget* corner : {static_cast<QWidget*>(vcard), static_cast<QWidget*>(btnSLA_),
                             static_cast<QWidget*>(button3_)})
         anchors->Add(corner, Anchors::Right | Anchors::Bottom);
+}
 
+void ViewerPage::ConnectControls()
+{
     connect(rGroup_, &QRadioButton::clicked, this, [this] { Run(&ViewerPage::rGroupClick); });
     connect(rTag_, &QRadioButton::clicked, this, [this] { Run(&ViewerPage::rGroupClick); });
     connect(btnScan_, &QPushButton::clicked, this, [this] { Run(&ViewerPage::btnScanClick); });
@@ -168,7 +198,6 @@ ViewerPage::ViewerPage(const DataPaths& paths, const Platform& platform, QWidget
     connect(nxID_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
         Guarded(*platform_.dialogs, [this, column] { HeaderClick(column); });
     });
-    rGroupClick();
 }
 
 void ViewerPage::Run(void (ViewerPage::*handler)())

@@ -69,6 +69,12 @@ class ViewerPage : public QWidget
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    void BuildChooser();
+    void BuildGrid();
+    QWidget* BuildPhotoAndLinks(); // the photo's panel
+    QWidget* BuildExports();       // the vCard export's button
+    void AnchorControls(QWidget* panel2, QWidget* vcard);
+    void ConnectControls();
     void Run(void (ViewerPage::*handler)());
     void ClearPhoto();
 
