@@ -117,9 +117,9 @@ bool Exists(const QString& folder, const QString& name)
 
 void ThrowCannotCreate(const QString& path)
 {
-    throw RolvikError(QStringLiteral("Cannot create file \"%1\". The filename, directory name, or "
-                                     "volume label syntax is incorrect.")
-                          .arg(QDir::toNativeSeparators(path)));
+    throw RolvikError(ErrorKind::CreateFile, path,
+                      QStringLiteral("The filename, directory name, or volume label syntax is "
+                                     "incorrect"));
 }
 
 } // namespace FileNames

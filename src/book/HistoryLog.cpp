@@ -249,8 +249,7 @@ QByteArray ReadLog(const QString& log)
     if (!file.exists())
         return {};
     if (!file.open(QIODevice::ReadOnly))
-        throw RolvikError(QStringLiteral("Cannot read \"%1\": %2.")
-                              .arg(QDir::toNativeSeparators(log), file.errorString()));
+        throw RolvikError(ErrorKind::Read, log, file.errorString());
     return file.readAll();
 }
 

@@ -49,8 +49,7 @@ FolderLock::FolderLock(const QString& folder, bool wait)
         ::close(fd_);
         fd_ = -1;
         if (wait)
-            throw RolvikError(QStringLiteral("Cannot lock the folder \"%1\": %2.")
-                                  .arg(QDir::toNativeSeparators(folder), SystemMessage(errno)));
+            throw RolvikError(ErrorKind::Lock, folder, SystemMessage(errno));
         return;
     }
     held_ = true;

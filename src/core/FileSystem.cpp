@@ -394,8 +394,7 @@ void MakeFolder(const QString& path)
     if (QFileInfo(path).isDir())
         return;
     if (::mkdir(Encoded(path).constData(), 0777) != 0 && errno != EEXIST)
-        throw RolvikError(QStringLiteral("Cannot create folder \"%1\": %2.")
-                              .arg(QDir::toNativeSeparators(path), SystemMessage(errno)));
+        throw RolvikError(ErrorKind::CreateFolder, path, SystemMessage(errno));
 }
 
 void SyncFolder(const QString& folder) noexcept
@@ -413,8 +412,7 @@ bool CreateNewFile(const QString& path)
     if (fd < 0) {
         if (errno == EEXIST)
             return false;
-        throw RolvikError(QStringLiteral("Cannot create file \"%1\". %2.")
-                              .arg(QDir::toNativeSeparators(path), SystemMessage(errno)));
+        throw RolvikError(ErrorKind::CreateFile, path, SystemMessage(errno));
     }
     ::close(fd);
     return true;
@@ -423,9 +421,7 @@ bool CreateNewFile(const QString& path)
 void Rename(const QString& from, const QString& to)
 {
     if (::rename(Encoded(from).constData(), Encoded(to).constData()) != 0)
-        throw RolvikError(QStringLiteral("Cannot rename \"%1\" to \"%2\": %3.")
-                              .arg(QDir::toNativeSeparators(from), QDir::toNativeSeparators(to),
-                                   SystemMessage(errno)));
+        throw RolvikError(ErrorKind::Rename, from, SystemMessage(errno), to);
 }
 
 bool TryRename(const QString& from, const QString& to) noexcept

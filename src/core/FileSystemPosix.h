@@ -38,8 +38,8 @@ inline QString SystemMessage(int error)
 
 [[noreturn]] inline void Fail(const QString& path, const QString& what, int error)
 {
-    throw RolvikError(QStringLiteral("Cannot write \"%1\": %2 (%3).")
-                          .arg(QDir::toNativeSeparators(path), what, SystemMessage(error)));
+    throw RolvikError(ErrorKind::Write, path,
+                      QStringLiteral("%1 (%2)").arg(what, SystemMessage(error)));
 }
 
 // Writes every piece in order with as few calls as the system allows, however many bytes each
@@ -95,11 +95,8 @@ inline QByteArray Encoded(const QString& path)
 
 [[noreturn]] inline void FailRead(const QString& path, const QString& what, int error)
 {
-    QString message =
-        QStringLiteral("Cannot read \"%1\": %2").arg(QDir::toNativeSeparators(path), what);
-    if (error != 0)
-        message += QStringLiteral(" (%1)").arg(SystemMessage(error));
-    throw RolvikError(message + QLatin1Char('.'));
+    throw RolvikError(ErrorKind::Read, path,
+                      error != 0 ? QStringLiteral("%1 (%2)").arg(what, SystemMessage(error)) : what);
 }
 
 // Reads up to `want` bytes; how many there were. Throws naming the file when a read fails.

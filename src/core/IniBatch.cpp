@@ -15,24 +15,20 @@
 namespace
 {
 
-QString DisplayPath(const QString& path)
-{
-    return QDir::toNativeSeparators(path);
-}
-
 void CheckKey(const QString& path, const QString& key)
 {
     if (!IniFile::CanWriteKey(key))
-        throw RolvikError(QStringLiteral("Cannot write to \"%1\": \"%2\" is not a valid key name.")
-                              .arg(DisplayPath(path), key));
+        throw RolvikError(ErrorKind::Refused, path,
+                          QStringLiteral("\"%1\" is not a valid key name").arg(key));
 }
 
 void CheckValue(const QString& path, const QString& key, const QString& value)
 {
     if (!IniFile::CanWriteValue(value))
-        throw RolvikError(QStringLiteral("Cannot write to \"%1\": the value of \"%2\" holds a "
-                                         "line break, a NUL or half a character.")
-                              .arg(DisplayPath(path), key));
+        throw RolvikError(
+            ErrorKind::Refused, path,
+            QStringLiteral("the value of \"%1\" holds a line break, a NUL or half a character")
+                .arg(key));
 }
 
 } // namespace
@@ -43,12 +39,12 @@ namespace Ini
 void CheckSection(const QString& path, const QString& section)
 {
     if (section.isEmpty())
-        throw RolvikError(QStringLiteral("Cannot write to \"%1\": a record needs a name.")
-                              .arg(DisplayPath(path)));
+        throw RolvikError(ErrorKind::Refused, path, QStringLiteral("a record needs a name"));
     if (!IniFile::CanWriteSection(section))
-        throw RolvikError(QStringLiteral("Cannot write to \"%1\": the name \"%2\" holds a line "
-                                         "break, a NUL, half a character or \"]\".")
-                              .arg(DisplayPath(path), section));
+        throw RolvikError(ErrorKind::Refused, path,
+                          QStringLiteral("the name \"%1\" holds a line break, a NUL, half a "
+                                         "character or \"]\"")
+                              .arg(section));
 }
 
 } // namespace Ini

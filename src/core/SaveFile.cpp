@@ -15,15 +15,15 @@ SaveFile::~SaveFile() = default; // an uncommitted file removes its temporary fi
 
 qint64 SaveFile::writeData(const char* data, qint64 size)
 {
-    if (!failure_.isEmpty() || !file_)
+    if (failure_ || !file_)
         return -1;
     try {
         file_->Append({{data, size}});
         return size;
     } catch (const RolvikError& e) {
         // Qt's writers call this: the error waits for Commit instead of unwinding through them.
-        failure_ = e.message();
-        setErrorString(failure_);
+        failure_ = e;
+        setErrorString(e.message());
         file_.reset();
         return -1;
     }
@@ -31,9 +31,10 @@ qint64 SaveFile::writeData(const char* data, qint64 size)
 
 void SaveFile::Commit()
 {
-    if (!failure_.isEmpty() || !file_)
-        throw RolvikError(failure_.isEmpty() ? QStringLiteral("Cannot write \"%1\".").arg(path_)
-                                             : failure_);
+    if (failure_)
+        throw *failure_;
+    if (!file_)
+        throw RolvikError(ErrorKind::Write, path_, QStringLiteral("the file is no longer open"));
     file_->Commit();
     file_.reset();
     close();

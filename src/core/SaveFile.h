@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Error.h"
 #include "core/FileSystem.h"
 
 #include <QByteArray>
@@ -32,7 +33,7 @@ class SaveFile : public QIODevice
     QString path_;
     FileSystem::FolderLock lock_;
     std::optional<FileSystem::NewFile> file_;
-    QString failure_; // the first write's error, thrown by Commit
+    std::optional<RolvikError> failure_; // the first write's error, thrown by Commit
 };
 
 // The bytes as the whole content of the file, by the same rules.

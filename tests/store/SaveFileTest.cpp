@@ -5,7 +5,10 @@
 #include "support/Fixtures.h"
 
 #include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -65,6 +68,46 @@ TEST(SaveFile, WithoutCommitTheTargetStaysAsItWas)
     EXPECT_EQ(dir.Read(QStringLiteral("out/list.csv")), QByteArray("old"));
     EXPECT_TRUE(Beside(dir, "list.csv").isEmpty());
     EXPECT_THROW(SaveWholeFile(dir.Path(QStringLiteral("missing/list.csv")), "x"), RolvikError);
+}
+
+} // namespace
+
+namespace
+{
+
+// A failure of the file layer is data (kind, file, cause); the sentence comes from it.
+TEST(FileErrors, CarryTheirKindFileAndCauseAndReadAsTheSentenceShown)
+{
+    AppFolder dir;
+    dir.Write(QStringLiteral("plain.txt"), "x"); // a file where a folder is asked for
+    const QString file = dir.Path(QStringLiteral("plain.txt"));
+    const QString missing = dir.Path(QStringLiteral("missing.txt"));
+    const struct {
+        ErrorKind kind;
+        std::function<void()> fail;
+        QString file;
+        QString sentence; // up to the cause
+        const char* cause;
+    } cases[] = {
+        {ErrorKind::CreateFolder, [&] { FileSystem::MakeFolder(file + "/sub"); }, file + "/sub",
+         QStringLiteral("Cannot create folder \"%1/sub\": ").arg(file), "Not a directory"},
+        {ErrorKind::Rename, [&] { FileSystem::Rename(missing, file + ".b"); }, missing,
+         QStringLiteral("Cannot rename \"%1\" to \"%2.b\": ").arg(missing, file),
+         "No such file or directory"},
+        {ErrorKind::Write, [&] { FileSystem::Write(file + "/new.txt", "y"); }, file + "/new.txt",
+         QStringLiteral("Cannot write \"%1/new.txt\": ").arg(file), "Not a directory"},
+    };
+    for (const auto& c : cases) {
+        try {
+            c.fail();
+            ADD_FAILURE() << c.sentence.toStdString() << " did not fail";
+        } catch (const RolvikError& e) {
+            EXPECT_EQ(e.kind(), c.kind);
+            EXPECT_EQ(e.file(), c.file);
+            EXPECT_TRUE(e.cause().contains(QLatin1String(c.cause))) << e.cause().toStdString();
+            EXPECT_EQ(e.message(), c.sentence + e.cause() + QLatin1Char('.'));
+        }
+    }
 }
 
 } // namespace
