@@ -2,6 +2,8 @@
 
 #include "core/IniData.h"
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 const std::vector<IniKey>& RecordKeys()
@@ -21,13 +23,110 @@ ContactRecord::ContactRecord()
         number_[Index(f.field)] = f.numberDefault;
 }
 
+QString ContactRecord::KeptValue(const QString& key) const
+{
+    for (const auto& [k, v] : kept_)
+        if (k.compare(key, Qt::CaseInsensitive) == 0)
+            return v;
+    return {};
+}
+
+void ContactRecord::SetKeptValue(const QString& key, const QString& value)
+{
+    for (auto it = kept_.begin(); it != kept_.end(); ++it)
+        if (it->first.compare(key, Qt::CaseInsensitive) == 0) {
+            if (value.isEmpty())
+                kept_.erase(it);
+            else
+                it->second = value;
+            return;
+        }
+    if (!value.isEmpty())
+        kept_.emplace_back(key, value);
+}
+
+int CardLineNumber(const QString& key)
+{
+    if (!key.startsWith(kCardKeyPrefix, Qt::CaseInsensitive))
+        return 0;
+    bool ok = false;
+    const int n = key.mid(kCardKeyPrefix.size()).toInt(&ok);
+    return ok && n > 0 && key.mid(kCardKeyPrefix.size()) == QString::number(n) ? n : 0;
+}
+
+QStringList ContactRecord::CardLines() const
+{
+    std::vector<std::pair<int, QString>> numbered;
+    for (const auto& [k, v] : kept_)
+        if (const int n = CardLineNumber(k))
+            numbered.emplace_back(n, v);
+    std::sort(numbered.begin(), numbered.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    QStringList out;
+    for (auto& [n, line] : numbered)
+        out << line;
+    return out;
+}
+
+void ContactRecord::SetCardLines(const QStringList& lines)
+{
+    Entries kept;
+    for (auto& entry : kept_)
+        if (!CardLineNumber(entry.first))
+            kept.push_back(std::move(entry));
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        kept.emplace_back(kCardKeyPrefix + QString::number(i + 1), lines[i]);
+    kept_ = std::move(kept);
+}
+
+void ContactRecord::DropUid()
+{
+    SetKeptValue(QLatin1String(kCardUidKey), {});
+    QStringList lines = CardLines();
+    const qsizetype before = lines.size();
+    lines.removeIf([](const QString& l) {
+        return l.startsWith(QLatin1String("UID:"), Qt::CaseInsensitive) ||
+               l.startsWith(QLatin1String("UID;"), Qt::CaseInsensitive);
+    });
+    if (lines.size() != before)
+        SetCardLines(lines);
+}
+
 ContactRecord ReadRecord(const IniSnapshot& file, const QString& section)
 {
     const int index = file.IndexOf(section);
     return index < 0 ? ContactRecord() : ReadRecord(file, index);
 }
 
+namespace
+{
+
+bool IsFieldKey(const QString& key)
+{
+    for (const FieldEntry& f : RecordFields())
+        if (key.compare(f.key, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
 ContactRecord ReadRecord(const IniSnapshot& file, int index)
+{
+    ContactRecord record = ReadRecordFields(file, index);
+    ContactRecord::Entries kept;
+    int cardLines = 0;
+    for (auto& [key, value] : file.ReadEntries(index))
+        if (!IsFieldKey(key)) {
+            cardLines = std::max(cardLines, CardLineNumber(key));
+            kept.emplace_back(std::move(key), std::move(value));
+        }
+    record.SetKept(std::move(kept));
+    record.cardSlots_ = cardLines;
+    return record;
+}
+
+ContactRecord ReadRecordFields(const IniSnapshot& file, int index)
 {
     ContactRecord record;
     // Every key in one pass over the section's lines: exports read 100,000 records this way.
@@ -59,11 +158,12 @@ bool Stored(const FieldEntry& f, const ContactRecord& record)
 std::vector<std::pair<QString, QString>> RecordEntries(const ContactRecord& record)
 {
     std::vector<std::pair<QString, QString>> out;
-    out.reserve(RecordFields().size());
+    out.reserve(RecordFields().size() + record.Kept().size());
     for (const FieldEntry& f : RecordFields())
         if (Stored(f, record))
             out.emplace_back(QString(f.key), f.isNumber() ? QString::number(record.Number(f.field))
                                                           : record.Text(f.field));
+    out.insert(out.end(), record.Kept().begin(), record.Kept().end());
     return out;
 }
 
@@ -77,6 +177,13 @@ void WriteRecord(IniFile::Batch& batch, const QString& section, const ContactRec
         else
             batch.WriteString(section, f.key, record.Text(f.field));
     }
+    int lines = 0;
+    for (const auto& [key, value] : record.Kept()) {
+        batch.WriteString(section, key, value);
+        lines = std::max(lines, CardLineNumber(key));
+    }
+    for (int n = lines + 1; n <= record.cardSlots_; ++n)
+        batch.DeleteKey(section, kCardKeyPrefix + QString::number(n));
 }
 
 QString RecordNameFrom(const QString& typed)

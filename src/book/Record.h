@@ -23,6 +23,10 @@ inline const IniKey& KeyOf(Field f)
     return RecordKeys()[static_cast<size_t>(f)];
 }
 
+class ContactRecord;
+ContactRecord ReadRecord(const IniSnapshot& file, int section);
+void WriteRecord(IniFile::Batch& batch, const QString& section, const ContactRecord& record);
+
 // One record as the editor holds it; a fresh one is the editor's blank state.
 class ContactRecord
 {
@@ -32,24 +36,60 @@ class ContactRecord
     int Number(Field f) const { return number_[Index(f)]; }
     void SetText(Field f, const QString& value) { text_[Index(f)] = value; }
     void SetNumber(Field f, int value) { number_[Index(f)] = value; }
-    bool operator==(const ContactRecord&) const = default;
+
+    // The section's other keys, in file order, as a card or another program left them: the
+    // card's UID, its further properties (see CardLines) and anything else. Every save, replace
+    // and copy writes them back; the 27 fields never touch them.
+    using Entries = std::vector<std::pair<QString, QString>>;
+    const Entries& Kept() const { return kept_; }
+    void SetKept(Entries kept) { kept_ = std::move(kept); }
+    QString KeptValue(const QString& key) const;                 // empty when missing
+    void SetKeptValue(const QString& key, const QString& value); // empty: removed
+
+    // The card this record came from or was last synced with, one vCard content line per key
+    // ("Card1=TEL;TYPE=work:+47 22 00 00 00"), in the card's order: what a card holds beyond
+    // the 27 fields stays with its record, and goes out again as it came.
+    QStringList CardLines() const;
+    void SetCardLines(const QStringList& lines);
+    // Makes the record a contact of its own: the UID goes, as key and as card line.
+    void DropUid();
+
+    bool operator==(const ContactRecord& other) const
+    {
+        return text_ == other.text_ && number_ == other.number_ && kept_ == other.kept_;
+    }
 
   private:
+    friend ContactRecord ReadRecord(const IniSnapshot& file, int section);
+    friend void WriteRecord(IniFile::Batch& batch, const QString& section,
+                            const ContactRecord& record);
     static size_t Index(Field f) { return static_cast<size_t>(f); }
     std::array<QString, kFieldCount> text_;
     std::array<int, kFieldCount> number_{};
+    Entries kept_;
+    int cardSlots_ = 0; // the Card keys the section held when read, so that fewer delete the rest
 };
 
-// Every key read with its default.
+// The key under which a record keeps the UID of its card.
+inline constexpr const char* kCardUidKey = "UID";
+
+// The key of a card line ("Card1", "Card2", ...); 0 for any other key.
+inline const QString kCardKeyPrefix = QStringLiteral("Card");
+int CardLineNumber(const QString& key);
+
+// Every key read with its default, and every other key kept (ContactRecord::Kept).
 ContactRecord ReadRecord(const IniSnapshot& file, const QString& section);
-// The same for a section by position (for reading every record of a file).
 ContactRecord ReadRecord(const IniSnapshot& file, int section);
+// The 27 keys alone, for the readers of every record that show only those (the grid, the
+// birthdays): one pass that looks at nothing else.
+ContactRecord ReadRecordFields(const IniSnapshot& file, int section);
 
 // The keys a record stores, in order: every number, and every text that is not empty (Name
-// always). A new section holds exactly these.
+// always), then the kept keys. A new section holds exactly these.
 std::vector<std::pair<QString, QString>> RecordEntries(const ContactRecord& record);
 
-// Every key of the table written or deleted, in order; keys not in the table stay.
+// Every key of the table written or deleted, in order, then the kept keys written (card lines
+// the record no longer holds deleted); any other key of the section stays.
 void WriteRecord(IniFile::Batch& batch, const QString& section, const ContactRecord& record);
 
 // "[" becomes "(" and "]" becomes ")": a record name never breaks a section header; blanks

@@ -100,6 +100,27 @@ void Recorded(std::optional<History::Change>& change, const DataPaths& paths, co
     change->KeepSections(batch);
 }
 
+// A UID names one contact. A record saved under a new name while another record of the group
+// still carries its card's UID is a copy, a contact of its own: it keeps what the card holds,
+// but not the UID.
+ContactRecord WithoutBorrowedUid(const QString& groupFile, const SaveRequest& request)
+{
+    const QString uidKey = QLatin1String(kCardUidKey);
+    const QString uid = request.record.KeptValue(uidKey);
+    const IniSnapshot file = IniFile(groupFile).Snapshot();
+    if (uid.isEmpty() || !request.replacing.isEmpty() || file.IndexOf(request.recordName) >= 0)
+        return request.record;
+    const IniKey key(uidKey);
+    bool borrowed = false;
+    for (int i = 0; i < file.SectionCount() && !borrowed; ++i)
+        borrowed = file.ReadString(i, key, QString()) == uid;
+    if (!borrowed)
+        return request.record;
+    ContactRecord copy = request.record;
+    copy.DropUid();
+    return copy;
+}
+
 } // namespace
 
 GroupChange Save(const DataPaths& paths, const SaveRequest& request)
@@ -118,7 +139,7 @@ GroupChange Save(const DataPaths& paths, const SaveRequest& request)
             : PhotosToRemove(photos, {request.replacing, request.typedName}, written);
     if (!request.replacing.isEmpty())
         batch.EraseSection(request.replacing);
-    WriteRecord(batch, request.recordName, request.record);
+    WriteRecord(batch, request.recordName, WithoutBorrowedUid(groupFile, request));
 
     const bool replaces = !request.replacing.isEmpty() &&
                           request.replacing.compare(request.recordName, Qt::CaseInsensitive) != 0;

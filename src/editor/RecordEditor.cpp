@@ -367,11 +367,13 @@ ContactRecord RecordEditor::Record() const
     record.SetNumber(Field::BG, bg_->currentIndex());
     record.SetNumber(Field::Height, height_->value());
     record.SetNumber(Field::Weight, weight_->value());
+    record.SetKept(kept_);
     return record;
 }
 
 void RecordEditor::LoadRecord(const ContactRecord& record)
 {
+    kept_ = record.Kept();
     SelectIndex(gen_, record.Number(Field::Gen));
     for (const auto& [field, edit] : texts_) {
         edit->setText(record.Text(field));
@@ -399,6 +401,7 @@ void RecordEditor::AllClear()
     height_->setValue(0);
     weight_->setValue(0);
     zod_->clear();
+    kept_.clear();
     ClearPhoto();
 }
 

@@ -97,4 +97,5 @@ class RecordEditor : public QScrollArea
     QPushButton* clear_;
     std::vector<std::pair<Field, QLineEdit*>> texts_; // the 21 text inputs, in key order
     Photo photo_;
+    ContactRecord::Entries kept_; // what the loaded record holds beyond the 27 fields
 };

@@ -287,7 +287,7 @@ QByteArray BirthdaysOfGroups(const DataPaths& paths, const QStringList& groups,
     for (const QString& group : groups) {
         const IniSnapshot file = IniFile(paths.GroupFile(group)).Snapshot();
         for (const QString& section : file.ReadSections()) {
-            const ContactRecord r = ReadRecord(file, section);
+            const ContactRecord r = ReadRecordFields(file, file.IndexOf(section));
             const int month = r.Number(Field::Month), day = r.Number(Field::Date);
             if (month < 0 || month > 11 || day < 1 || day > 31)
                 continue;

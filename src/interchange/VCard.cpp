@@ -331,10 +331,43 @@ std::optional<Property> ParseProperty(const RawLine& raw)
         }
     }
     p.value = DecodeText(value, p.Param(QStringLiteral("CHARSET")));
+    // Kept as it stands only when nothing had to be decoded to read it.
+    if (p.Param(QStringLiteral("ENCODING")).isEmpty() &&
+        p.Param(QStringLiteral("CHARSET")).isEmpty()) {
+        QString text = QString::fromUtf8(raw.text);
+        if (!text.contains(QChar::ReplacementCharacter) && !text.contains(QChar(0)))
+            p.content = std::move(text);
+    }
     return p;
 }
 
 } // namespace
+
+std::optional<Property> ParseLine(const QString& line)
+{
+    if (line.contains(QLatin1Char('\n')) || line.contains(QLatin1Char('\r')))
+        return std::nullopt;
+    return ParseProperty(RawLine{line.toUtf8(), 0});
+}
+
+QString Property::ContentLine() const
+{
+    if (!content.isEmpty())
+        return content;
+    QString out = group.isEmpty() ? name : group + QLatin1Char('.') + name;
+    for (const auto& [key, v] : params) {
+        if ((key == QLatin1String("ENCODING") && !hasBinary) || key == QLatin1String("CHARSET") ||
+            key == QLatin1String("X-ROLVIK-BAD-DATA"))
+            continue; // the value below is decoded text already
+        const bool quote = v.contains(QLatin1Char(':')) || v.contains(QLatin1Char(';')) ||
+                           v.contains(QLatin1Char(','));
+        out += QLatin1Char(';') + key + QLatin1Char('=') +
+               (quote ? QLatin1Char('"') + v + QLatin1Char('"') : v);
+    }
+    QString v = hasBinary ? QString::fromLatin1(binary.toBase64()) : value;
+    v.remove(QLatin1Char('\r')).replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+    return out + QLatin1Char(':') + v;
+}
 
 QString Property::Param(const QString& n) const
 {

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <utility>
 
 // vCard files: reading the versions other programs write (2.1, 3.0, 4.0) and writing 4.0
@@ -26,6 +27,10 @@ struct Property {
     QByteArray binary; // inline data (ENCODING=b / BASE64, or a data: address), decoded
     bool hasBinary = false;
     int line = 0; // where it starts in the file
+    // The property as one content line, unfolded, exactly as the card wrote it when that is
+    // plain UTF-8 text (no quoted-printable, no charset of its own); empty otherwise, and then
+    // ContentLine() writes it again from its parts.
+    QString content;
 
     QString Param(const QString& name) const;
     // TYPE values (also 2.1's bare "TEL;CELL"), lower case, split at commas.
@@ -37,7 +42,12 @@ struct Property {
     QStringList Components(QChar separator = QLatin1Char(';')) const;
     // How the report names it: "TEL;TYPE=cell: +47 900".
     QString Describe() const;
+    // The property as one content line ("item1.TEL;TYPE=work:+47 22"), with no line break.
+    QString ContentLine() const;
 };
+
+// One content line read back (a card line a record keeps); none when it is no property.
+std::optional<Property> ParseLine(const QString& line);
 
 struct Card {
     QList<Property> properties;
@@ -60,7 +70,7 @@ struct Entry {
 };
 
 // The key under which a record keeps the UID of the card it was imported from.
-inline constexpr const char* kUidKey = "UID";
+inline constexpr const char* kUidKey = kCardUidKey;
 // The UID of a record's card: the one it keeps from an import, else one made from its group and
 // record name (the same every time, without regard to case, as the names themselves).
 QString CardUid(const QString& group, const QString& record, const QString& kept);

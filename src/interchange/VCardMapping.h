@@ -24,7 +24,18 @@ const std::vector<Field>& OwnFields();
 // The property that carries a key's exact value.
 QString ExactProperty(Field f);
 
-// What the standard properties say, without the exact values of Rolvik's own.
-ContactRecord StandardOnly(const QList<Property>& props);
+// What the standard properties say, without the exact values of Rolvik's own; with `fieldsOf`,
+// also the fields each property gave a value, by its place.
+ContactRecord StandardOnly(const QList<Property>& props,
+                           std::vector<std::vector<Field>>* fieldsOf = nullptr);
+
+// Whether a property is one a record keeps as a card line: all but the card's frame (BEGIN,
+// END, VERSION, PRODID, REV), its photo (kept as a file) and Rolvik's own properties, which the
+// fields give again. The UID stays in its place too (and as the record's UID key).
+bool KeptAsCardLine(const Property& p);
+
+// The standard lines Rolvik writes for a record (names, birthday, contact, profiles and own
+// properties), without its exact values, name and UID.
+QStringList FreshLines(const ContactRecord& record, const QString& recordName, bool v3);
 
 } // namespace VCard::Mapping

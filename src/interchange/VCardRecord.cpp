@@ -219,16 +219,37 @@ class StandardReader
 
     ContactRecord Read(QList<Placed>& placed)
     {
-        for (int i = 0; i < props_.size(); ++i)
-            if (const Placed how = Take(i); how != Placed::No)
-                placed[i] = how;
+        fieldsOf_.assign(size_t(props_.size()), {});
+        for (current_ = 0; current_ < props_.size(); ++current_)
+            if (const Placed how = Take(current_); how != Placed::No)
+                placed[current_] = how;
+        current_ = -1;
         if (!tags_.isEmpty())
             r_.SetText(Field::Tag, tags_.join(QStringLiteral(", ")));
         return r_;
     }
 
+    // The fields each property gave a value, by its place in the card.
+    const std::vector<std::vector<Field>>& FieldsOf() const { return fieldsOf_; }
+
   private:
     static constexpr int kEmail = 3, kAdr = 4;
+
+    void SetText(Field f, const QString& value)
+    {
+        r_.SetText(f, value);
+        Attribute(f);
+    }
+    void SetNumber(Field f, int value)
+    {
+        r_.SetNumber(f, value);
+        Attribute(f);
+    }
+    void Attribute(Field f)
+    {
+        if (current_ >= 0)
+            fieldsOf_[size_t(current_)].push_back(f);
+    }
 
     // Telephones of each kind, e-mail addresses and addresses: the card's preferred one of each.
     void ChoosePreferred()
@@ -250,7 +271,7 @@ class StandardReader
     {
         if (seen)
             return Placed::No;
-        r_.SetText(field, ForRecord(p.Text()));
+        SetText(field, ForRecord(p.Text()));
         seen = true;
         return Placed::Whole;
     }
@@ -262,12 +283,15 @@ class StandardReader
         case Kind::Other:
             return Placed::No;
         case Kind::Ignored:
+            return Placed::Whole;
         case Kind::N: // the name is taken from FN when there is one
+            Attribute(Field::Name);
             return Placed::Whole;
         case Kind::FN:
             if (!formatted_.isEmpty())
                 return Placed::No;
             formatted_ = ForRecord(p.Text());
+            Attribute(Field::Name);
             return Placed::Whole;
         case Kind::Nickname:
             return First(nick_, Field::NName, p);
@@ -279,6 +303,9 @@ class StandardReader
             {
                 const Placed how = ReadBirthday(p, r_);
                 bday_ = how != Placed::No;
+                if (bday_)
+                    for (const Field f : {Field::Year, Field::Month, Field::Date})
+                        Attribute(f);
                 return how;
             }
         case Kind::Tel:
@@ -286,7 +313,7 @@ class StandardReader
         case Kind::Email:
             if (chosen_[kEmail] != i)
                 return Placed::No;
-            r_.SetText(Field::Mail, ForRecord(p.Text()));
+            SetText(Field::Mail, ForRecord(p.Text()));
             return Placed::Whole;
         case Kind::Url:
             return First(url_, Field::Web, p);
@@ -300,6 +327,7 @@ class StandardReader
             for (const QString& t : p.Components(QLatin1Char(',')))
                 if (const QString tag = ForRecord(t); !tag.isEmpty())
                     tags_ << tag;
+            Attribute(Field::Tag);
             return Placed::Whole;
         case Kind::Social:
             return SocialProfile(p);
@@ -320,9 +348,9 @@ class StandardReader
             return Placed::No;
         const QStringList parts = p.Components();
         const QString g = parts.value(0).trimmed().toUpper();
-        r_.SetNumber(Field::Gen, g.startsWith(QLatin1Char('F'))   ? 0
-                                 : g.startsWith(QLatin1Char('M')) ? 1
-                                                                  : kGenUnknown);
+        SetNumber(Field::Gen, g.startsWith(QLatin1Char('F'))   ? 0
+                              : g.startsWith(QLatin1Char('M')) ? 1
+                                                               : kGenUnknown);
         gender_ = true;
         // The identity text after ";" has no place.
         return parts.size() > 1 && !parts.mid(1).join(QString()).trimmed().isEmpty()
@@ -335,7 +363,7 @@ class StandardReader
         const Phone kind = PhoneKind(p);
         if (kind == Phone::None || chosen_[int(kind)] != i)
             return Placed::No;
-        r_.SetText(PhoneField(kind), ForRecord(PhoneNumber(p)));
+        SetText(PhoneField(kind), ForRecord(PhoneNumber(p)));
         return Placed::Whole;
     }
 
@@ -347,7 +375,7 @@ class StandardReader
         parts.removeAll(QString());
         const QString joined = parts.join(QStringLiteral(", "));
         const QString label = ForRecord(p.Param(QStringLiteral("LABEL")), QStringLiteral(", "));
-        r_.SetText(Field::Address, label.isEmpty() ? joined : label);
+        SetText(Field::Address, label.isEmpty() ? joined : label);
         // The label is the address; parts that say something else have no place.
         return !label.isEmpty() && !joined.isEmpty() && joined != label ? Placed::Partly
                                                                         : Placed::Whole;
@@ -359,7 +387,7 @@ class StandardReader
             return Placed::No;
         // The company is the organisation's name; its units have no place.
         const QStringList units = p.Components();
-        r_.SetText(Field::Company, ForRecord(units.value(0)));
+        SetText(Field::Company, ForRecord(units.value(0)));
         org_ = true;
         return units.mid(1).join(QString()).trimmed().isEmpty() ? Placed::Whole : Placed::Partly;
     }
@@ -370,7 +398,7 @@ class StandardReader
         bool took = false;
         for (int s = 0; s < 3; ++s)
             if (types.contains(QLatin1String(Info(kSocial[s].field).card.type)) && !social_[s]) {
-                r_.SetText(kSocial[s].field, ForRecord(p.Text()));
+                SetText(kSocial[s].field, ForRecord(p.Text()));
                 took = social_[s] = true;
             }
         return took ? Placed::Whole : Placed::No;
@@ -381,7 +409,7 @@ class StandardReader
         const int index = int(BloodGroupNames().indexOf(p.Text().trimmed().toUpper()));
         if (index < 0)
             return Placed::No;
-        r_.SetNumber(Field::BG, index);
+        SetNumber(Field::BG, index);
         return Placed::Whole;
     }
 
@@ -391,7 +419,7 @@ class StandardReader
         const int value = p.Text().trimmed().toInt(&ok);
         if (!ok)
             return Placed::No;
-        r_.SetNumber(KindOf(p.name) == Kind::Height ? Field::Height : Field::Weight, value);
+        SetNumber(KindOf(p.name) == Kind::Height ? Field::Height : Field::Weight, value);
         return Placed::Whole;
     }
 
@@ -400,7 +428,7 @@ class StandardReader
         bool took = false;
         for (const Field f : OwnFields())
             if (p.name == QLatin1String(Info(f).own)) {
-                r_.SetText(f, ForRecord(p.Text()));
+                SetText(f, ForRecord(p.Text()));
                 took = true;
             }
         return took ? Placed::Whole : Placed::No;
@@ -413,11 +441,18 @@ class StandardReader
     bool social_[3] = {};
     QStringList tags_;
     int chosen_[5] = {-1, -1, -1, -1, -1};
+    int current_ = -1;
+    std::vector<std::vector<Field>> fieldsOf_;
 };
 
-ContactRecord Standard(const QList<Property>& props, QList<Placed>& placed, QString& formatted)
+ContactRecord Standard(const QList<Property>& props, QList<Placed>& placed, QString& formatted,
+                       std::vector<std::vector<Field>>* fieldsOf = nullptr)
 {
-    return StandardReader(props, formatted).Read(placed);
+    StandardReader reader(props, formatted);
+    ContactRecord r = reader.Read(placed);
+    if (fieldsOf)
+        *fieldsOf = reader.FieldsOf();
+    return r;
 }
 
 } // namespace
@@ -447,13 +482,21 @@ QString ExactProperty(Field f)
 }
 
 // What the standard properties say, without the exact values of Rolvik's own.
-ContactRecord StandardOnly(const QList<Property>& props)
+ContactRecord StandardOnly(const QList<Property>& props, std::vector<std::vector<Field>>* fieldsOf)
 {
     QList<Placed> placed(props.size(), Placed::No);
     QString formatted;
-    ContactRecord r = Standard(props, placed, formatted);
+    ContactRecord r = Standard(props, placed, formatted, fieldsOf);
     r.SetText(Field::Name, formatted);
     return r;
+}
+
+bool KeptAsCardLine(const Property& p)
+{
+    static const QStringList frame = {"BEGIN", "END", "VERSION", "PRODID", "REV"};
+    if (frame.contains(p.name) || p.name.startsWith(QLatin1String("X-ROLVIK-")))
+        return false;
+    return !(p.name == QLatin1String("PHOTO") && p.hasBinary);
 }
 
 } // namespace Mapping
@@ -544,6 +587,22 @@ Imported FromCard(const Card& card)
     if (name.isEmpty())
         name = out.record.Text(Field::Mail);
     out.recordName = RecordNameFrom(name);
+    // Every other property stays with the record as a card line, unless the card is one this
+    // program wrote, which the fields give back whole.
+    QStringList kept;
+    for (const Property& p : props)
+        if (KeptAsCardLine(p))
+            kept << p.ContentLine();
+    const auto own = [](QStringList lines) {
+        lines.removeIf([](const QString& l) {
+            return l.startsWith(QLatin1String("X-ROLVIK-")) || l.startsWith(QLatin1String("UID:"));
+        });
+        return lines;
+    };
+    if (own(kept) == own(FreshLines(out.record, out.recordName, false)) ||
+        own(kept) == own(FreshLines(out.record, out.recordName, true)))
+        kept.clear();
+    out.record.SetCardLines(kept);
     // A text that did not decode is placed as it stands, and listed all the same, as is a
     // property only part of which found a place.
     for (int i = 0; i < props.size(); ++i) {
@@ -551,6 +610,8 @@ Imported FromCard(const Card& card)
             !props[i].hasBinary && !props[i].Param(QStringLiteral("X-ROLVIK-BAD-DATA")).isEmpty();
         if (damaged)
             out.unplaced << props[i].Describe() + QStringLiteral(" (could not be decoded)");
+        else if (!kept.isEmpty() && KeptAsCardLine(props[i]))
+            continue; // kept whole, whatever part of it the fields show
         else if (placed[i] == Placed::Partly)
             out.unplaced << props[i].Describe() + QStringLiteral(" (only part of it placed)");
         else if (placed[i] == Placed::No)

@@ -10,6 +10,10 @@
 #include <QRegularExpression>
 #include <QUuid>
 
+#include <algorithm>
+#include <array>
+#include <optional>
+
 namespace VCard
 {
 
@@ -66,6 +70,8 @@ class CardLines
     }
     // A line no standard reader takes as anything.
     void AddOwn(const QString& line) { lines_ << line; }
+    // A line added whole, which readers see as the property it is.
+    void Take(const Property& p) { standard_ << p; }
     const QList<Property>& Standard() const { return standard_; }
     const QList<QString>& Lines() const { return lines_; }
 
@@ -151,21 +157,113 @@ void AddProfilesAndOwn(CardLines& card, const ContactRecord& r)
         card.AddText(QLatin1String(Info(f).own), f);
 }
 
+bool Differs(const FieldEntry& f, const ContactRecord& a, const ContactRecord& b)
+{
+    return f.isNumber() ? a.Number(f.field) != b.Number(f.field)
+                        : a.Text(f.field) != b.Text(f.field);
+}
+
 // Whatever the standard properties cannot say exactly goes in as the stored value, so that
 // Rolvik reads back every key as it was.
-void AddExactValues(CardLines& card, const ContactRecord& r)
+void AddExactValues(CardLines& card, const ContactRecord& r, const QList<Property>& standard)
 {
-    const ContactRecord seen = StandardOnly(card.Standard());
+    const ContactRecord seen = StandardOnly(standard);
     for (const FieldEntry& f : RecordFields()) {
-        if (f.isNumber() ? seen.Number(f.field) != r.Number(f.field)
-                         : seen.Text(f.field) != r.Text(f.field))
+        if (Differs(f, seen, r))
             card.AddOwn(
                 ExactProperty(f.field) + QLatin1Char(':') +
                 (f.isNumber() ? QString::number(r.Number(f.field)) : Escape(r.Text(f.field))));
     }
 }
 
+// Where a content line's value starts: after the first ":" outside double quotes.
+qsizetype ValueColon(const QString& line)
+{
+    bool quoted = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        if (line[i] == QLatin1Char('"'))
+            quoted = !quoted;
+        else if (line[i] == QLatin1Char(':') && !quoted)
+            return i;
+    }
+    return -1;
+}
+
+// The properties whose value alone is the field's: an edit changes the value and leaves the
+// group and parameters as the card had them.
+bool ValueIsTheField(const QString& name)
+{
+    static const QStringList names = {"FN",    "NICKNAME",       "TEL", "EMAIL", "URL",
+                                      "TITLE", "X-SOCIALPROFILE"};
+    return names.contains(name);
+}
+
+// The card a record came with, with only what was changed here written again: each property
+// that gave a field a value the record no longer holds is replaced by Rolvik's property for it
+// (its value alone where the value is the field), or goes when the field is now empty; a field
+// no property held is added after them. Everything else stays as it was, in its order.
+QStringList MergedLines(const ContactRecord& r, const QStringList& keptLines,
+                        const CardLines& fresh)
+{
+    QList<Property> kept;
+    QStringList keptText;
+    for (const QString& line : keptLines)
+        if (auto p = ParseLine(line)) {
+            kept << *p;
+            keptText << line;
+        }
+    std::vector<std::vector<Field>> keptFields, freshFields;
+    const ContactRecord seen = StandardOnly(kept, &keptFields);
+    StandardOnly(fresh.Standard(), &freshFields);
+    std::array<bool, kFieldCount> changed{};
+    for (const FieldEntry& f : RecordFields())
+        changed[size_t(f.field)] = Differs(f, seen, r);
+    const auto anyChanged = [&changed](const std::vector<Field>& fields) {
+        return std::any_of(fields.begin(), fields.end(),
+                           [&changed](Field f) { return changed[size_t(f)]; });
+    };
+    const auto shared = [](const std::vector<Field>& a, const std::vector<Field>& b) {
+        return std::any_of(a.begin(), a.end(),
+                           [&b](Field f) { return std::find(b.begin(), b.end(), f) != b.end(); });
+    };
+    const QList<Property>& freshProps = fresh.Standard();
+    const QList<QString>& freshText = fresh.Lines();
+    std::vector<bool> used(size_t(freshProps.size()), false);
+    QStringList out;
+    for (qsizetype i = 0; i < kept.size(); ++i) {
+        if (!anyChanged(keptFields[size_t(i)])) {
+            out << keptText[i];
+            continue;
+        }
+        for (qsizetype j = 0; j < freshProps.size(); ++j) {
+            if (used[size_t(j)] || freshProps[j].name != kept[i].name ||
+                !shared(freshFields[size_t(j)], keptFields[size_t(i)]))
+                continue;
+            used[size_t(j)] = true;
+            const qsizetype colon = ValueColon(keptText[i]);
+            out << (ValueIsTheField(kept[i].name) && colon > 0
+                        ? keptText[i].left(colon + 1) + freshProps[j].value
+                        : freshText[j]);
+            break;
+        }
+    }
+    for (qsizetype j = 0; j < freshProps.size(); ++j)
+        if (!used[size_t(j)] && anyChanged(freshFields[size_t(j)]))
+            out << freshText[j];
+    return out;
+}
+
 } // namespace
+
+QStringList Mapping::FreshLines(const ContactRecord& record, const QString& recordName, bool v3)
+{
+    CardLines card(record);
+    AddNames(card, {recordName, record, {}, {}}, v3);
+    AddBirthday(card, record);
+    AddContact(card, record, v3);
+    AddProfilesAndOwn(card, record);
+    return card.Lines();
+}
 
 QByteArray Write(const Entry& entry, Version version)
 {
@@ -176,21 +274,34 @@ QByteArray Write(const Entry& entry, Version version)
     AddBirthday(card, r);
     AddContact(card, r, v3);
     AddProfilesAndOwn(card, r);
-    AddExactValues(card, r);
-    card.AddOwn(QStringLiteral("X-ROLVIK-RECORD:") + Escape(entry.recordName));
-    if (!entry.uid.isEmpty())
-        card.AddOwn(QStringLiteral("UID:") + Escape(entry.uid));
+    // A record that came with a card goes out as that card, changed only where it was here.
+    std::optional<CardLines> merged;
+    if (const QStringList kept = r.CardLines(); !kept.isEmpty()) {
+        merged.emplace(r);
+        for (const QString& line : MergedLines(r, kept, card))
+            if (auto p = ParseLine(line)) {
+                merged->AddOwn(line);
+                merged->Take(*p);
+            }
+    }
+    CardLines& out = merged ? *merged : card;
+    AddExactValues(out, r, out.Standard());
+    out.AddOwn(QStringLiteral("X-ROLVIK-RECORD:") + Escape(entry.recordName));
+    const auto uid = std::find_if(out.Standard().cbegin(), out.Standard().cend(),
+                                  [](const Property& p) { return p.name == QLatin1String("UID"); });
+    if (!entry.uid.isEmpty() && uid == out.Standard().cend())
+        out.AddOwn(QStringLiteral("UID:") + Escape(entry.uid));
 
-    QByteArray out;
-    out.reserve(1024 + entry.photo.size() * 4 / 3 + entry.photo.size() / 50);
-    out += v3 ? "BEGIN:VCARD\r\nVERSION:3.0\r\n" : "BEGIN:VCARD\r\nVERSION:4.0\r\n";
-    for (const QString& l : card.Lines())
-        out += Line(l);
+    QByteArray bytes;
+    bytes.reserve(1024 + entry.photo.size() * 4 / 3 + entry.photo.size() / 50);
+    bytes += v3 ? "BEGIN:VCARD\r\nVERSION:3.0\r\n" : "BEGIN:VCARD\r\nVERSION:4.0\r\n";
+    for (const QString& l : out.Lines())
+        bytes += Line(l);
     if (!entry.photo.isEmpty())
-        out += Fold((v3 ? "PHOTO;ENCODING=b;TYPE=JPEG:" : "PHOTO:data:image/jpeg;base64,") +
-                    entry.photo.toBase64());
-    out += "END:VCARD\r\n";
-    return out;
+        bytes += Fold((v3 ? "PHOTO;ENCODING=b;TYPE=JPEG:" : "PHOTO:data:image/jpeg;base64,") +
+                      entry.photo.toBase64());
+    bytes += "END:VCARD\r\n";
+    return bytes;
 }
 
 QString CardUid(const QString& group, const QString& record, const QString& kept)

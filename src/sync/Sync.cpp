@@ -11,6 +11,8 @@
 #include "interchange/VCard.h"
 #include "sync/SyncState.h"
 
+#include <algorithm>
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
@@ -138,17 +140,32 @@ struct Arrived {
     bool photoUnread = false; // the card has one that could not be read: ours stays
 };
 
+// A card's lines unfolded and in one order: a card kept whole keeps its properties where the
+// card had them, so the same contact may come in another order.
+QByteArrayList Lines(const QByteArray& card)
+{
+    QByteArrayList lines = QByteArray(card).replace("\r\n ", "").split('\n');
+    for (QByteArray& line : lines)
+        if (line.endsWith('\r'))
+            line.chop(1);
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
 // Whether the record and the card hold the same contact: the card we would send for each.
 bool Same(const Local& local, const Arrived& arrived)
 {
-    return CardOf(local) ==
-           VCard::Write({local.record, arrived.imported.record, arrived.photo, local.uid},
-                        VCard::Version::V3);
+    return Lines(CardOf(local)) ==
+           Lines(VCard::Write({local.record, arrived.imported.record, arrived.photo, local.uid},
+                              VCard::Version::V3));
 }
 
 std::vector<std::pair<QString, QString>> EntriesOf(const VCard::Imported& imported, bool withUid)
 {
-    std::vector<std::pair<QString, QString>> entries = RecordEntries(imported.record);
+    ContactRecord record = imported.record;
+    if (!withUid)
+        record.DropUid();
+    std::vector<std::pair<QString, QString>> entries = RecordEntries(record);
     if (withUid && !imported.uid.isEmpty())
         entries.emplace_back(QLatin1String(VCard::kUidKey), imported.uid);
     return entries;

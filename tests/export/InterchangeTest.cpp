@@ -538,6 +538,28 @@ struct Import : ::testing::Test {
     {
         return ReadRecord(IniFile(paths.GroupFile(group)).Snapshot(), section);
     }
+    // What no field holds is kept with the record, whole: each property named as the report
+    // once named it is among the record's card lines, and the report has nothing to list.
+    static void ExpectKept(const ContactRecord& r, QStringList described,
+                           const Interchange::ImportReport& report)
+    {
+        QStringList kept;
+        for (const QString& line : r.CardLines())
+            if (const auto p = VCard::ParseLine(line))
+                kept << p->Describe();
+        // A value that could not be decoded is kept as it came, and still reported.
+        QStringList reported;
+        for (QString d : described) {
+            if (d.endsWith(QLatin1String(" (could not be decoded)")))
+                reported << d;
+            d.remove(QStringLiteral(" (only part of it placed)"));
+            d.remove(QStringLiteral(" (could not be decoded)"));
+            EXPECT_TRUE(kept.contains(d)) << d.toStdString() << " is not among "
+                                          << kept.join(QLatin1String(" | ")).toStdString();
+        }
+        EXPECT_EQ(report.unplaced.isEmpty() ? QStringList() : report.unplaced[0].unplaced,
+                  reported);
+    }
     QStringList Sections(const QString& group = QStringLiteral("Friends")) const
     {
         return IniFile(paths.GroupFile(group)).ReadSections();
@@ -614,15 +636,10 @@ email=bo@example.com
     EXPECT_EQ(ann.Text(Field::Mail), QStringLiteral("ann@example.org"));
     EXPECT_EQ(ann.Text(Field::Web), QStringLiteral("https://ann.example.org"));
     EXPECT_EQ(Record(QStringLiteral("Bo Ek")).Text(Field::Mail), QStringLiteral("bo@example.com"));
-    ASSERT_EQ(report.unplaced.size(), 1);
-    EXPECT_EQ(report.unplaced[0].number, 1);
-    EXPECT_EQ(
-        report.unplaced[0].unplaced,
-        QStringList({"TEL;TYPE=work: +47 22 00 00 00", "EMAIL;TYPE=1,internet: ann.lee@example.net",
-                     "NOTE: Met at the fish market"}));
-    const QString text = report.Text();
-    EXPECT_TRUE(text.contains(QStringLiteral("Card 1, saved as \"Ann Lee\"")));
-    EXPECT_TRUE(text.contains(QStringLiteral("NOTE: Met at the fish market")));
+    ExpectKept(ann,
+               {"TEL;TYPE=work: +47 22 00 00 00", "EMAIL;TYPE=1,internet: ann.lee@example.net",
+                "NOTE: Met at the fish market"},
+               report);
 }
 
 TEST_F(Import, VCard3GroupedPropertiesAndAPngPhoto)
@@ -657,12 +674,11 @@ TEST_F(Import, VCard3GroupedPropertiesAndAPngPhoto)
     EXPECT_EQ(ann.Number(Field::Month), 0);
     EXPECT_EQ(ann.Number(Field::Date), 31);
     EXPECT_EQ(ann.Text(Field::Tag), QStringLiteral("friend, sailing"));
-    ASSERT_EQ(report.unplaced.size(), 1);
-    EXPECT_EQ(
-        report.unplaced[0].unplaced,
-        QStringList({"ORG: Fjord & Co;Design (only part of it placed)", "X-ABLABEL: _$!<Other>!$_",
-                     "EMAIL;TYPE=internet: second@example.org", "TEL;TYPE=cell: +47 911",
-                     "ANNIVERSARY: 2015-06-20", "NOTE: Line one line two"}));
+    ExpectKept(ann,
+               {"ORG: Fjord & Co;Design (only part of it placed)", "X-ABLABEL: _$!<Other>!$_",
+                "EMAIL;TYPE=internet: second@example.org", "TEL;TYPE=cell: +47 911",
+                "ANNIVERSARY: 2015-06-20", "NOTE: Line one line two"},
+               report);
     // The PNG became a JPEG of the same size.
     const QByteArray photo = Photos::ReadFile(
         *paths.ExistingPhotoFile(QStringLiteral("Friends"), QStringLiteral("Ann Lee")));
@@ -690,8 +706,7 @@ TEST_F(Import, VCard21QuotedPrintableAndCharsets)
     EXPECT_EQ(b.Text(Field::Address), QStringLiteral("Storgata 1, Leil. 2, Oslo, 0155, Norge"));
     EXPECT_EQ(b.Text(Field::HPN), QStringLiteral("+47 400"));
     EXPECT_EQ(b.Text(Field::Mail), QStringLiteral("bjorn@example.no"));
-    ASSERT_EQ(report.unplaced.size(), 1);
-    EXPECT_EQ(report.unplaced[0].unplaced, QStringList{QStringLiteral("TEL;TYPE=pager: +47 401")});
+    ExpectKept(b, {"TEL;TYPE=pager: +47 401"}, report);
 }
 
 // Cards in the shapes other programs write them, each small: the record each must give, its
@@ -797,9 +812,7 @@ TEST_F(Import, CardsInTheShapesOtherProgramsWrite)
                 EXPECT_EQ(Photos::ReadFile(*photo), jpeg) << "a JPEG is kept byte for byte";
             }
         }
-        const QStringList unplaced =
-            report.unplaced.isEmpty() ? QStringList() : report.unplaced[0].unplaced;
-        EXPECT_EQ(unplaced, c.unplaced);
+        ExpectKept(Record(record, group), c.unplaced, report);
     }
 }
 
@@ -1041,8 +1054,7 @@ TEST_F(Import, PreferredValuesAndEveryPartNotPlacedReported)
         const ContactRecord r = Record(QStringLiteral("X"), group);
         EXPECT_EQ(Info(c.field).isNumber() ? QString::number(r.Number(c.field)) : r.Text(c.field),
                   QString::fromUtf8(c.value));
-        EXPECT_EQ(report.unplaced.isEmpty() ? QStringList() : report.unplaced[0].unplaced,
-                  c.unplaced);
+        ExpectKept(r, c.unplaced, report);
     }
 }
 
@@ -1114,7 +1126,9 @@ TEST(InterchangeWindow, ImportFromTheMenuShowsTheReportAndSavesIt)
     EXPECT_EQ(w.Records(), QStringList({"Ann Lee", "Zed"}));
     EXPECT_TRUE(
         shown.startsWith(QStringLiteral("1 cards read into the group \"Friends\": 1 records.")));
-    EXPECT_TRUE(shown.contains(QStringLiteral("NOTE: hi")));
+    // The note has no field, so it stays with the record instead of being reported.
+    EXPECT_FALSE(shown.contains(QStringLiteral("NOTE: hi")));
+    EXPECT_TRUE(w.dir.Read(QStringLiteral("MyID/Friends.dat")).contains("Card2=NOTE:hi\r\n"));
     EXPECT_EQ(QString::fromUtf8(w.dir.Read(QStringLiteral("report.txt"))), shown);
 }
 

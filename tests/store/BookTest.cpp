@@ -4,6 +4,7 @@
 
 #include "book/Book.h"
 #include "book/Record.h"
+#include "core/IniFile.h"
 
 #include <gtest/gtest.h>
 
@@ -127,6 +128,86 @@ TEST(Book, TwinGroupsAreShownAndChangedEachByItsOwnPlace)
     book.Remove(QStringLiteral("Ann"));
     EXPECT_EQ(dir.Read(QStringLiteral("MyID/Friends.dat")), QByteArray("[Ann]\r\nName=Ann\r\n"));
     EXPECT_FALSE(dir.Read(QStringLiteral("MyID/friends.dat")).contains("[Ann]"));
+}
+
+} // namespace
+
+namespace
+{
+
+// What a record holds beyond the 27 fields (its card's UID and lines, a key another program
+// wrote) stays with it through every operation that writes it.
+TEST(Book, EveryRecordOperationKeepsWhatTheFieldsDoNotHold)
+{
+    const QByteArray section = "[Ann]\r\nName=Ann\r\nHPN=+47 900\r\nUID=urn:uuid:1\r\n"
+                               "Card1=FN:Ann\r\nCard2=TEL;TYPE=work:+47 22\r\nX-Other=kept\r\n";
+    const auto keeps = [](const QByteArray& file, const char* where) {
+        for (const char* key :
+             {"UID=urn:uuid:1\r\n", "Card2=TEL;TYPE=work:+47 22\r\n", "X-Other=kept\r\n"})
+            EXPECT_TRUE(file.contains(key)) << where << " lost " << key << " in\n"
+                                            << file.toStdString();
+    };
+    AppFolder dir;
+    dir.Write(QStringLiteral("MyID/Friends.dat"), section);
+    dir.Write(QStringLiteral("MyID/Work.dat"), "");
+    Book book(dir.AppDir());
+    book.Open();
+    ContactRecord ann = ReadRecord(IniFile(book.CurrentGroupFile()).Snapshot(), "Ann");
+    ann.SetText(Field::NName, QStringLiteral("Annie"));
+
+    book.Save({{}, "Ann", "Ann", ann, {}, {}}); // a save over it
+    keeps(dir.Read("MyID/Friends.dat"), "a save");
+    book.Save({{}, "Ann", "Ann", ann, {}, "Ann"}); // Replace under the same name
+    keeps(dir.Read("MyID/Friends.dat"), "a replace");
+    book.Save({{}, "Ann Berg", "Ann Berg", ann, {}, "Ann"}); // Replace under a new name
+    keeps(dir.Read("MyID/Friends.dat"), "a replace under a new name");
+    EXPECT_FALSE(dir.Read("MyID/Friends.dat").contains("[Ann]"));
+    book.CopyToGroups({"Work"}, "Ann Berg", ann, {});
+    keeps(dir.Read("MyID/Work.dat"), "Add to ...");
+    book.RenameCurrentGroup("Pals");
+    keeps(dir.Read("MyID/Pals.dat"), "a group rename");
+    book.Undo(); // the rename back
+    book.Undo(); // the replace under a new name back
+    keeps(dir.Read("MyID/Friends.dat"), "Undo");
+    EXPECT_TRUE(dir.Read("MyID/Friends.dat").contains("[Ann]"));
+}
+
+// A card line the record no longer holds goes; the others are numbered again from one.
+TEST(Book, CardLinesTakenOutAreDeletedAndTheRestRenumbered)
+{
+    AppFolder dir;
+    dir.Write(QStringLiteral("MyID/Friends.dat"),
+              "[Ann]\r\nName=Ann\r\nCard1=FN:Ann\r\nCard2=NOTE:a\r\nCard3=NOTE:b\r\n");
+    Book book(dir.AppDir());
+    book.Open();
+    ContactRecord ann = ReadRecord(IniFile(book.CurrentGroupFile()).Snapshot(), "Ann");
+    EXPECT_EQ(ann.CardLines(), QStringList({"FN:Ann", "NOTE:a", "NOTE:b"}));
+    ann.SetCardLines({"FN:Ann", "NOTE:b"});
+    book.Save({{}, "Ann", "Ann", ann, {}, {}});
+    const QByteArray file = dir.Read("MyID/Friends.dat");
+    EXPECT_TRUE(file.contains("Card1=FN:Ann\r\nCard2=NOTE:b\r\n")) << file.toStdString();
+    EXPECT_FALSE(file.contains("Card3")) << file.toStdString();
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(Book, ACopyUnderANewNameInTheSameGroupGetsNoUidOfItsOwn)
+{
+    AppFolder dir;
+    dir.Write(QStringLiteral("MyID/Friends.dat"),
+              "[Ann]\r\nName=Ann\r\nUID=urn:uuid:1\r\nCard1=UID:urn:uuid:1\r\nCard2=NOTE:a\r\n");
+    Book book(dir.AppDir());
+    book.Open();
+    const ContactRecord ann = ReadRecord(IniFile(book.CurrentGroupFile()).Snapshot(), "Ann");
+    book.Save({{}, "Ann 2", "Ann 2", ann, {}, {}});
+    const IniSnapshot file = IniFile(book.CurrentGroupFile()).Snapshot();
+    const ContactRecord copy = ReadRecord(file, "Ann 2");
+    EXPECT_EQ(copy.KeptValue("UID"), QString());
+    EXPECT_EQ(copy.CardLines(), QStringList{"NOTE:a"});
+    EXPECT_EQ(ReadRecord(file, "Ann").KeptValue("UID"), QStringLiteral("urn:uuid:1"));
 }
 
 } // namespace
