@@ -24,6 +24,26 @@ namespace
 
 const QRegularExpression kYear(QStringLiteral("^\\d{4}$"));
 
+// The catalogue's property names and types as strings, made once: an export writes them for
+// every record.
+struct Names {
+    std::array<QString, kFieldCount> card, own, typeParam;
+    Names()
+    {
+        for (const FieldEntry& f : RecordFields()) {
+            card[size_t(f.field)] = QLatin1String(f.card.name);
+            own[size_t(f.field)] = QLatin1String(f.own);
+            if (f.card.type)
+                typeParam[size_t(f.field)] = QStringLiteral(";TYPE=") + QLatin1String(f.card.type);
+        }
+    }
+};
+const Names& CardNames()
+{
+    static const Names names;
+    return names;
+}
+
 QByteArray Line(const QString& text)
 {
     return Fold(text.toUtf8());
@@ -66,7 +86,7 @@ class CardLines
     // The same under the field's own standard property.
     void AddText(Field field, const QString& params = {})
     {
-        AddText(QLatin1String(Info(field).card.name), field, params);
+        AddText(CardNames().card[size_t(field)], field, params);
     }
     // A line no standard reader takes as anything.
     void AddOwn(const QString& line) { lines_ << line; }
@@ -120,7 +140,7 @@ void AddContact(CardLines& card, const ContactRecord& r, bool v3)
 {
     for (const FieldEntry& f : RecordFields())
         if (f.phone)
-            card.AddText(f.field, QStringLiteral(";TYPE=") + QLatin1String(f.card.type));
+            card.AddText(f.field, CardNames().typeParam[size_t(f.field)]);
     card.AddText(Field::Mail);
     card.AddText(Field::Web);
     if (!r.Text(Field::Address).isEmpty())
@@ -141,20 +161,19 @@ void AddProfilesAndOwn(CardLines& card, const ContactRecord& r)
 {
     for (const Social& s : kSocial)
         if (!r.Text(s.field).isEmpty())
-            card.Add(QLatin1String(Info(s.field).card.name),
-                     QStringLiteral(";TYPE=") + QLatin1String(Info(s.field).card.type),
+            card.Add(CardNames().card[size_t(s.field)], CardNames().typeParam[size_t(s.field)],
                      Escape(ProfileLink(s.site, r.Text(s.field))));
     const int bg = r.Number(Field::BG);
     if (bg >= 0 && bg < BloodGroupNames().size() && bg != kBloodUnknown)
-        card.Add(QLatin1String(Info(Field::BG).card.name), {}, BloodGroupNames()[bg]);
+        card.Add(CardNames().card[size_t(Field::BG)], {}, BloodGroupNames()[bg]);
     if (r.Number(Field::Height) != 0)
-        card.Add(QLatin1String(Info(Field::Height).card.name), {},
+        card.Add(CardNames().card[size_t(Field::Height)], {},
                  QString::number(r.Number(Field::Height)));
     if (r.Number(Field::Weight) != 0)
-        card.Add(QLatin1String(Info(Field::Weight).card.name), {},
+        card.Add(CardNames().card[size_t(Field::Weight)], {},
                  QString::number(r.Number(Field::Weight)));
     for (const Field f : OwnFields())
-        card.AddText(QLatin1String(Info(f).own), f);
+        card.AddText(CardNames().own[size_t(f)], f);
 }
 
 bool Differs(const FieldEntry& f, const ContactRecord& a, const ContactRecord& b)
