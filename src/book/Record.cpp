@@ -1,6 +1,7 @@
 #include "book/Record.h"
 
 #include "core/IniData.h"
+#include "core/TextCodec.h"
 
 #include <algorithm>
 
@@ -101,26 +102,64 @@ ContactRecord ReadRecord(const IniSnapshot& file, const QString& section)
 namespace
 {
 
-bool IsFieldKey(const QString& key)
+// Which of the 27 the bytes of a key are (ASCII, without regard to case); -1 for none. Keys of
+// the same length are few, so a record read whole costs what its fields cost.
+int FieldOfKey(QByteArrayView key)
 {
-    for (const FieldEntry& f : RecordFields())
-        if (key.compare(f.key, Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
+    static const auto byLength = [] {
+        std::array<std::vector<int>, 16> out;
+        for (int i = 0; i < kFieldCount; ++i)
+            out[size_t(RecordFields()[size_t(i)].key.size())].push_back(i);
+        return out;
+    }();
+    if (key.size() >= qsizetype(byLength.size()))
+        return -1;
+    for (const int i : byLength[size_t(key.size())])
+        if (qstrnicmp(key.data(), RecordFields()[size_t(i)].key.data(), size_t(key.size())) == 0)
+            return i;
+    return -1;
+}
+
+QString Decoded(QByteArrayView bytes)
+{
+    return bytes.data() ? TextCodec::Decode(bytes.data(), bytes.size()) : QString();
+}
+
+// The fields from their values as the file holds them (null: the key is missing).
+void SetFields(ContactRecord& record, const std::array<QByteArrayView, kFieldCount>& raw)
+{
+    for (size_t i = 0; i < raw.size(); ++i) {
+        const FieldEntry& f = RecordFields()[i];
+        int number = 0;
+        if (f.isNumber())
+            record.SetNumber(
+                f.field, IniFile::ParseInteger(Decoded(raw[i]), number) ? number : f.numberDefault);
+        else
+            record.SetText(f.field, Decoded(raw[i]));
+    }
 }
 
 } // namespace
 
 ContactRecord ReadRecord(const IniSnapshot& file, int index)
 {
-    ContactRecord record = ReadRecordFields(file, index);
+    // The fields and the other keys in one pass over the section's lines: exports read 100,000
+    // records this way.
+    ContactRecord record;
+    std::array<QByteArrayView, kFieldCount> raw{};
     ContactRecord::Entries kept;
     int cardLines = 0;
-    for (auto& [key, value] : file.ReadEntries(index))
-        if (!IsFieldKey(key)) {
-            cardLines = std::max(cardLines, CardLineNumber(key));
-            kept.emplace_back(std::move(key), std::move(value));
+    file.ForEachEntry(index, [&](QByteArrayView key, QByteArrayView value) {
+        if (const int field = FieldOfKey(key); field >= 0) {
+            if (!raw[size_t(field)].data()) // a key that stands twice reads as its first
+                raw[size_t(field)] = value.data() ? value : QByteArrayView("", 0);
+            return;
         }
+        QString name = TextCodec::Decode(key.data(), key.size());
+        cardLines = std::max(cardLines, CardLineNumber(name));
+        kept.emplace_back(std::move(name), TextCodec::Decode(value.data(), value.size()));
+    });
+    SetFields(record, raw);
     record.SetKept(std::move(kept));
     record.cardSlots_ = cardLines;
     return record;
