@@ -185,10 +185,11 @@ void SearchBox::Show(const std::shared_ptr<const Search::Results>& results)
         QString display = hit.record + kDash + hit.group;
         const QPoint dim(int(hit.record.size() + kDash.size()), int(hit.group.size()));
         QVariantList marks = Marks(query.Matches(hit.record, false), 0);
-        if (hit.field) {
-            display += kDash + Label(*hit.field) + QStringLiteral(": ");
-            marks +=
-                Marks(query.Matches(hit.fieldText, Info(*hit.field).phone), int(display.size()));
+        if (hit.field || hit.more) {
+            display += kDash + (hit.field ? Label(*hit.field) : QStringLiteral("More")) +
+                       QStringLiteral(": ");
+            marks += Marks(query.Matches(hit.fieldText, hit.field ? Info(*hit.field).phone : true),
+                           int(display.size()));
             display += hit.fieldText;
         }
         auto* item = new QListWidgetItem(display, list_);

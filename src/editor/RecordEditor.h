@@ -15,6 +15,8 @@ class QComboBox;
 class QGridLayout;
 class QLineEdit;
 class QPushButton;
+class QTableWidget;
+class QTableWidgetItem;
 class IntSpin;
 
 // The record editor of the ID Manager page: one input per record key, the zodiac field and the
@@ -82,6 +84,12 @@ class RecordEditor : public QScrollArea
     void AddMeasureRow(Rows& rows);
     void AddBloodRow(Rows& rows);
     void AddPhotoColumn(Rows& rows, int firstRow, int rowCount);
+    // Below the 27 fields: the note, and what else the card holds.
+    void AddMoreRows(Rows& rows);
+    void ShowMore();
+    void MoreEdited(QTableWidgetItem* item);
+    void AddMore(int kind, const QString& type);
+    void RemoveMore();
     void FollowFocus(QGridLayout* grid);
 
     QComboBox* gen_;
@@ -98,4 +106,7 @@ class RecordEditor : public QScrollArea
     std::vector<std::pair<Field, QLineEdit*>> texts_; // the 21 text inputs, in key order
     Photo photo_;
     ContactRecord::Entries kept_; // what the loaded record holds beyond the 27 fields
+    QLineEdit* note_ = nullptr;
+    QTableWidget* more_ = nullptr;
+    bool showingMore_ = false;
 };

@@ -33,5 +33,7 @@ QString PreviewCard(const PreviewInputs& in)
     line(Field::Weight, QString::number(r.Number(Field::Weight)) + QStringLiteral(" kg"));
     for (const Field f : FieldCatalogue::kPreviewTyped)
         line(f, Typed(r.Text(f)));
+    for (const auto& [label, value] : in.more)
+        card += QLatin1Char('\r') + Typed(label) + QStringLiteral(" : ") + Typed(value);
     return card;
 }

@@ -39,7 +39,7 @@ const std::vector<TextField>& TextFields()
                 continue;
             out.push_back({i, code++, f.phone});
         }
-        Q_ASSERT(code < GroupIndex::kDigits);
+        Q_ASSERT(code < GroupIndex::kCard);
         return out;
     }();
     return fields;
@@ -128,6 +128,53 @@ void AppendText(QByteArray& out, char code, const QString& value, bool phone)
         AppendDigits(out, folded);
 }
 
+// The value of a card line as a person reads it: what follows the first ":" outside quotes,
+// its escapes undone; empty for the lines that repeat a field or say nothing to search for.
+QString CardValue(const QString& line, bool& phone)
+{
+    bool quoted = false;
+    qsizetype colon = -1;
+    for (qsizetype i = 0; i < line.size() && colon < 0; ++i) {
+        if (line[i] == QLatin1Char('"'))
+            quoted = !quoted;
+        else if (line[i] == QLatin1Char(':') && !quoted)
+            colon = i;
+    }
+    if (colon < 0)
+        return {};
+    QString name = line.left(colon).section(QLatin1Char(';'), 0, 0);
+    name = name.mid(name.lastIndexOf(QLatin1Char('.')) + 1).toUpper();
+    static const QStringList silent = {"FN",  "N",     "UID",    "X-ABLABEL", "PHOTO",  "LOGO",
+                                       "KEY", "SOUND", "GENDER", "X-GENDER",  "VERSION"};
+    if (silent.contains(name))
+        return {};
+    phone = name == QLatin1String("TEL");
+    QString value = line.mid(colon + 1);
+    value.replace(QStringLiteral("\\n"), QStringLiteral(" "))
+        .replace(QStringLiteral("\\N"), QStringLiteral(" "))
+        .replace(QStringLiteral("\\,"), QStringLiteral(","))
+        .replace(QStringLiteral("\\;"), QStringLiteral(";"))
+        .replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
+    if (name == QLatin1String("ADR"))
+        value = value.split(QLatin1Char(';'), Qt::SkipEmptyParts).join(QStringLiteral(", "));
+    return value;
+}
+
+// The card lines of a record (a second phone, a note): found as any field is, shown as "More".
+void AppendCardLines(QByteArray& out, const IniSnapshot& file, int section)
+{
+    if (!file.SectionBytes(section).contains(QByteArrayView(kCardKeyPrefix.toLatin1())))
+        return;
+    file.ForEachEntry(section, [&out](QByteArrayView key, QByteArrayView value) {
+        if (!CardLineNumber(TextCodec::Decode(key.data(), key.size())))
+            return;
+        bool phone = false;
+        const QString text = CardValue(TextCodec::Decode(value.data(), value.size()), phone);
+        if (!text.trimmed().isEmpty())
+            AppendText(out, GroupIndex::kCard, text, phone);
+    });
+}
+
 void AppendRecord(QByteArray& out, const IniSnapshot& file, int section,
                   std::vector<QByteArrayView>& raw)
 {
@@ -142,6 +189,7 @@ void AppendRecord(QByteArray& out, const IniSnapshot& file, int section,
         else
             AppendText(out, f.code, TextCodec::Decode(value.data(), value.size()), f.phone);
     }
+    AppendCardLines(out, file, section);
 }
 
 // The written form of the region whose text starts at `from`: the region itself, or the one
@@ -234,6 +282,17 @@ QString GroupIndex::FieldText(int record, int code) const
         return {};
     const qsizetype base = text.data() - text_.constData();
     return Written(text_.constData(), base + at + 1, base + text.size());
+}
+
+QStringList GroupIndex::FieldTexts(int record, int code) const
+{
+    QStringList out;
+    const QByteArrayView text = RecordText(record);
+    const qsizetype base = text.data() - text_.constData();
+    for (qsizetype at = text.indexOf(static_cast<char>(code)); at >= 0;
+         at = text.indexOf(static_cast<char>(code), at + 1))
+        out << Written(text_.constData(), base + at + 1, base + text.size());
+    return out;
 }
 
 size_t GroupIndex::MemoryBytes() const
@@ -451,7 +510,15 @@ Results BookIndex::Find(const SearchText::Query& query, int limit) const
         hit.score = c.score;
         if (c.detail != 0) {
             hit.field = GroupIndex::FieldOf(c.detail);
+            hit.more = c.detail == GroupIndex::kCard;
             hit.fieldText = index.FieldText(c.record, c.detail);
+            // Of a record's card lines, the one that matched.
+            if (hit.more)
+                for (const QString& line : index.FieldTexts(c.record, c.detail))
+                    if (!query.Matches(line, true).empty()) {
+                        hit.fieldText = line;
+                        break;
+                    }
         }
         results.hits.push_back(std::move(hit));
     }

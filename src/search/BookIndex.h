@@ -26,6 +26,7 @@ struct Hit {
     QString record;
     int score = 0;
     std::optional<Field> field; // Field::Name stands for the Name key; the record name is none
+    bool more = false;          // matched in a card line the 27 fields do not hold
     QString fieldText;
 };
 
@@ -55,6 +56,8 @@ class GroupIndex
     QString RecordName(int record) const;
     // The field's text as written (its first region of that field); null when it is empty.
     QString FieldText(int record, int code) const;
+    // Every region of that field, as written (a record has several card lines).
+    QStringList FieldTexts(int record, int code) const;
     size_t MemoryBytes() const;
 
     // The byte that leads each field: the record name, then the texts in RecordFields order.
@@ -63,6 +66,7 @@ class GroupIndex
     static constexpr char kRecordName = 0x01;
     static constexpr char kWritten = 0x1e;
     static constexpr char kDigits = 0x1d;
+    static constexpr char kCard = 0x1c;            // a card line: a second phone, a note
     static std::optional<Field> FieldOf(int code); // none for the record name
 
   private:

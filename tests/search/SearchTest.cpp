@@ -255,3 +255,40 @@ TEST(BookLimit, TheBestFewAreTheFirstOfAllFound)
 }
 
 } // namespace
+
+namespace
+{
+
+// What a card holds beyond the fields is found too: a second number by its digits, a note by
+// its words; the hit names the card line that matched.
+TEST(CardLinesSearch, ASecondNumberAndANoteAreFoundAndShown)
+{
+    AppFolder dir;
+    dir.Write(QStringLiteral("MyID/Friends.dat"),
+              Crlf("[Ann]\nName=Ann\nHPN=+47 900\nCard1=FN:Ann\nCard2=TEL;TYPE=cell:+47 900\n"
+                   "Card3=item1.TEL;TYPE=work:+47 22 33 44 55\n"
+                   "Card4=NOTE:Met at the conference\\, 2019\\nLikes sailing\n"
+                   "[Bo]\nName=Bo\n"));
+    BookIndex index{DataPaths(dir.AppDir())};
+    index.Refresh();
+    const struct {
+        const char* typed;
+        const char* shown;
+    } cases[] = {
+        {"22334455", "+47 22 33 44 55"},
+        {"sailing", "Met at the conference, 2019 Likes sailing"},
+    };
+    for (const auto& c : cases) {
+        const Search::Results results = index.Find(Query(QLatin1String(c.typed)), 5);
+        ASSERT_EQ(results.hits.size(), 1u) << c.typed;
+        EXPECT_EQ(results.hits[0].record, QStringLiteral("Ann"));
+        EXPECT_TRUE(results.hits[0].more) << c.typed;
+        EXPECT_EQ(results.hits[0].fieldText, QString::fromUtf8(c.shown)) << c.typed;
+    }
+    // The name a card repeats is found once, as the name.
+    const Search::Results ann = index.Find(Query(QStringLiteral("ann")), 5);
+    ASSERT_EQ(ann.hits.size(), 1u);
+    EXPECT_FALSE(ann.hits[0].more);
+}
+
+} // namespace
