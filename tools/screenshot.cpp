@@ -14,6 +14,7 @@
 #include "dialogs/HistoryDialog.h"
 #include "dialogs/SyncDialog.h"
 #include "editor/RecordEditor.h"
+#include "interchange/CardExtras.h"
 #include "platform_qt/QtPlatform.h"
 #include "rules/PreviewCard.h"
 #include "supportpages/AboutDialog.h"
@@ -97,6 +98,16 @@ void WriteDemo(const QString& appDir)
     ann.SetText(Field::Hobby, QStringLiteral("Sailing, chess"));
     ann.SetText(Field::FFood, QStringLiteral("Fish soup"));
     ann.SetText(Field::Tag, QStringLiteral("friend,sailing"));
+    // What her phone's card holds besides.
+    using K = CardExtras::Kind;
+    CardExtras::Add(ann, K::Phone, QStringLiteral("work"), QStringLiteral("+47 22 33 44 55"));
+    CardExtras::Add(ann, K::Email, QStringLiteral("work"), QStringLiteral("ann.lee@fjord.example"));
+    CardExtras::Add(ann, K::Date, {}, QStringLiteral("2015-06-20"));
+    QStringList lines = ann.CardLines();
+    lines << QStringLiteral("X-SPOUSE:Ola Lee")
+          << QStringLiteral("IMPP;X-SERVICE-TYPE=Signal:signal:+4790000000");
+    ann.SetCardLines(lines);
+    CardExtras::SetNote(ann, QStringLiteral("Met at the architecture fair, 2019"));
     WriteRecord(batch, QStringLiteral("Ann Lee"), ann);
     batch.Commit();
 
@@ -189,6 +200,17 @@ int main(int argc, char* argv[])
     };
     if (!grab(out + QStringLiteral("/id-manager.png")))
         return 1;
+    // The editor scrolled down to what else her card holds.
+    if (!pagesOnly) {
+        RecordEditor* editor = manager->Editor();
+        editor->ensureWidgetVisible(editor->findChild<QWidget*>(QStringLiteral("lstMore")), 8, 8);
+        QApplication::processEvents();
+        const QString file = out + QStringLiteral("/contact-more.png");
+        if (!editor->grab().save(file))
+            return 1;
+        std::printf("%s\n", qPrintable(file));
+        editor->ensureWidgetVisible(editor->findChild<QWidget*>(QStringLiteral("Gen")), 8, 8);
+    }
 
     // The ID Viewer: every record tagged "friend", with the first one selected.
     window.findChild<QAbstractButton*>(QStringLiteral("spd2"))->click();

@@ -326,6 +326,7 @@ void RecordEditor::AddMoreRows(Rows& rows)
     more_->horizontalHeader()->setStretchLastSection(true);
     more_->setColumnWidth(0, 150);
     more_->verticalHeader()->hide();
+    more_->verticalHeader()->setDefaultSectionSize(more_->fontMetrics().height() + 8);
     more_->setSelectionBehavior(QAbstractItemView::SelectRows);
     more_->setSelectionMode(QAbstractItemView::SingleSelection);
     more_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
@@ -359,6 +360,8 @@ void RecordEditor::AddMoreRows(Rows& rows)
     auto* remove = new QPushButton(QStringLiteral("Remove"), content);
     remove->setObjectName(QStringLiteral("btnRemoveMore"));
     connect(remove, &QPushButton::clicked, this, &RecordEditor::RemoveMore);
+    for (QWidget* b : {static_cast<QWidget*>(add), static_cast<QWidget*>(remove)})
+        b->setFixedWidth(72);
     auto* buttons = new QVBoxLayout;
     buttons->setSpacing(4);
     buttons->addWidget(add);
