@@ -305,7 +305,10 @@ QByteArray Write(const Entry& entry, Version version)
     }
     CardLines& out = merged ? *merged : card;
     AddExactValues(out, r, out.Standard());
-    out.AddOwn(QStringLiteral("X-ROLVIK-RECORD:") + Escape(entry.recordName));
+    // A card kept whole says the record's name only where its own name would not give it.
+    if (!merged ||
+        RecordNameFrom(StandardOnly(out.Standard()).Text(Field::Name)) != entry.recordName)
+        out.AddOwn(QStringLiteral("X-ROLVIK-RECORD:") + Escape(entry.recordName));
     const auto uid = std::find_if(out.Standard().cbegin(), out.Standard().cend(),
                                   [](const Property& p) { return p.name == QLatin1String("UID"); });
     if (!entry.uid.isEmpty() && uid == out.Standard().cend())

@@ -29,7 +29,7 @@ struct Diff {
 Diff Compare(const QString& before, const QString& after)
 {
     QProcess p;
-    p.start(QStringLiteral("python3"),
+    p.start(QStringLiteral("/usr/bin/python3"),
             {QStringLiteral(ROLVIK_SOURCE_DIR "/tests/scripts/card_lines.py"), before, after});
     EXPECT_TRUE(p.waitForFinished(30000));
     Diff diff{

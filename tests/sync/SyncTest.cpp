@@ -1007,3 +1007,42 @@ TEST(SyncAnswers, WithoutSyncTokensETagsDecideAndEveryWriteIsConditional)
 }
 
 } // namespace
+
+namespace
+{
+
+// A card a phone put on the server, synced in, edited here and synced back: the server's card
+// is the phone's with only the edited property changed, as vobject reads both.
+TEST_F(SyncTest, AnEditHereChangesOnlyThatPropertyOfTheServersCard)
+{
+    QFile source(QStringLiteral(ROLVIK_SOURCE_DIR "/tests/export/cards/android.vcf"));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QByteArray phone = source.readAll().replace("N:Berg;Ann", "UID:phone-ann\r\nN:Berg;Ann");
+    QtHttp http(5000);
+    CardDav::Client client(http, AccountOf(*server));
+    ASSERT_TRUE(client.Put(book.url + QStringLiteral("phone-ann.vcf"), phone, {}).Ok());
+
+    Folder a;
+    a.Link(*server, book);
+    const Sync::Report in = a.Run(*server);
+    ASSERT_EQ(in.received, QStringList{"Ann Berg"}) << in.Text().toStdString();
+    ContactRecord ann = ReadRecord(IniFile(a.paths.GroupFile(kGroup)).Snapshot(), "Ann Berg");
+    ann.SetText(Field::NName, QStringLiteral("Annie"));
+    a.Save(QStringLiteral("Ann Berg"), ann);
+    const Sync::Report out = a.Run(*server);
+    ASSERT_EQ(out.sent, QStringList{"Ann Berg"}) << out.Text().toStdString();
+
+    const QByteArray onServer = ServerCards(*server, book.url).value(QStringLiteral("Ann Berg"));
+    a.dir.Write(QStringLiteral("phone.vcf"), phone);
+    a.dir.Write(QStringLiteral("server.vcf"), onServer);
+    QProcess vobject;
+    vobject.start(QStringLiteral("/usr/bin/python3"),
+                  {QStringLiteral(ROLVIK_SOURCE_DIR "/tests/scripts/same_card.py"),
+                   a.dir.Path(QStringLiteral("phone.vcf")), a.dir.Path(QStringLiteral("server.vcf"))});
+    ASSERT_TRUE(vobject.waitForFinished(30000));
+    const QString diff = QString::fromUtf8(vobject.readAllStandardOutput());
+    EXPECT_EQ(diff, QStringLiteral("+ (None, 'NICKNAME', (), 'Annie')\n"))
+        << diff.toStdString() << QString::fromUtf8(vobject.readAllStandardError()).toStdString();
+}
+
+} // namespace
