@@ -140,14 +140,16 @@ struct Arrived {
     bool photoUnread = false; // the card has one that could not be read: ours stays
 };
 
-// A card's lines unfolded and in one order: a card kept whole keeps its properties where the
-// card had them, so the same contact may come in another order.
+// A card's lines unfolded and in one order, without the record name's own line: a card kept
+// whole keeps its properties where the card had them and names its record only where its own
+// name does not, so the same contact may come in another order and with or without that line.
 QByteArrayList Lines(const QByteArray& card)
 {
     QByteArrayList lines = QByteArray(card).replace("\r\n ", "").split('\n');
     for (QByteArray& line : lines)
         if (line.endsWith('\r'))
             line.chop(1);
+    lines.removeIf([](const QByteArray& l) { return l.startsWith("X-ROLVIK-RECORD:"); });
     std::sort(lines.begin(), lines.end());
     return lines;
 }
