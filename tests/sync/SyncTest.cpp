@@ -1,5 +1,6 @@
 #include "support/Fixtures.h"
 #include "support/Radicale.h"
+#include "support/Xandikos.h"
 
 #include "book/Groups.h"
 #include "book/Photo.h"
@@ -32,9 +33,9 @@ namespace
 
 const QString kGroup = QStringLiteral("Friends");
 
-CardDav::Account AccountOf(const RadicaleServer& server)
+template <typename Server> CardDav::Account AccountOf(const Server& server)
 {
-    return {server.Url(), RadicaleServer::User(), RadicaleServer::Password(), true};
+    return {server.Url(), Server::User(), Server::Password(), true};
 }
 
 ContactRecord Person(const QString& name, const QString& phone = {})
@@ -56,14 +57,15 @@ struct Folder {
     {
         Records::Save(paths, {kGroup, name, name, r, photo, {}});
     }
-    void Link(const RadicaleServer& server, const CardDav::AddressBook& book)
+    template <typename Server> void Link(const Server& server, const CardDav::AddressBook& book)
     {
         if (!QFileInfo::exists(paths.GroupFile(kGroup)))
             Groups::CreateGroupFile(paths, kGroup);
-        link = {{}, kGroup, server.Url(), RadicaleServer::User(), book.url, book.name, true};
+        link = {{}, kGroup, server.Url(), Server::User(), book.url, book.name, true};
         link.id = SyncLinks::Add(paths, link);
     }
-    Sync::Report Run(const RadicaleServer& server, const Sync::Progress& progress = {})
+    template <typename Server>
+    Sync::Report Run(const Server& server, const Sync::Progress& progress = {})
     {
         QtHttp http(5000);
         CardDav::Client client(http, AccountOf(server));
@@ -91,7 +93,8 @@ struct Folder {
 };
 
 // The cards on the server, by their FN.
-QMap<QString, QByteArray> ServerCards(const RadicaleServer& server, const QString& book)
+template <typename Server>
+QMap<QString, QByteArray> ServerCards(const Server& server, const QString& book)
 {
     QtHttp http(5000);
     CardDav::Client client(http, AccountOf(server));
@@ -1013,36 +1016,57 @@ namespace
 
 // A card a phone put on the server, synced in, edited here and synced back: the server's card
 // is the phone's with only the edited property changed, as vobject reads both.
-TEST_F(SyncTest, AnEditHereChangesOnlyThatPropertyOfTheServersCard)
+template <typename Server>
+void EditHereChangesOnlyThatProperty(const Server& server, const CardDav::AddressBook& book)
 {
+    const QString bookUrl = book.url;
     QFile source(QStringLiteral(ROLVIK_SOURCE_DIR "/tests/export/cards/android.vcf"));
     ASSERT_TRUE(source.open(QIODevice::ReadOnly));
     const QByteArray phone = source.readAll().replace("N:Berg;Ann", "UID:phone-ann\r\nN:Berg;Ann");
     QtHttp http(5000);
-    CardDav::Client client(http, AccountOf(*server));
-    ASSERT_TRUE(client.Put(book.url + QStringLiteral("phone-ann.vcf"), phone, {}).Ok());
+    CardDav::Client client(http, AccountOf(server));
+    ASSERT_TRUE(client.Put(bookUrl + QStringLiteral("phone-ann.vcf"), phone, {}).Ok());
 
     Folder a;
-    a.Link(*server, book);
-    const Sync::Report in = a.Run(*server);
+    a.Link(server, book);
+    const Sync::Report in = a.Run(server);
     ASSERT_EQ(in.received, QStringList{"Ann Berg"}) << in.Text().toStdString();
     ContactRecord ann = ReadRecord(IniFile(a.paths.GroupFile(kGroup)).Snapshot(), "Ann Berg");
     ann.SetText(Field::NName, QStringLiteral("Annie"));
     a.Save(QStringLiteral("Ann Berg"), ann);
-    const Sync::Report out = a.Run(*server);
+    const Sync::Report out = a.Run(server);
     ASSERT_EQ(out.sent, QStringList{"Ann Berg"}) << out.Text().toStdString();
 
-    const QByteArray onServer = ServerCards(*server, book.url).value(QStringLiteral("Ann Berg"));
+    const QByteArray onServer = ServerCards(server, bookUrl).value(QStringLiteral("Ann Berg"));
     a.dir.Write(QStringLiteral("phone.vcf"), phone);
     a.dir.Write(QStringLiteral("server.vcf"), onServer);
     QProcess vobject;
     vobject.start(QStringLiteral("/usr/bin/python3"),
                   {QStringLiteral(ROLVIK_SOURCE_DIR "/tests/scripts/same_card.py"),
-                   a.dir.Path(QStringLiteral("phone.vcf")), a.dir.Path(QStringLiteral("server.vcf"))});
+                   a.dir.Path(QStringLiteral("phone.vcf")),
+                   a.dir.Path(QStringLiteral("server.vcf"))});
     ASSERT_TRUE(vobject.waitForFinished(30000));
     const QString diff = QString::fromUtf8(vobject.readAllStandardOutput());
     EXPECT_EQ(diff, QStringLiteral("+ (None, 'NICKNAME', (), 'Annie')\n"))
         << diff.toStdString() << QString::fromUtf8(vobject.readAllStandardError()).toStdString();
+}
+
+TEST_F(SyncTest, AnEditHereChangesOnlyThatPropertyOfTheServersCard)
+{
+    EditHereChangesOnlyThatProperty(*server, book);
+}
+
+TEST(SyncXandikos, AnEditHereChangesOnlyThatPropertyOfTheServersCard)
+{
+    if (!XandikosServer::Installed())
+        GTEST_SKIP() << "xandikos is not installed (scripts/setup installs it)";
+    const XandikosServer server;
+    QtHttp http(5000);
+    CardDav::Client client(http, AccountOf(server));
+    const QList<CardDav::AddressBook> books = client.Discover();
+    ASSERT_EQ(books.size(), 1);
+    EXPECT_EQ(books[0].url, server.AddressBook());
+    EditHereChangesOnlyThatProperty(server, books[0]);
 }
 
 } // namespace

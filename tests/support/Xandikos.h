@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+
+// A Xandikos CardDAV server for one test (Debian `xandikos`): on 127.0.0.1 at a free port, with
+// storage of its own and its default address book, stopped when the object goes. It asks for no
+// login; the user and password are sent and ignored, as a server behind a proxy would.
+class XandikosServer
+{
+  public:
+    static bool Installed() { return QFileInfo::exists(QStringLiteral("/usr/bin/xandikos")); }
+
+    XandikosServer()
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        port_ = probe.serverPort();
+        probe.close();
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.setStandardOutputFile(QProcess::nullDevice());
+        process_.start(QStringLiteral("/usr/bin/xandikos"),
+                       {QStringLiteral("--defaults"), QStringLiteral("-d"), dir_.path(),
+                        QStringLiteral("-l"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
+                        QString::number(port_)});
+        process_.waitForStarted();
+        for (int i = 0; i < 200; ++i) {
+            QTcpSocket socket;
+            socket.connectToHost(QHostAddress::LocalHost, port_);
+            if (socket.waitForConnected(100))
+                return;
+            QThread::msleep(50);
+        }
+    }
+    ~XandikosServer()
+    {
+        process_.terminate();
+        if (!process_.waitForFinished(5000)) {
+            process_.kill();
+            process_.waitForFinished();
+        }
+    }
+
+    static QString User() { return QStringLiteral("user"); }
+    static QString Password() { return QStringLiteral("unused"); }
+    QString Url() const { return QStringLiteral("http://127.0.0.1:%1/").arg(port_); }
+    // The address book --defaults makes.
+    QString AddressBook() const { return Url() + QStringLiteral("user/contacts/addressbook/"); }
+
+  private:
+    QTemporaryDir dir_;
+    quint16 port_ = 0;
+    QProcess process_;
+};
