@@ -406,10 +406,13 @@ void IdManagerPage::ExportGroupsVCard()
     if (!choice)
         return;
     SaveFile file(choice->fileName);
-    const int cards = Interchange::WriteVCardOfGroups(
-        paths_, groups, VCard::VersionOfFilter(choice->filterIndex), file);
+    const VCard::Version version = VCard::VersionOfFilter(choice->filterIndex);
+    QStringList leftOut;
+    const int cards = Interchange::WriteVCardOfGroups(paths_, groups, version, file, &leftOut);
     file.Commit();
     emit done(SavedMessage(cards, QStringLiteral("record"), choice->fileName));
+    TellLeftOut(*platform_.dialogs, QStringLiteral("Export to vCard"),
+                version == VCard::Version::V3, leftOut);
 }
 
 void IdManagerPage::ImportVCard()

@@ -292,10 +292,13 @@ void TRolvikFrm::ExportViewerVCard()
     if (!choice)
         return;
     SaveFile file(choice->fileName);
-    Interchange::WriteVCardOfRecords(paths_, rows, VCard::VersionOfFilter(choice->filterIndex),
-                                     file);
+    const VCard::Version version = VCard::VersionOfFilter(choice->filterIndex);
+    QStringList leftOut;
+    Interchange::WriteVCardOfRecords(paths_, rows, version, file, &leftOut);
     file.Commit();
     ShowDone(SavedMessage(rows.size(), QStringLiteral("record"), choice->fileName));
+    TellLeftOut(*platform_.dialogs, QStringLiteral("Export vCard"), version == VCard::Version::V3,
+                leftOut);
 }
 
 void TRolvikFrm::btnUpdateClick()

@@ -150,7 +150,8 @@ std::vector<Item> Of(const ContactRecord& record)
     for (const Property& p : props)
         if (p.name == QLatin1String("X-ABLABEL") && !p.group.isEmpty())
             groupLabels.insert(p.group.toLower(), Readable(p.Text()));
-    static const QStringList frame = {"UID", "N", "FN", "X-ABLABEL", "X-ABADR", "CATEGORIES"};
+    static const QStringList frame = {"VERSION",   "UID",     "N",         "FN",
+                                      "X-ABLABEL", "X-ABADR", "CATEGORIES"};
     std::vector<Item> out;
     for (qsizetype i = 0; i < props.size(); ++i) {
         const Property& p = props[i];

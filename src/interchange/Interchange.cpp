@@ -41,7 +41,7 @@ void Flush(QByteArray& chunk, QIODevice& out)
 
 // Writes the group's records (all of them, or those named in `only`) and gives their number.
 int WriteGroup(const DataPaths& paths, const QString& group, const QStringList* only,
-               VCard::Version version, QIODevice& out)
+               VCard::Version version, QIODevice& out, QStringList* leftOut)
 {
     const IniSnapshot file = IniFile(paths.GroupFile(group)).Snapshot();
     std::vector<int> sections;
@@ -70,9 +70,12 @@ int WriteGroup(const DataPaths& paths, const QString& group, const QStringList* 
             if (const auto path = folder.Existing(section))
                 photo = Photos::ReadFile(*path);
         const QString kept = at < 0 ? QString() : file.ReadString(at, uidKey, QString());
+        QStringList lost;
         chunk += VCard::Write({section, at < 0 ? ContactRecord() : ReadRecord(file, at), photo,
                                VCard::CardUid(group, section, kept)},
-                              version);
+                              version, leftOut ? &lost : nullptr);
+        for (const QString& line : lost)
+            *leftOut << QStringLiteral("%1: %2").arg(section, line);
         if (chunk.size() >= kChunk)
             Flush(chunk, out);
     }
@@ -128,16 +131,16 @@ QByteArray PhotoForRecord(const QByteArray& bytes, const QString& type, const QS
 }
 
 int WriteVCardOfGroups(const DataPaths& paths, const QStringList& groups, VCard::Version version,
-                       QIODevice& out)
+                       QIODevice& out, QStringList* leftOut)
 {
     int cards = 0;
     for (const QString& group : groups)
-        cards += WriteGroup(paths, group, nullptr, version, out);
+        cards += WriteGroup(paths, group, nullptr, version, out, leftOut);
     return cards;
 }
 
 int WriteVCardOfRecords(const DataPaths& paths, const RecordRefs& records, VCard::Version version,
-                        QIODevice& out)
+                        QIODevice& out, QStringList* leftOut)
 {
     int cards = 0;
     // Consecutive rows of one group share one read of its file.
@@ -146,7 +149,7 @@ int WriteVCardOfRecords(const DataPaths& paths, const RecordRefs& records, VCard
         QStringList sections;
         for (; i < records.size() && records[i].first == group; ++i)
             sections << records[i].second;
-        cards += WriteGroup(paths, group, &sections, version, out);
+        cards += WriteGroup(paths, group, &sections, version, out, leftOut);
     }
     return cards;
 }

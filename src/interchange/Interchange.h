@@ -23,11 +23,12 @@ using RecordRefs = QList<std::pair<QString, QString>>;
 
 // Every record of these groups, in file order, as one vCard file with the photos, written to
 // `out` as the records are read (a large book is never held whole); gives the number of cards.
+// What the version cannot hold of the cards records keep goes to `leftOut`, "record: line".
 int WriteVCardOfGroups(const DataPaths& paths, const QStringList& groups, VCard::Version version,
-                       QIODevice& out);
+                       QIODevice& out, QStringList* leftOut = nullptr);
 // These records, in this order.
 int WriteVCardOfRecords(const DataPaths& paths, const RecordRefs& records, VCard::Version version,
-                        QIODevice& out);
+                        QIODevice& out, QStringList* leftOut = nullptr);
 // The same as one array.
 QByteArray VCardOfGroups(const DataPaths& paths, const QStringList& groups,
                          VCard::Version version = VCard::Version::V4);

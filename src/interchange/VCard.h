@@ -89,7 +89,9 @@ inline Version VersionOfFilter(int filterIndex)
 // One card, UTF-8, CR LF, folded at 75 octets. The two versions carry the same mapping; 3.0
 // writes the gender as X-GENDER, the address without its LABEL parameter and the photo as
 // "PHOTO;ENCODING=b;TYPE=JPEG:".
-QByteArray Write(const Entry& entry, Version version = Version::V4);
+// A record that keeps the card it came with is written as that card (see docs/architecture.md);
+// what the version written cannot hold of it is left out and its lines added to `leftOut`.
+QByteArray Write(const Entry& entry, Version version = Version::V4, QStringList* leftOut = nullptr);
 
 // What a card becomes.
 struct Imported {

@@ -30,8 +30,9 @@ ContactRecord StandardOnly(const QList<Property>& props,
                            std::vector<std::vector<Field>>* fieldsOf = nullptr);
 
 // Whether a property is one a record keeps as a card line: all but the card's frame (BEGIN,
-// END, VERSION, PRODID, REV), its photo (kept as a file) and Rolvik's own properties, which the
-// fields give again. The UID stays in its place too (and as the record's UID key).
+// END, PRODID, REV), its photo (kept as a file) and Rolvik's own properties, which the fields
+// give again. The UID stays in its place too (and as the record's UID key), and the VERSION, so
+// that a card written in the other version is converted where that version needs it.
 bool KeptAsCardLine(const Property& p);
 
 // The standard lines Rolvik writes for a record (names, birthday, contact, profiles and own

@@ -493,7 +493,7 @@ ContactRecord StandardOnly(const QList<Property>& props, std::vector<std::vector
 
 bool KeptAsCardLine(const Property& p)
 {
-    static const QStringList frame = {"BEGIN", "END", "VERSION", "PRODID", "REV"};
+    static const QStringList frame = {"BEGIN", "END", "PRODID", "REV"};
     if (frame.contains(p.name) || p.name.startsWith(QLatin1String("X-ROLVIK-")))
         return false;
     return !(p.name == QLatin1String("PHOTO") && p.hasBinary);
@@ -595,7 +595,9 @@ Imported FromCard(const Card& card)
             kept << p.ContentLine();
     const auto own = [](QStringList lines) {
         lines.removeIf([](const QString& l) {
-            return l.startsWith(QLatin1String("X-ROLVIK-")) || l.startsWith(QLatin1String("UID:"));
+            return l.startsWith(QLatin1String("X-ROLVIK-")) ||
+                   l.startsWith(QLatin1String("UID:")) ||
+                   l.startsWith(QLatin1String("VERSION:"), Qt::CaseInsensitive);
         });
         return lines;
     };

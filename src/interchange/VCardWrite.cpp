@@ -7,6 +7,7 @@
 #include "rules/ProfileLink.h"
 
 #include <QDate>
+#include <QHash>
 #include <QRegularExpression>
 #include <QUuid>
 
@@ -272,6 +273,54 @@ QStringList MergedLines(const ContactRecord& r, const QStringList& keptLines,
     return out;
 }
 
+// The property name of a content line, without its group, upper case.
+QString NameOf(const QString& line)
+{
+    QString head = line.left(ValueColon(line)).section(QLatin1Char(';'), 0, 0);
+    return head.mid(head.lastIndexOf(QLatin1Char('.')) + 1).toUpper();
+}
+
+// The card's lines for the version written: the frame's VERSION goes (the file has its own),
+// and where the card came in the other version, what has another name there is renamed and
+// what that version cannot hold is left out and named in `leftOut`.
+QStringList ForVersion(const QStringList& lines, bool v3, QStringList* leftOut)
+{
+    QString from;
+    for (const QString& line : lines)
+        if (NameOf(line) == QLatin1String("VERSION"))
+            from = line.mid(ValueColon(line) + 1).trimmed();
+    const bool convert = !from.isEmpty() && (from == QLatin1String("4.0")) == v3;
+    // What each version calls a property the other names otherwise, and what it has no room for.
+    static const QHash<QString, QString> toV3 = {{"ANNIVERSARY", "X-ANNIVERSARY"},
+                                                 {"GENDER", "X-GENDER"}};
+    static const QHash<QString, QString> toV4 = {{"X-ANNIVERSARY", "ANNIVERSARY"},
+                                                 {"X-GENDER", "GENDER"}};
+    static const QStringList notInV3 = {"KIND",      "XML",        "CLIENTPIDMAP", "MEMBER",
+                                        "LANG",      "BIRTHPLACE", "DEATHPLACE",   "DEATHDATE",
+                                        "EXPERTISE", "HOBBY",      "INTEREST",     "ORG-DIRECTORY"};
+    static const QStringList notInV4 = {"LABEL",       "NAME",  "MAILER", "CLASS",
+                                        "SORT-STRING", "AGENT", "PROFILE"};
+    QStringList out;
+    for (const QString& line : lines) {
+        const QString name = NameOf(line);
+        if (name == QLatin1String("VERSION"))
+            continue;
+        if (convert && (v3 ? notInV3 : notInV4).contains(name)) {
+            if (leftOut)
+                *leftOut << line;
+            continue;
+        }
+        const QHash<QString, QString>& renames = v3 ? toV3 : toV4;
+        if (convert && renames.contains(name)) {
+            const qsizetype at = line.indexOf(name, 0, Qt::CaseInsensitive);
+            out << line.left(at) + renames.value(name) + line.mid(at + name.size());
+            continue;
+        }
+        out << line;
+    }
+    return out;
+}
+
 } // namespace
 
 QStringList Mapping::FreshLines(const ContactRecord& record, const QString& recordName, bool v3)
@@ -284,7 +333,7 @@ QStringList Mapping::FreshLines(const ContactRecord& record, const QString& reco
     return card.Lines();
 }
 
-QByteArray Write(const Entry& entry, Version version)
+QByteArray Write(const Entry& entry, Version version, QStringList* leftOut)
 {
     const bool v3 = version == Version::V3;
     const ContactRecord& r = entry.record;
@@ -297,7 +346,7 @@ QByteArray Write(const Entry& entry, Version version)
     std::optional<CardLines> merged;
     if (const QStringList kept = r.CardLines(); !kept.isEmpty()) {
         merged.emplace(r);
-        for (const QString& line : MergedLines(r, kept, card))
+        for (const QString& line : ForVersion(MergedLines(r, kept, card), v3, leftOut))
             if (auto p = ParseLine(line)) {
                 merged->AddOwn(line);
                 merged->Take(*p);

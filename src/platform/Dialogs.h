@@ -35,6 +35,8 @@ class Dialogs
 // What a finished save says in the status bar: "Saved 12 records to list.html" (the file's
 // name alone; "1 record").
 QString SavedMessage(qsizetype count, const QString& noun, const QString& path);
+// After a vCard export: what the version written could not hold, when there is any.
+void TellLeftOut(Dialogs& dialogs, const QString& caption, bool v3, const QStringList& leftOut);
 
 // What a message box shows for a text in accelerator form: single "&" marks dropped, "&&" as "&".
 QString StripAccelerators(const QString& text);

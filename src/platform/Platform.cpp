@@ -53,6 +53,18 @@ QString EscapeAmpersands(const QString& text)
     return out.replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
+void TellLeftOut(Dialogs& dialogs, const QString& caption, bool v3, const QStringList& leftOut)
+{
+    if (leftOut.isEmpty())
+        return;
+    dialogs.Information(
+        caption,
+        QStringLiteral("vCard %1 has no room for these properties of the cards, so the file does "
+                       "not hold them (the records keep them):\n\n%2")
+            .arg(v3 ? QStringLiteral("3.0") : QStringLiteral("4.0"),
+                 leftOut.join(QLatin1Char('\n'))));
+}
+
 QString SavedMessage(qsizetype count, const QString& noun, const QString& path)
 {
     return QStringLiteral("Saved %1 %2%3 to %4")

@@ -112,3 +112,59 @@ INSTANTIATE_TEST_SUITE_P(Cards, CardsWhole,
                          });
 
 } // namespace
+
+namespace
+{
+
+// A card written in the other version: what has another name there is renamed, and what that
+// version has no room for is left out and named; the rest goes out as it came.
+TEST(CardsWholeVersions, TheOtherVersionRenamesWhatItMustAndNamesWhatItCannotHold)
+{
+    const struct {
+        const char* card;
+        VCard::Version to;
+        const char* present; // a line the export holds
+        const char* absent;  // one it does not
+        QStringList leftOut;
+    } cases[] = {
+        {"BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Liv\r\nKIND:individual\r\nANNIVERSARY:20100515\r\n"
+         "NOTE:choir\r\nEND:VCARD\r\n",
+         VCard::Version::V3,
+         "X-ANNIVERSARY:20100515",
+         "KIND:",
+         {"Liv: KIND:individual"}},
+        {"BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann\r\nX-ANNIVERSARY:2012-06-16\r\n"
+         "LABEL;TYPE=WORK:Kaigaten 1\r\nNOTE:sails\r\nEND:VCARD\r\n",
+         VCard::Version::V4,
+         "\nANNIVERSARY:2012-06-16",
+         "LABEL",
+         {"Ann: LABEL;TYPE=WORK:Kaigaten 1"}},
+        {"BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Bo\r\nX-ANNIVERSARY:2001-09-01\r\nNOTE:x\r\nEND:"
+         "VCARD\r\n",
+         VCard::Version::V3,
+         "X-ANNIVERSARY:2001-09-01",
+         "VERSION:3.0\r\nVERSION",
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.card);
+        AppFolder dir;
+        const DataPaths paths(dir.AppDir());
+        dir.Write(QStringLiteral("in.vcf"), c.card);
+        Interchange::ImportVCard(paths, dir.Path(QStringLiteral("in.vcf")), QStringLiteral("G"));
+        QStringList leftOut;
+        const QString out = dir.Path(QStringLiteral("out.vcf"));
+        {
+            SaveFile file(out);
+            Interchange::WriteVCardOfGroups(paths, {QStringLiteral("G")}, c.to, file, &leftOut);
+            file.Commit();
+        }
+        const QByteArray written = dir.Read(QStringLiteral("out.vcf"));
+        EXPECT_TRUE(written.contains(c.present)) << written.toStdString();
+        EXPECT_FALSE(written.contains(c.absent)) << written.toStdString();
+        EXPECT_EQ(written.count("VERSION:"), 1);
+        EXPECT_EQ(leftOut, c.leftOut);
+    }
+}
+
+} // namespace
