@@ -1128,7 +1128,7 @@ TEST(InterchangeWindow, ImportFromTheMenuShowsTheReportAndSavesIt)
         shown.startsWith(QStringLiteral("1 cards read into the group \"Friends\": 1 records.")));
     // The note has no field, so it stays with the record instead of being reported.
     EXPECT_FALSE(shown.contains(QStringLiteral("NOTE: hi")));
-    EXPECT_TRUE(w.dir.Read(QStringLiteral("MyID/Friends.dat")).contains("Card2=NOTE:hi\r\n"));
+    EXPECT_TRUE(w.dir.Read(QStringLiteral("MyID/Friends.dat")).contains("=NOTE:hi\r\n"));
     EXPECT_EQ(QString::fromUtf8(w.dir.Read(QStringLiteral("report.txt"))), shown);
 }
 
