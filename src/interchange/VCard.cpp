@@ -333,11 +333,8 @@ std::optional<Property> ParseProperty(const RawLine& raw)
     p.value = DecodeText(value, p.Param(QStringLiteral("CHARSET")));
     // Kept as it stands only when nothing had to be decoded to read it.
     if (p.Param(QStringLiteral("ENCODING")).isEmpty() &&
-        p.Param(QStringLiteral("CHARSET")).isEmpty()) {
-        QString text = QString::fromUtf8(raw.text);
-        if (!text.contains(QChar::ReplacementCharacter) && !text.contains(QChar(0)))
-            p.content = std::move(text);
-    }
+        p.Param(QStringLiteral("CHARSET")).isEmpty())
+        p.content = raw.text;
     return p;
 }
 
@@ -352,8 +349,11 @@ std::optional<Property> ParseLine(const QString& line)
 
 QString Property::ContentLine() const
 {
-    if (!content.isEmpty())
-        return content;
+    if (!content.isEmpty()) {
+        const QString text = QString::fromUtf8(content);
+        if (!text.contains(QChar::ReplacementCharacter) && !text.contains(QChar(0)))
+            return text;
+    }
     QString out = group.isEmpty() ? name : group + QLatin1Char('.') + name;
     for (const auto& [key, v] : params) {
         if ((key == QLatin1String("ENCODING") && !hasBinary) || key == QLatin1String("CHARSET") ||

@@ -27,10 +27,10 @@ struct Property {
     QByteArray binary; // inline data (ENCODING=b / BASE64, or a data: address), decoded
     bool hasBinary = false;
     int line = 0; // where it starts in the file
-    // The property as one content line, unfolded, exactly as the card wrote it when that is
-    // plain UTF-8 text (no quoted-printable, no charset of its own); empty otherwise, and then
-    // ContentLine() writes it again from its parts.
-    QString content;
+    // The property as one content line, unfolded, as the card wrote it, when that is plain text
+    // (no quoted-printable, no charset of its own); empty otherwise, and then ContentLine()
+    // writes it again from its parts. Shared with the line read, decoded only when asked for.
+    QByteArray content;
 
     QString Param(const QString& name) const;
     // TYPE values (also 2.1's bare "TEL;CELL"), lower case, split at commas.

@@ -217,9 +217,12 @@ class StandardReader
         ChoosePreferred();
     }
 
-    ContactRecord Read(QList<Placed>& placed)
+    // With `attribute`, also which fields each property gave a value (FieldsOf); an import
+    // does without.
+    ContactRecord Read(QList<Placed>& placed, bool attribute = false)
     {
-        fieldsOf_.assign(size_t(props_.size()), {});
+        if (attribute)
+            fieldsOf_.assign(size_t(props_.size()), {});
         for (current_ = 0; current_ < props_.size(); ++current_)
             if (const Placed how = Take(current_); how != Placed::No)
                 placed[current_] = how;
@@ -247,7 +250,7 @@ class StandardReader
     }
     void Attribute(Field f)
     {
-        if (current_ >= 0)
+        if (current_ >= 0 && !fieldsOf_.empty())
             fieldsOf_[size_t(current_)].push_back(f);
     }
 
@@ -449,7 +452,7 @@ ContactRecord Standard(const QList<Property>& props, QList<Placed>& placed, QStr
                        std::vector<std::vector<Field>>* fieldsOf = nullptr)
 {
     StandardReader reader(props, formatted);
-    ContactRecord r = reader.Read(placed);
+    ContactRecord r = reader.Read(placed, fieldsOf != nullptr);
     if (fieldsOf)
         *fieldsOf = reader.FieldsOf();
     return r;
@@ -588,22 +591,16 @@ Imported FromCard(const Card& card)
         name = out.record.Text(Field::Mail);
     out.recordName = RecordNameFrom(name);
     // Every other property stays with the record as a card line, unless the card is one this
-    // program wrote, which the fields give back whole.
+    // program wrote (it names its record) and the fields took every property whole: then the
+    // fields give it back, and the group file does not hold it twice.
+    const bool ours =
+        !exactRecord.isEmpty() && std::all_of(placed.cbegin(), placed.cend(),
+                                              [](Placed how) { return how == Placed::Whole; });
     QStringList kept;
-    for (const Property& p : props)
-        if (KeptAsCardLine(p))
-            kept << p.ContentLine();
-    const auto own = [](QStringList lines) {
-        lines.removeIf([](const QString& l) {
-            return l.startsWith(QLatin1String("X-ROLVIK-")) ||
-                   l.startsWith(QLatin1String("UID:")) ||
-                   l.startsWith(QLatin1String("VERSION:"), Qt::CaseInsensitive);
-        });
-        return lines;
-    };
-    if (own(kept) == own(FreshLines(out.record, out.recordName, false)) ||
-        own(kept) == own(FreshLines(out.record, out.recordName, true)))
-        kept.clear();
+    if (!ours)
+        for (const Property& p : props)
+            if (KeptAsCardLine(p))
+                kept << p.ContentLine();
     out.record.SetCardLines(kept);
     // A text that did not decode is placed as it stands, and listed all the same, as is a
     // property only part of which found a place.
