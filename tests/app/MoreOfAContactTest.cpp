@@ -83,6 +83,15 @@ TEST(MoreOfAContact, ACardsOtherPropertiesShowInWordsAndAddedOnesAreSavedAndFoun
     EXPECT_TRUE(card.endsWith(QStringLiteral("\rPhone (work) : +47 23 45 67 89\r"
                                              "Note : Met at the choir; sings bass")))
         << card.toStdString();
+    // The search box finds Bo by his second number.
+    SearchBox* box = w.frm->Search();
+    box->setText(QStringLiteral("23456789"));
+    for (int i = 0; i < 400 && !(box->Shown() && box->Shown()->typed == box->text()); ++i)
+        QTest::qWait(5);
+    ASSERT_TRUE(box->Shown() && box->Shown()->typed == box->text()) << "no answer";
+    ASSERT_EQ(box->Shown()->hits.size(), 1u);
+    EXPECT_EQ(box->Shown()->hits[0].record, QStringLiteral("Bo"));
+    EXPECT_EQ(box->Shown()->hits[0].fieldText, QStringLiteral("+47 23 45 67 89"));
     // Ann's card lines are as they were: opening and saving changes nothing of them.
     EXPECT_TRUE(file.contains("Card7=IMPP;X-SERVICE-TYPE=Signal:signal:+47900\r\n"));
 }
