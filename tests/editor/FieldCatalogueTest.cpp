@@ -69,13 +69,15 @@ TEST(FieldCatalogue, EveryPlaceShowsTheCataloguesCaptions)
         for (const QLabel* label : editor.findChildren<QLabel*>())
             captioned |= label->buddy() == input && label->text() == QLatin1String(f.editor.text);
         EXPECT_TRUE(captioned);
-        if (f.editor.label)
+        if (f.editor.label) {
             EXPECT_NE(editor.findChild<QLabel*>(QLatin1String(f.editor.label)), nullptr);
+        }
         // The preview card: a line of its own under the catalogue's label.
-        if (f.preview.text)
+        if (f.preview.text) {
             EXPECT_TRUE(card.contains(QLatin1Char('\r') + QLatin1String(f.preview.text) +
                                       QString(f.preview.tabs, QLatin1Char('\t')) + ": ") ||
                         card.startsWith(QLatin1String(f.preview.text)));
+        }
     }
     QStringList csv;
     for (const ColumnEntry& c : FieldCatalogue::kColumns)
@@ -85,8 +87,9 @@ TEST(FieldCatalogue, EveryPlaceShowsTheCataloguesCaptions)
     for (size_t i = 0; i < Categories().size(); ++i) {
         const CategoryEntry& entry = FieldCatalogue::kCategories[i];
         EXPECT_EQ(Categories()[i].item, QLatin1String(entry.caption));
-        if (entry.rule != CategoryRule::All && entry.rule != CategoryRule::Sign)
+        if (entry.rule != CategoryRule::All && entry.rule != CategoryRule::Sign) {
             EXPECT_EQ(Categories()[i].key, QString(Info(entry.field).key));
+        }
     }
 }
 
