@@ -14,6 +14,7 @@ namespace
 {
 
 using VCard::Property;
+using VCard::ValueColon;
 
 // Apple writes its own labels as "_$!<Anniversary>!$_".
 QString Readable(QString label)
@@ -107,19 +108,6 @@ QString ValueOf(const Property& p, Kind kind)
     if (p.name == QLatin1String("CATEGORIES"))
         text.replace(QLatin1Char(','), QStringLiteral(", "));
     return text;
-}
-
-// Where a content line's value starts: after the first ":" outside double quotes.
-qsizetype ValueColon(const QString& line)
-{
-    bool quoted = false;
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        if (line[i] == QLatin1Char('"'))
-            quoted = !quoted;
-        else if (line[i] == QLatin1Char(':') && !quoted)
-            return i;
-    }
-    return -1;
 }
 
 QString Encoded(Kind kind, const QString& value)

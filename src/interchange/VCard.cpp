@@ -340,6 +340,18 @@ std::optional<Property> ParseProperty(const RawLine& raw)
 
 } // namespace
 
+qsizetype ValueColon(const QString& line)
+{
+    bool quoted = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        if (line[i] == QLatin1Char('"'))
+            quoted = !quoted;
+        else if (line[i] == QLatin1Char(':') && !quoted)
+            return i;
+    }
+    return -1;
+}
+
 std::optional<Property> ParseLine(const QString& line)
 {
     if (line.contains(QLatin1Char('\n')) || line.contains(QLatin1Char('\r')))

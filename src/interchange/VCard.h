@@ -46,6 +46,9 @@ struct Property {
     QString ContentLine() const;
 };
 
+// Where a content line's value starts: the first ":" outside double quotes; -1 for none.
+qsizetype ValueColon(const QString& line);
+
 // One content line read back (a card line a record keeps); none when it is no property.
 std::optional<Property> ParseLine(const QString& line);
 

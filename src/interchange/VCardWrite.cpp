@@ -196,19 +196,6 @@ void AddExactValues(CardLines& card, const ContactRecord& r, const QList<Propert
     }
 }
 
-// Where a content line's value starts: after the first ":" outside double quotes.
-qsizetype ValueColon(const QString& line)
-{
-    bool quoted = false;
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        if (line[i] == QLatin1Char('"'))
-            quoted = !quoted;
-        else if (line[i] == QLatin1Char(':') && !quoted)
-            return i;
-    }
-    return -1;
-}
-
 // The properties whose value alone is the field's: an edit changes the value and leaves the
 // group and parameters as the card had them.
 bool ValueIsTheField(const QString& name)

@@ -10,6 +10,18 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+// Waits (up to 15 s) until a server started by a test answers on its port.
+inline void WaitUntilListening(quint16 port)
+{
+    for (int i = 0; i < 200; ++i) {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        if (socket.waitForConnected(100))
+            return;
+        QThread::msleep(50);
+    }
+}
+
 // A Radicale CardDAV server for one test: on 127.0.0.1 at a free port, with storage of its own
 // and a user in a plain htpasswd file, stopped when the object goes. No configuration file of
 // the machine is read.
@@ -53,13 +65,7 @@ class RadicaleServer
                         QStringLiteral("--auth-htpasswd-encryption"), QStringLiteral("plain")} +
                 extra_);
         process_.waitForStarted();
-        for (int i = 0; i < 200; ++i) {
-            QTcpSocket socket;
-            socket.connectToHost(QHostAddress::LocalHost, port_);
-            if (socket.waitForConnected(100))
-                return;
-            QThread::msleep(50);
-        }
+        WaitUntilListening(port_);
     }
     void Stop()
     {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/Radicale.h"
+
 #include <QFileInfo>
 #include <QProcess>
 #include <QTcpServer>
@@ -28,13 +30,7 @@ class XandikosServer
                         QStringLiteral("-l"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
                         QString::number(port_)});
         process_.waitForStarted();
-        for (int i = 0; i < 200; ++i) {
-            QTcpSocket socket;
-            socket.connectToHost(QHostAddress::LocalHost, port_);
-            if (socket.waitForConnected(100))
-                return;
-            QThread::msleep(50);
-        }
+        WaitUntilListening(port_);
     }
     ~XandikosServer()
     {
