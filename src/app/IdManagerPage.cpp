@@ -116,6 +116,7 @@ void IdManagerPage::TakeRecords(const Book::RecordsChange& change)
 {
     if (change.group != book_.CurrentGroup())
         return;
+    KeepEditorInGroup();
     if (change.change)
         TakeChange(*change.change, change.removed, change.added);
     else
@@ -157,8 +158,23 @@ void IdManagerPage::TakeChange(const Records::GroupChange& change, const QString
 
 void IdManagerPage::cmbCategoryChange()
 {
+    KeepEditorInGroup();
     ReadMyID();
     emit autoFilterRequested();
+}
+
+void IdManagerPage::KeepEditorInGroup()
+{
+    if (editorGroup_ == CurrentGroup())
+        return;
+    BlankEditor();
+    editorGroup_ = CurrentGroup();
+}
+
+void IdManagerPage::BlankEditor()
+{
+    editor_->AllClear();
+    rn_->clear();
 }
 
 void IdManagerPage::ctAddClick()
@@ -189,7 +205,18 @@ void IdManagerPage::ctRenameClick()
                  : QString();
     if (answer.trimmed().isEmpty())
         return;
-    book_.RenameCurrentGroup(answer);
+    // The record in the editor moves with its group.
+    const QString editorGroup = editorGroup_;
+    if (editorGroup_ == current)
+        editorGroup_ = answer;
+    try {
+        book_.RenameCurrentGroup(answer);
+    } catch (...) {
+        editorGroup_ = editorGroup;
+        throw;
+    }
+    if (editorGroup_ == answer)
+        editorGroup_ = CurrentGroup(); // as the list spells it
     emit autoFilterRequested();
 }
 
@@ -218,6 +245,7 @@ void IdManagerPage::IDListClick()
     editor_->ClearPhoto();
     ReadData(name);
     rn_->setText(name);
+    editorGroup_ = CurrentGroup();
     const QString group = CurrentGroup();
     if (!book_.HasCurrentGroup())
         return;
@@ -248,8 +276,12 @@ void IdManagerPage::SaveRecord(const QString& replacing)
     if (record.Text(Field::Name).isEmpty() || recordName.isEmpty())
         return;
 
-    // With no group shown the book saves into the default group, made and shown first.
+    // With no group shown the book saves into the default group, made and shown first; the
+    // record is that group's then.
+    editorGroup_ = book_.HasCurrentGroup() ? CurrentGroup() : Records::kDefaultGroup;
     book_.Save({{}, recordName, typed, record, editor_->CurrentPhoto().bytes, replacing});
+    editorGroup_ = CurrentGroup();
+    emit done(QStringLiteral("Saved %1 in %2").arg(recordName, CurrentGroup()));
     emit autoFilterRequested();
     if (idList_->SelectName(recordName))
         IDListClick();
@@ -259,7 +291,11 @@ void IdManagerPage::RemoveClick()
 {
     if (!idList_->HasSelection() || GroupFile().isEmpty())
         return;
-    book_.Remove(idList_->SelectedName());
+    const QString name = idList_->SelectedName();
+    book_.Remove(name);
+    // The removed person leaves the editor too, so that Add does not bring them back.
+    BlankEditor();
+    emit done(QStringLiteral("Removed %1 (Ctrl+Z undoes it)").arg(name));
     emit autoFilterRequested();
 }
 

@@ -114,11 +114,15 @@ class IdManagerPage : public QWidget
     void ShowAfterHistory(const QString& group, const QString& record);
     // After the book read the group again: the filter, and the record named loaded again.
     void AfterReload(const QString& record);
+    // A record in the editor belongs to the group shown: another group shown blanks it.
+    void KeepEditorInGroup();
+    void BlankEditor();
 
     Book& book_;
     const DataPaths& paths_;
     Platform platform_;
     QString photoFolder_; // where the photo picker opens
+    QString editorGroup_; // the group of the record in the editor
     QComboBox* cmbCategory_;
     QPushButton* ctAdd_;
     QPushButton* ctRemove_;

@@ -197,4 +197,10 @@ void IdManagerPage::ConnectControls()
             [this] { Guarded(*platform_.dialogs, [this] { emit autoFilterRequested(); }); });
     connect(editor_, &RecordEditor::removePhotoClicked, this,
             [this] { Run(&IdManagerPage::RPhotoClick); });
+    // Its hint says it is how a new record begins: the record name and the selection go too, so
+    // that Add never saves over the record shown before.
+    connect(editor_, &RecordEditor::cleared, this, [this] {
+        rn_->clear();
+        idList_->ClearSelection();
+    });
 }

@@ -604,6 +604,7 @@ void RecordEditor::DateChange()
 void RecordEditor::ClearClick()
 {
     AllClear();
+    emit cleared();
 }
 
 QString RecordEditor::Input(Field field) const

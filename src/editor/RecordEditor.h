@@ -57,6 +57,8 @@ class RecordEditor : public QScrollArea
     QPushButton* RemovePhotoButton() const { return rPhoto_; }
 
   signals:
+    // "C&LEAR DATA" blanked the editor: a new record is to be typed.
+    void cleared();
     void changePhotoClicked();
     void openRequested(const QString& address);
     void removePhotoClicked();

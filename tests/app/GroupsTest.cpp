@@ -199,18 +199,25 @@ TEST_F(Groups, RenameToACaseVariantOfItsOwnName)
     EXPECT_EQ(w.Group(), QStringLiteral("Friends"));
 }
 
-TEST_F(Groups, SwitchingGroupsReloadsTheListAndLeavesTheEditor)
+// A record in the editor belongs to the group shown: another group blanks it, so that Add can
+// never copy one group's contact into another.
+TEST_F(Groups, SwitchingGroupsReloadsTheListAndBlanksTheEditor)
 {
     w.dir.Write(QStringLiteral("MyID/A.dat"), "[Ann]\r\nName=Ann\r\n");
     w.dir.Write(QStringLiteral("MyID/B.dat"), "[bob]\r\nName=Bob\r\n[Al]\r\nName=Al\r\n");
     w.Start();
-    w.Edit("Name")->setText(QStringLiteral("kept"));
+    w.ClickRecord(QStringLiteral("Ann"));
+    ASSERT_EQ(w.M().RN()->text(), QStringLiteral("Ann"));
     QComboBox* groups = w.M().GroupList();
     groups->setFocus();
     QTest::keyClick(groups, Qt::Key_Down);
     EXPECT_EQ(w.Group(), QStringLiteral("B"));
     EXPECT_EQ(w.Records(), QStringList({QStringLiteral("Al"), QStringLiteral("bob")}));
-    EXPECT_EQ(w.Edit("Name")->text(), QStringLiteral("kept"));
+    EXPECT_TRUE(w.Edit("Name")->text().isEmpty());
+    EXPECT_TRUE(w.M().RN()->text().isEmpty());
+    // Add with the editor blank saves nothing into B.
+    w.Click("Add");
+    EXPECT_EQ(w.dir.Read(QStringLiteral("MyID/B.dat")), "[bob]\r\nName=Bob\r\n[Al]\r\nName=Al\r\n");
 }
 
 TEST_F(Groups, TheViewersListFollowsAddRenameAndRemove)
@@ -275,8 +282,8 @@ TEST_F(Groups, NamesAreListedInTheLanguagesOrderWithoutRegardToCase)
         w.Click("Add");
     }
     const QStringList after = {QString::fromUtf8("\xC3\x89LAN"), QStringLiteral("emil"),
-                               QStringLiteral("EMILE"), QString::fromUtf8("\xC3\x89mile"),
-                               QStringLiteral("Emilia"), QStringLiteral("olaf"),
+                               QStringLiteral("EMILE"),          QString::fromUtf8("\xC3\x89mile"),
+                               QStringLiteral("Emilia"),         QStringLiteral("olaf"),
                                QString::fromUtf8("\xC3\x96laf"), QStringLiteral("Zed")};
     EXPECT_EQ(w.Records(), after);
     choose("Zed");

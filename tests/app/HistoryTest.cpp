@@ -95,7 +95,9 @@ class Undo : public ::testing::Test
 
 // The newcomer's slip: CLEAR DATA leaves the record name, so Add writes the new person over
 // the old one (and gives it her photo). Undo brings her back as she was.
-TEST_F(Undo, ClearDataThenAddOverwritesAndUndoBringsTheOldRecordBack)
+// CLEAR DATA no longer leaves the old name for Add to save over; a save over a record named on
+// purpose is still taken back by Undo.
+TEST_F(Undo, ClearDataThenAddOverwritesNothingAndAnOverwriteIsUndone)
 {
     w.ClickRecord(QStringLiteral("Mia Strand"));
     const auto before = Data();
@@ -103,8 +105,11 @@ TEST_F(Undo, ClearDataThenAddOverwritesAndUndoBringsTheOldRecordBack)
     w.Edit("Name")->setText(QStringLiteral("Zed Nova"));
     w.Edit("PN")->setText(QStringLiteral("+47 999 00 111"));
     w.Click("Add");
-    ASSERT_EQ(w.M().RN()->text(), QStringLiteral("Mia Strand"));
-    ASSERT_NE(Data(), before) << "the slip wrote nothing";
+    ASSERT_TRUE(w.M().RN()->text().isEmpty());
+    ASSERT_EQ(Data(), before) << "Add without a record name wrote something";
+    w.M().RN()->setText(QStringLiteral("Mia Strand"));
+    w.Click("Add");
+    ASSERT_NE(Data(), before);
     ASSERT_TRUE(w.dir.Read(QStringLiteral("MyID/Friends.dat")).contains("Name=Zed Nova"));
 
     EXPECT_EQ(PressUndo(), QStringLiteral("Restored Mia Strand"));

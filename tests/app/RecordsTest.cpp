@@ -255,6 +255,20 @@ TEST_F(Records, ReplaceWithNothingSelectedAdds)
     EXPECT_TRUE(File().startsWith("[A]\r\nName=A\r\n[N]\r\n"));
 }
 
+// Remove and a save say what they did, in the status bar.
+TEST_F(Records, RemoveAndSaveSayWhatTheyDid)
+{
+    StartWith(Crlf("[A]\nName=A\n"));
+    QSignalSpy said(&w.M(), &IdManagerPage::done);
+    Type("Name", QStringLiteral("Bo"));
+    Save(QStringLiteral("Bo"));
+    w.ClickRecord(QStringLiteral("A"));
+    w.Click("Remove");
+    ASSERT_EQ(said.size(), 2);
+    EXPECT_EQ(said[0][0].toString(), QStringLiteral("Saved Bo in Friends"));
+    EXPECT_EQ(said[1][0].toString(), QStringLiteral("Removed A (Ctrl+Z undoes it)"));
+}
+
 TEST_F(Records, RemoveDeletesRecordAndPhotoWithoutAsking)
 {
     StartWith(Crlf("[A]\nName=A\n[B]\nName=B\n"));
@@ -266,7 +280,9 @@ TEST_F(Records, RemoveDeletesRecordAndPhotoWithoutAsking)
     EXPECT_EQ(File(), Crlf("[B]\nName=B\n"));
     EXPECT_FALSE(w.dir.Exists(QStringLiteral("Photos/Friends/a.jpg")));
     EXPECT_EQ(w.Records(), QStringList{QStringLiteral("B")});
-    EXPECT_EQ(w.M().RN()->text(), QStringLiteral("A")) << "the editor keeps its content";
+    // The removed person leaves the editor, so that Add cannot bring them back unseen.
+    EXPECT_TRUE(w.M().RN()->text().isEmpty());
+    EXPECT_TRUE(w.Edit("Name")->text().isEmpty());
     EXPECT_TRUE(w.fake.dialogs.shown.empty());
 }
 
@@ -401,14 +417,25 @@ TEST_F(Records, RemovePhotoDeletesTheFileAtOnce)
     EXPECT_TRUE(w.M().Editor()->CurrentPhoto().IsEmpty());
 }
 
-TEST_F(Records, ClearKeepsTheRecordNameAndTheSelection)
+// CLEAR DATA begins a new record: the record name and the selection go too, so that typing a
+// new person and pressing Add never saves over the one shown before.
+TEST_F(Records, ClearEmptiesTheRecordNameAndTheSelectionSoAddMakesANewRecord)
 {
     StartWith(Crlf("[Ann]\nName=Ann\nHobby=x\n"));
     w.ClickRecord(QStringLiteral("Ann"));
     w.Click("Clear");
-    EXPECT_EQ(w.M().RN()->text(), QStringLiteral("Ann"));
-    EXPECT_EQ(Selected(), QStringLiteral("Ann"));
+    EXPECT_TRUE(w.M().RN()->text().isEmpty());
+    EXPECT_TRUE(Selected().isEmpty());
     EXPECT_TRUE(w.Edit("Name")->text().isEmpty());
+    Type("Name", QStringLiteral("Bo"));
+    w.Click("Add"); // no record name yet: nothing is saved, Ann least of all
+    EXPECT_EQ(File(), Crlf("[Ann]\nName=Ann\nHobby=x\n"));
+    Save(QStringLiteral("Bo"));
+    EXPECT_EQ(w.Records(), QStringList({QStringLiteral("Ann"), QStringLiteral("Bo")}));
+    EXPECT_EQ(ReadRecord(IniFile(w.dir.Path(QStringLiteral("MyID/Friends.dat"))).Snapshot(),
+                         QStringLiteral("Ann"))
+                  .Text(Field::Hobby),
+              QStringLiteral("x"));
 }
 
 } // namespace

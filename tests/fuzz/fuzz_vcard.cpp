@@ -1,6 +1,7 @@
 // Arbitrary bytes through the vCard reader: cards or a clear error, never a crash or an overrun.
 // Every card that becomes a record must come back unchanged through the writer and the reader:
-// what Rolvik exports it can import whole. And the standard properties alone must carry every
+// what Rolvik exports it can import whole: its 27 fields, and every line of its card that no
+// field holds, in that round and the next. And the standard properties alone must carry every
 // plain text the mapping gives them (a card read by another program has nothing else): read
 // without Rolvik's exact copies, the card gives back the same texts.
 #include "core/Error.h"
@@ -48,6 +49,50 @@ VCard::Card WithoutExactCopies(VCard::Card card)
     return card;
 }
 
+bool SameFields(const ContactRecord& a, const ContactRecord& b)
+{
+    for (const FieldEntry& f : RecordFields())
+        if (f.isNumber() ? a.Number(f.field) != b.Number(f.field)
+                         : a.Text(f.field) != b.Text(f.field))
+            return false;
+    return true;
+}
+
+VCard::Imported ReadBack(const QByteArray& written)
+{
+    QList<VCard::Card> again;
+    try {
+        again = VCard::Parse(written);
+    } catch (const RolvikError& e) {
+        std::fprintf(stderr, "own card refused: %s\n%s\n", qPrintable(e.message()),
+                     written.constData());
+        std::abort();
+    }
+    if (again.size() != 1)
+        std::abort();
+    return VCard::FromCard(again[0]);
+}
+
+// What no field holds goes out as it came in: each such line of the card stands in the card
+// written.
+void KeepsWhatNoFieldHolds(const VCard::Imported& imported, const QByteArray& written)
+{
+    static const QStringList fielded = {
+        "FN",  "N",   "NICKNAME", "GENDER",     "X-GENDER",        "BDAY",    "TEL", "EMAIL", "URL",
+        "ADR", "ORG", "TITLE",    "CATEGORIES", "X-SOCIALPROFILE", "VERSION", "UID"};
+    const QString unfolded = QString::fromUtf8(QByteArray(written).replace("\r\n ", ""))
+                                 .replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    for (const QString& line : imported.record.CardLines()) {
+        const auto p = VCard::ParseLine(line);
+        if (p && !fielded.contains(p->name) &&
+            !unfolded.contains(QLatin1Char('\n') + line + QLatin1Char('\n'))) {
+            std::fprintf(stderr, "the card line \"%s\" was lost:\n%s\n", qPrintable(line),
+                         written.constData());
+            std::abort();
+        }
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
@@ -67,22 +112,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
         const QByteArray written =
             VCard::Write({imported.recordName, imported.record, {}, imported.uid},
                          size % 2 ? VCard::Version::V3 : VCard::Version::V4);
-        QList<VCard::Card> again;
-        try {
-            again = VCard::Parse(written);
-        } catch (const RolvikError& e) {
-            std::fprintf(stderr, "own card refused: %s\n%s\n", qPrintable(e.message()),
-                         written.constData());
-            std::abort();
-        }
-        if (again.size() != 1)
-            std::abort();
-        const VCard::Imported back = VCard::FromCard(again[0]);
-        if (!(back.record == imported.record) || back.recordName != imported.recordName ||
+        KeepsWhatNoFieldHolds(imported, written);
+        const VCard::Imported back = ReadBack(written);
+        if (!SameFields(back.record, imported.record) || back.recordName != imported.recordName ||
             back.uid != imported.uid || !back.unplaced.isEmpty()) {
             std::fprintf(stderr, "round trip changed the record:\n%s\n", written.constData());
             std::abort();
         }
+        const VCard::Version version = size % 2 ? VCard::Version::V3 : VCard::Version::V4;
+        const QByteArray rewritten =
+            VCard::Write({back.recordName, back.record, {}, back.uid}, version);
+        // And again: the record read back keeps its fields and its card's further lines.
+        KeepsWhatNoFieldHolds(back, rewritten);
+        if (!SameFields(ReadBack(rewritten).record, back.record)) {
+            std::fprintf(stderr, "a second round trip changed the record:\n%s\n",
+                         rewritten.constData());
+            std::abort();
+        }
+        const QList<VCard::Card> again = VCard::Parse(written);
         const ContactRecord standard = VCard::FromCard(WithoutExactCopies(again[0])).record;
         for (const Field f : kCarried) {
             const QString text = imported.record.Text(f);
