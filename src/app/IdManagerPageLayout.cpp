@@ -197,6 +197,17 @@ void IdManagerPage::ConnectControls()
             [this] { Guarded(*platform_.dialogs, [this] { emit autoFilterRequested(); }); });
     connect(editor_, &RecordEditor::removePhotoClicked, this,
             [this] { Run(&IdManagerPage::RPhotoClick); });
+    // The keys people expect: Delete in the list removes (as Remove, with its Undo hint), Ctrl+N
+    // begins a new record (CLEAR DATA), Ctrl+S saves it (Add).
+    auto* deleteKey = new QShortcut(QKeySequence::Delete, idList_);
+    deleteKey->setContext(Qt::WidgetShortcut);
+    connect(deleteKey, &QShortcut::activated, this, [this] { Run(&IdManagerPage::RemoveClick); });
+    auto* newKey = new QShortcut(QKeySequence::New, this);
+    newKey->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(newKey, &QShortcut::activated, editor_, &RecordEditor::ClearClick);
+    auto* saveKey = new QShortcut(QKeySequence::Save, this);
+    saveKey->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(saveKey, &QShortcut::activated, this, [this] { Run(&IdManagerPage::AddData); });
     // Its hint says it is how a new record begins: the record name and the selection go too, so
     // that Add never saves over the record shown before.
     connect(editor_, &RecordEditor::cleared, this, [this] {

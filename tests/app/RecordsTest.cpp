@@ -542,3 +542,37 @@ TEST_F(Records, ChangePhotoWithNoRecordChosenSaysWhatToDoFirst)
     EXPECT_TRUE(w.fake.dialogs.shown[0].text.startsWith(QStringLiteral("Choose a record")));
     EXPECT_EQ(w.dir.Tree(), tree) << "no picker, no photo, no folder";
 }
+
+namespace
+{
+
+// Delete in the record list removes the record (and says so, with the Undo hint); Ctrl+N begins
+// a new record; Ctrl+S saves it.
+TEST(RecordKeys, DeleteRemovesCtrlNBeginsAndCtrlSSaves)
+{
+    WindowFixture w;
+    w.dir.Write(QStringLiteral("MyID/Friends.dat"), Crlf("[A]\nName=A\n[B]\nName=B\n"));
+    w.Start();
+    w.frm->show();
+    w.frm->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.frm.get()));
+    QSignalSpy said(&w.M(), &IdManagerPage::done);
+    w.ClickRecord(QStringLiteral("A"));
+    w.M().IDList()->setFocus();
+    QTest::keyClick(w.M().IDList(), Qt::Key_Delete);
+    EXPECT_EQ(w.Records(), QStringList{QStringLiteral("B")});
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_EQ(said[0][0].toString(), QStringLiteral("Removed A (Ctrl+Z undoes it)"));
+
+    w.ClickRecord(QStringLiteral("B"));
+    w.Edit("Name")->setFocus();
+    QTest::keyClick(w.Edit("Name"), Qt::Key_N, Qt::ControlModifier);
+    EXPECT_TRUE(w.Edit("Name")->text().isEmpty());
+    EXPECT_TRUE(w.M().RN()->text().isEmpty());
+    w.Edit("Name")->setText(QStringLiteral("Cy"));
+    w.M().RN()->setText(QStringLiteral("Cy"));
+    QTest::keyClick(w.Edit("Name"), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(w.Records(), QStringList({QStringLiteral("B"), QStringLiteral("Cy")}));
+}
+
+} // namespace
