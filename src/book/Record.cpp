@@ -167,20 +167,12 @@ ContactRecord ReadRecord(const IniSnapshot& file, int index)
 
 ContactRecord ReadRecordFields(const IniSnapshot& file, int index)
 {
+    thread_local std::vector<QByteArrayView> values;
+    file.ReadRaw(index, RecordKeys(), values);
+    std::array<QByteArrayView, kFieldCount> raw{};
+    std::copy(values.begin(), values.end(), raw.begin());
     ContactRecord record;
-    // Every key in one pass over the section's lines: exports read 100,000 records this way.
-    const std::vector<IniKey>& keys = RecordKeys();
-    std::vector<QString> values;
-    file.ReadStrings(index, keys, values);
-    for (size_t i = 0; i < keys.size(); ++i) {
-        const FieldEntry& f = RecordFields()[i];
-        int number = 0;
-        if (f.isNumber())
-            record.SetNumber(f.field,
-                             IniFile::ParseInteger(values[i], number) ? number : f.numberDefault);
-        else
-            record.SetText(f.field, values[i]);
-    }
+    SetFields(record, raw);
     return record;
 }
 

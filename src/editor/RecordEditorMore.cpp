@@ -14,8 +14,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 void RecordEditor::AddMoreRows(Rows& rows)
 {
     QWidget* content = rows.content;
@@ -142,11 +140,7 @@ void RecordEditor::MoreEdited(QTableWidgetItem* item)
 // A new row to type into; it becomes a card line once it holds a value.
 void RecordEditor::AddMore(int kind, const QString& type)
 {
-    const QString labels[] = {QStringLiteral("Phone"), QStringLiteral("E-mail"),
-                              QStringLiteral("Address"), QStringLiteral("Note"),
-                              QStringLiteral("Anniversary")};
-    const QString what =
-        kind < 3 ? QStringLiteral("%1 (%2)").arg(labels[kind], type) : labels[std::min(kind, 4)];
+    const QString what = CardExtras::LabelFor(CardExtras::Kind(kind), type);
     showingMore_ = true;
     const int row = more_->rowCount();
     more_->insertRow(row);

@@ -47,7 +47,7 @@ QString WithTypes(const QString& what, const QString& types)
     return types.isEmpty() ? what : QStringLiteral("%1 (%2)").arg(what, types);
 }
 
-Kind KindOf(const Property& p, const QString& label)
+Kind KindOf(const Property& p)
 {
     static const QHash<QString, Kind> kinds = {
         {"TEL", Kind::Phone},
@@ -59,7 +59,6 @@ Kind KindOf(const Property& p, const QString& label)
         {"X-EVOLUTION-ANNIVERSARY", Kind::Date},
         {"X-ABDATE", Kind::Date},
     };
-    (void)label;
     return kinds.value(p.name, Kind::Other);
 }
 
@@ -146,7 +145,7 @@ std::vector<Item> Of(const ContactRecord& record)
         if (!fieldsOf[size_t(i)].empty() || frame.contains(p.name))
             continue;
         const QString groupLabel = groupLabels.value(p.group.toLower());
-        const Kind kind = KindOf(p, groupLabel);
+        const Kind kind = KindOf(p);
         out.push_back({lineOf[size_t(i)], kind, LabelOf(p, kind, groupLabel), ValueOf(p, kind),
                        kind != Kind::Other});
     }
@@ -166,7 +165,7 @@ void SetValue(ContactRecord& record, int line, const QString& value)
         if (!p || colon < 0)
             return;
         lines[line] = lines[line].left(colon + 1) +
-                      Encoded(KindOf(*p, {}) == Kind::Address ? Kind::Address : Kind::Other, value);
+                      Encoded(KindOf(*p) == Kind::Address ? Kind::Address : Kind::Other, value);
     }
     record.SetCardLines(lines);
 }
@@ -187,6 +186,14 @@ std::optional<Field> FieldFor(Kind kind, const QString& type)
     default:
         return std::nullopt;
     }
+}
+
+QString LabelFor(Kind kind, const QString& type)
+{
+    Property p;
+    if (!type.isEmpty())
+        p.params.push_back({QStringLiteral("TYPE"), type});
+    return LabelOf(p, kind, {});
 }
 
 void Add(ContactRecord& record, Kind kind, const QString& type, const QString& value)

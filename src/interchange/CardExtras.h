@@ -29,6 +29,8 @@ std::vector<Item> Of(const ContactRecord& record);
 // The line's value changed to `value` (its group and parameters stay); an empty value removes
 // the line.
 void SetValue(ContactRecord& record, int line, const QString& value);
+// How the list names a new line of that kind ("Phone (work)").
+QString LabelFor(Kind kind, const QString& type);
 // A new line of that kind at the card's end ("work", "home", "cell"... as its TYPE, or none);
 // where the kind's field (Phone, Mobile, Fax, E-Mail, Address) is empty, the field takes the
 // value instead.

@@ -463,27 +463,6 @@ ContactRecord Standard(const QList<Property>& props, QList<Placed>& placed, QStr
 namespace Mapping
 {
 
-const Social kSocial[3] = {{SocialSite::Facebook, Field::FB},
-                           {SocialSite::Twitter, Field::TWT},
-                           {SocialSite::Instagram, Field::Instagram}};
-
-const std::vector<Field>& OwnFields()
-{
-    static const std::vector<Field> fields = [] {
-        std::vector<Field> out;
-        for (const FieldEntry& f : RecordFields())
-            if (f.own)
-                out.push_back(f.field);
-        return out;
-    }();
-    return fields;
-}
-
-QString ExactProperty(Field f)
-{
-    return QStringLiteral("X-ROLVIK-") + QString(Info(f).key).toUpper();
-}
-
 // What the standard properties say, without the exact values of Rolvik's own.
 ContactRecord StandardOnly(const QList<Property>& props, std::vector<std::vector<Field>>* fieldsOf)
 {
@@ -492,14 +471,6 @@ ContactRecord StandardOnly(const QList<Property>& props, std::vector<std::vector
     ContactRecord r = Standard(props, placed, formatted, fieldsOf);
     r.SetText(Field::Name, formatted);
     return r;
-}
-
-bool KeptAsCardLine(const Property& p)
-{
-    static const QStringList frame = {"BEGIN", "END", "PRODID", "REV"};
-    if (frame.contains(p.name) || p.name.startsWith(QLatin1String("X-ROLVIK-")))
-        return false;
-    return !(p.name == QLatin1String("PHOTO") && p.hasBinary);
 }
 
 } // namespace Mapping
