@@ -76,6 +76,27 @@ FolderLock::~FolderLock()
         ::close(fd_); // releases the lock
 }
 
+FileLock::FileLock(const QString& path)
+{
+    fd_ = ::open(Encoded(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd_ < 0)
+        return;
+    int rc;
+    do {
+        rc = ::flock(fd_, LOCK_EX | LOCK_NB);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+FileLock::~FileLock()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
 void RemoveLeftovers(const QString& folder, const QString& target)
 {
     // Compared literally: a name may hold characters that are wildcards to a name filter.

@@ -227,6 +227,22 @@ class FolderLock
     QByteArray key_; // the folder, as the thread's count of the locks it holds knows it
 };
 
+// An advisory lock on a file of its own (made when missing), taken without waiting, for work
+// that must not run twice at once, in one instance or two. The system drops it when its holder
+// dies, so a killed holder never leaves it taken.
+class FileLock
+{
+  public:
+    explicit FileLock(const QString& path);
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    ~FileLock();
+    bool Held() const { return fd_ >= 0; }
+
+  private:
+    int fd_ = -1;
+};
+
 // Removes temporary files that writes left in a folder, all of them or only those of one
 // target; the caller holds the folder's lock, so none of them belongs to a live writer.
 void RemoveLeftovers(const QString& folder, const QString& target = QString());

@@ -24,6 +24,12 @@
 namespace
 {
 
+// The keyring's name for the password of a user on a server.
+QString SecretKeyOf(const QString& user, const QString& server)
+{
+    return QStringLiteral("carddav:%1@%2").arg(user, server);
+}
+
 // Passwords for this run only, where no keyring answers.
 QHash<QString, QString>& RunPasswords()
 {
@@ -135,7 +141,7 @@ CardDav::Account SyncDialog::Account() const
 
 QString SyncDialog::SecretKey() const
 {
-    return QStringLiteral("carddav:%1@%2").arg(user_->text().trimmed(), server_->text().trimmed());
+    return SecretKeyOf(user_->text().trimmed(), server_->text().trimmed());
 }
 
 void SyncDialog::TakeCredentialsFromAddress()
@@ -223,6 +229,13 @@ void SyncDialog::btnLinkClick()
 
 void SyncDialog::btnUnlinkClick()
 {
+    // The password goes with the link: nothing of an unlinked account stays behind.
+    if (const auto link = SyncLinks::OfGroup(paths_, group_)) {
+        const QString key = SecretKeyOf(link->user, link->server);
+        if (platform_.secrets)
+            platform_.secrets->Remove(key);
+        RunPasswords().remove(key);
+    }
     SyncLinks::Remove(paths_, group_);
     ShowLink();
     emit done(QStringLiteral("Unlinked %1").arg(group_));
@@ -247,12 +260,15 @@ void SyncDialog::btnSyncClick()
     progress.setMinimumDuration(500);
     Sync::Report report;
     try {
-        report = Sync::Run(paths_, *link, client, [&](int done, int total) {
-            progress.setMaximum(total);
-            progress.setValue(std::min(done, total));
-            QCoreApplication::processEvents();
-            return !progress.wasCanceled();
-        });
+        report = Sync::Run(
+            paths_, *link, client,
+            [&](int done, int total) {
+                progress.setMaximum(total);
+                progress.setValue(std::min(done, total));
+                QCoreApplication::processEvents();
+                return !progress.wasCanceled();
+            },
+            [this](const QString& question) { return platform_.dialogs->ConfirmYesNo(question); });
     } catch (...) {
         changed_ = true; // a part may have landed
         throw;

@@ -401,7 +401,12 @@ std::optional<Client::Changes> Client::ChangesSince(const QString& book, const Q
         Member member;
         member.url =
             NormalUrl(QUrl(book).resolved(QUrl(response->Text({"href"}).trimmed())).toString());
-        if (member.url == self || !OnServer(member.url))
+        if (member.url == self) {
+            changes.truncated =
+                changes.truncated || response->Text({"status"}).contains(QLatin1String(" 507"));
+            continue;
+        }
+        if (!OnServer(member.url))
             continue;
         if (response->Text({"status"}).contains(QLatin1String(" 404"))) {
             member.gone = true;
@@ -430,6 +435,11 @@ QList<Member> Client::List(const QString& book)
         member.url =
             NormalUrl(QUrl(book).resolved(QUrl(response->Text({"href"}).trimmed())).toString());
         bool collection = false;
+        if (member.url == self && response->Text({"status"}).contains(QLatin1String(" 507")))
+            throw RolvikError(QStringLiteral("The server listed only part of %1 (507, "
+                                             "\"insufficient storage\"), so nothing was changed "
+                                             "from it.")
+                                  .arg(book));
         for (const Node* propstat : response->All(QStringLiteral("propstat"))) {
             if (!StatusOk(propstat->Text({"status"})))
                 continue;

@@ -64,9 +64,11 @@ class Client
     struct Changes {
         QByteArray token;
         QList<Member> members;
+        // The server stopped early (507): the token goes on from there, and more follows.
+        bool truncated = false;
     };
     std::optional<Changes> ChangesSince(const QString& book, const QByteArray& token);
-    // Every card of the book with its ETag.
+    // Every card of the book with its ETag; throws when the server lists only part of it.
     QList<Member> List(const QString& book);
     // The cards at these addresses (those still there), many per request; `fetched` is told
     // how many were asked for after each request, and stops the fetch by answering false.

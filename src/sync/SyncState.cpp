@@ -41,7 +41,8 @@ State State::Load(const QString& path)
                                c.value(QLatin1String("record")).toString(),
                                c.value(QLatin1String("local")).toString().toLatin1(),
                                c.value(QLatin1String("photo")).toString().toLatin1(),
-                               c.value(QLatin1String("photoId")).toString().toLatin1()});
+                               c.value(QLatin1String("photoId")).toString().toLatin1(),
+                               c.value(QLatin1String("card")).toString().toUtf8()});
     }
     return state;
 }
@@ -56,7 +57,8 @@ void State::Save(const QString& path) const
                                 {QLatin1String("record"), k.record},
                                 {QLatin1String("local"), QString::fromLatin1(k.local)},
                                 {QLatin1String("photo"), QString::fromLatin1(k.photo)},
-                                {QLatin1String("photoId"), QString::fromLatin1(k.photoId)}});
+                                {QLatin1String("photoId"), QString::fromLatin1(k.photoId)},
+                                {QLatin1String("card"), QString::fromUtf8(k.card)}});
     const QJsonObject root{{QLatin1String("book"), book},
                            {QLatin1String("token"), QString::fromUtf8(token)},
                            {QLatin1String("cards"), list}};

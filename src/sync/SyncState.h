@@ -6,9 +6,10 @@
 #include <vector>
 
 // What the last sync of a link left: the address book's sync token and, for every contact both
-// sides hold, its card's address and ETag, its UID, its record and a hash of the record as it
-// was then (so a change here is found from the group file alone, made offline or by another
-// program). Written whole and atomically, only after what it records is on disk.
+// sides hold, its card's address and ETag (empty: unknown, so the next sync fetches the card), its
+// UID, its record and a hash of the record as it was then (so a change here is found from the group
+// file alone, made offline or by another program). Written whole and atomically, only after what it
+// records is on disk.
 namespace Sync
 {
 
@@ -22,6 +23,9 @@ struct Known {
     QByteArray local = {};
     QByteArray photo = {};
     QByteArray photoId = {};
+    // The server's card then, without its photo, for merging changes made on both sides; empty
+    // in a state from before that was kept (such a contact is then kept twice on a clash).
+    QByteArray card = {};
 };
 
 struct State {

@@ -690,20 +690,24 @@ TEST(SyncAnswers, AnAnswerThatIsNotXmlOrNotAVCardEmptiesNothing)
         EXPECT_TRUE(e.message().contains(QLatin1String("not valid XML")));
     }
     // A listing that names a card whose text is not a vCard: reported with its address.
-    http.replies = {{207,
-                     {},
-                     "<d:multistatus xmlns:d=\"DAV:\"><d:sync-token>t1</d:sync-token><d:response>"
-                     "<d:href>/mia/book/x.vcf</d:href><d:propstat><d:prop><d:getetag>\"1\""
-                     "</d:getetag></d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat>"
-                     "</d:response></d:multistatus>"},
-                    {207,
-                     {},
-                     "<d:multistatus xmlns:d=\"DAV:\" xmlns:c=\"urn:ietf:params:xml:ns:carddav\">"
-                     "<d:response><d:href>/mia/book/x.vcf</d:href><d:propstat><d:prop><d:getetag>"
-                     "\"1\"</d:getetag><c:address-data>not a card</c:address-data></d:prop>"
-                     "<d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>"
-                     "</d:multistatus>"},
-                    {201, {{"etag", "\"2\""}}, {}}};
+    http.replies = {
+        {207,
+         {},
+         "<d:multistatus xmlns:d=\"DAV:\"><d:sync-token>t1</d:sync-token><d:response>"
+         "<d:href>/mia/book/x.vcf</d:href><d:propstat><d:prop><d:getetag>\"1\""
+         "</d:getetag></d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat>"
+         "</d:response></d:multistatus>"},
+        {207,
+         {},
+         "<d:multistatus xmlns:d=\"DAV:\" xmlns:c=\"urn:ietf:params:xml:ns:carddav\">"
+         "<d:response><d:href>/mia/book/x.vcf</d:href><d:propstat><d:prop><d:getetag>"
+         "\"1\"</d:getetag><c:address-data>not a card</c:address-data></d:prop>"
+         "<d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>"
+         "</d:multistatus>"},
+        {201, {{"etag", "\"2\""}}, {}},
+        {207,
+         {},
+         "<d:multistatus xmlns:d=\"DAV:\"><d:sync-token>t2</d:sync-token></d:multistatus>"}};
     const Sync::Report report = Sync::Run(a.paths, a.link, client);
     ASSERT_EQ(report.notes.size(), 1);
     EXPECT_TRUE(report.notes[0].contains(QLatin1String("https://dav.example.org/mia/book/x.vcf")))
@@ -982,7 +986,7 @@ TEST(SyncAnswers, WithoutSyncTokensETagsDecideAndEveryWriteIsConditional)
     }
 
     // Mia changed here, removed Zed; the server answers 412 to both: both are reported and
-    // nothing is sent again in this sync.
+    // nothing is sent again in this sync. The removal goes first.
     a.Save(QStringLiteral("Mia"), Person(QStringLiteral("Mia"), "changed"));
     Records::Remove(a.paths, kGroup, QStringLiteral("Zed"));
     http.sent.clear();
@@ -1000,10 +1004,10 @@ TEST(SyncAnswers, WithoutSyncTokensETagsDecideAndEveryWriteIsConditional)
                     {412, {}, {}}};
     const Sync::Report second = Sync::Run(a.paths, a.link, client);
     ASSERT_EQ(http.sent.size(), 4u);
-    EXPECT_EQ(http.sent[2].method, "PUT");
-    EXPECT_EQ(HeaderOf(http.sent[2], "If-Match"), "\"m1\"");
-    EXPECT_EQ(http.sent[3].method, "DELETE");
-    EXPECT_EQ(HeaderOf(http.sent[3], "If-Match"), "\"z1\"");
+    EXPECT_EQ(http.sent[2].method, "DELETE");
+    EXPECT_EQ(HeaderOf(http.sent[2], "If-Match"), "\"z1\"");
+    EXPECT_EQ(http.sent[3].method, "PUT");
+    EXPECT_EQ(HeaderOf(http.sent[3], "If-Match"), "\"m1\"");
     EXPECT_TRUE(second.sent.isEmpty());
     EXPECT_EQ(second.conflicts.size(), 2) << second.Text().toStdString();
     EXPECT_TRUE(second.refused.isEmpty());
