@@ -192,7 +192,12 @@ Client::Client(Http& http, Account account) : http_(http), account_(std::move(ac
                                          "plain http is allowed only for a server on this "
                                          "machine, with \"allow plain http\" ticked.")
                               .arg(server));
-    account_.server = url.adjusted(QUrl::StripTrailingSlash).toString() + QLatin1Char('/');
+    // One slash at the end, however many the user typed ("https://host/" stays, and never
+    // becomes "https://host//": StripTrailingSlash keeps a lone root slash).
+    QString normal = url.toString();
+    while (normal.endsWith(QLatin1Char('/')))
+        normal.chop(1);
+    account_.server = normal + QLatin1Char('/');
     authorization_ =
         "Basic " + (account_.user + QLatin1Char(':') + account_.password).toUtf8().toBase64();
 }

@@ -128,6 +128,10 @@ TEST_F(SyncWindow, LinkAndSyncFromTheMenuWithThePasswordInTheKeyringOnly)
         EXPECT_TRUE(d.LastReport()->sent.isEmpty());
     });
     EXPECT_TRUE(w.fake.dialogs.Errors().isEmpty());
+
+    // Unlinked, the group leaves no password behind.
+    WithSync([&](SyncDialog& d) { Click(d, "btnUnlink"); });
+    EXPECT_TRUE(w.fake.secrets.stored.isEmpty());
 }
 
 // A password typed into the server's address (as browsers once allowed) goes to the keyring
