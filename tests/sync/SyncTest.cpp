@@ -1074,3 +1074,110 @@ TEST(SyncXandikos, AnEditHereChangesOnlyThatPropertyOfTheServersCard)
 }
 
 } // namespace
+
+namespace
+{
+
+// A server that stores what it is sent changed, and so answers a PUT without an ETag (as
+// SabreDAV does): the real server's answers with that header taken out.
+class WithoutPutEtags : public Http
+{
+  public:
+    explicit WithoutPutEtags(Http& inner) : inner_(inner) {}
+    HttpReply Send(const HttpRequest& request) override
+    {
+        HttpReply reply = inner_.Send(request);
+        if (request.method == "PUT")
+            reply.headers.removeIf([](const auto& h) { return h.first == "etag"; });
+        return reply;
+    }
+
+  private:
+    Http& inner_;
+};
+
+// Another client's edit of the card named so: one text replaced, conditional on its ETag.
+template <typename Server>
+void EditThere(const Server& server, const QString& book, const QString& name,
+               const QByteArray& from, const QByteArray& to)
+{
+    QtHttp http(5000);
+    CardDav::Client client(http, AccountOf(server));
+    QStringList urls;
+    for (const CardDav::Member& m : client.List(book))
+        urls << m.url;
+    for (const CardDav::Card& card : client.Fetch(book, urls))
+        if (VCard::FromCard(VCard::Parse(card.data).front()).recordName == name) {
+            if (from.isEmpty())
+                ASSERT_TRUE(client.Delete(card.url, card.etag).Ok());
+            else
+                ASSERT_TRUE(
+                    client.Put(card.url, QByteArray(card.data).replace(from, to), card.etag).Ok());
+            return;
+        }
+    ADD_FAILURE() << "no card " << name.toStdString();
+}
+
+// Removals made elsewhere arrive, changes on both sides merge, and a server that answers PUTs
+// without ETags makes no false conflict: against a real server.
+template <typename Server>
+void BothWaysAgainst(const Server& server, const CardDav::AddressBook& book)
+{
+    Folder a;
+    a.Link(server, book);
+    for (const char* name : {"Ann", "Bo", "Cy"})
+        a.Save(QLatin1String(name), Person(QLatin1String(name), "1"));
+    ASSERT_EQ(a.Run(server).sent.size(), 3);
+
+    EditThere(server, book.url, QStringLiteral("Bo"), {}, {});
+    EXPECT_EQ(a.Run(server).deletedHere, QStringList{"Bo"});
+    EXPECT_EQ(a.Contents().keys(), (QStringList{"Ann", "Cy"}));
+
+    ContactRecord ann = Person(QStringLiteral("Ann"), "22");
+    a.Save(QStringLiteral("Ann"), ann);
+    EditThere(server, book.url, QStringLiteral("Ann"), "END:VCARD",
+              "NOTE:from the phone\r\nEND:VCARD");
+    const Sync::Report merged = a.Run(server);
+    EXPECT_EQ(merged.merged.size(), 1) << merged.Text().toStdString();
+    EXPECT_TRUE(merged.conflicts.isEmpty()) << merged.Text().toStdString();
+    const QByteArray there = ServerCards(server, book.url).value(QStringLiteral("Ann"));
+    EXPECT_TRUE(there.contains("NOTE:from the phone") &&
+                QByteArray(there).replace('\r', "").contains(":22\n"))
+        << there.toStdString();
+
+    a.Save(QStringLiteral("Cy"), Person(QStringLiteral("Cy"), "33"));
+    QtHttp http(5000);
+    WithoutPutEtags sabre(http);
+    CardDav::Client client(sabre, AccountOf(server));
+    const Sync::Report sent = Sync::Run(a.paths, a.link, client);
+    EXPECT_EQ(sent.sent, QStringList{"Cy"}) << sent.Text().toStdString();
+    a.Save(QStringLiteral("Cy"), Person(QStringLiteral("Cy"), "333"));
+    const Sync::Report again = Sync::Run(a.paths, a.link, client);
+    EXPECT_EQ(again.sent, QStringList{"Cy"}) << again.Text().toStdString();
+    EXPECT_TRUE(again.conflicts.isEmpty() && again.received.isEmpty())
+        << again.Text().toStdString();
+    const Sync::Report quiet = a.Run(server);
+    EXPECT_TRUE(quiet.sent.isEmpty() && quiet.received.isEmpty() && quiet.conflicts.isEmpty())
+        << quiet.Text().toStdString();
+    EXPECT_EQ(a.Contents().keys(), (QStringList{"Ann", "Cy"}));
+    EXPECT_EQ(ServerCards(server, book.url).keys(), (QStringList{"Ann", "Cy"}));
+}
+
+TEST_F(SyncTest, RemovalsElsewhereArriveBothSidesMergeAndMissingETagsMakeNoConflict)
+{
+    BothWaysAgainst(*server, book);
+}
+
+TEST(SyncXandikos, RemovalsElsewhereArriveBothSidesMergeAndMissingETagsMakeNoConflict)
+{
+    if (!XandikosServer::Installed())
+        GTEST_SKIP() << "xandikos is not installed (scripts/setup installs it)";
+    const XandikosServer server;
+    QtHttp http(5000);
+    CardDav::Client client(http, AccountOf(server));
+    const QList<CardDav::AddressBook> books = client.Discover();
+    ASSERT_EQ(books.size(), 1);
+    BothWaysAgainst(server, books[0]);
+}
+
+} // namespace
