@@ -320,43 +320,37 @@ bool QtNetwork::Connected() const
 
 void QtNetwork::DownloadToFile(const QString& url, const QString& path)
 {
-    const QUrl address(url);
-    auto fail = [&url](const QString& why) {
+    const auto fail = [&url](const QString& why) {
         throw RolvikError(QStringLiteral("Cannot download \"%1\": %2.").arg(url, why));
     };
-    QNetworkAccessManager manager;
-    QNetworkRequest request(address);
-    // A redirect may change the host or the path, never the scheme.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::UserVerifiedRedirectPolicy);
-    QNetworkReply* reply = manager.get(request);
-    QByteArray body;
-    QString stopped;
-    QObject::connect(reply, &QNetworkReply::redirected, reply, [&](const QUrl& to) {
-        if (to.scheme().compare(address.scheme(), Qt::CaseInsensitive) == 0)
-            emit reply->redirectAllowed();
-        else
-            stopped =
-                QStringLiteral("the server redirects to another scheme (%1)").arg(to.scheme());
-    });
-    Await(reply, body,
-          {timeoutMs_, 10 * timeoutMs_, maxBytes_,
-           QStringLiteral("the answer is larger than %1 bytes").arg(maxBytes_)},
-          {}, stopped);
-    body += reply->readAll();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QNetworkReply::NetworkError error = reply->error();
-    const QString errorText = reply->errorString();
-    reply->deleteLater();
-    if (!stopped.isEmpty())
-        fail(stopped);
-    if (error != QNetworkReply::NoError)
-        fail(errorText);
-    if (status >= 400)
-        fail(QStringLiteral("the server answers %1").arg(status));
-    if (body.size() > maxBytes_)
-        fail(QStringLiteral("the answer is larger than %1 bytes").arg(maxBytes_));
-    SaveWholeFile(path, body);
+    // The same requests, deadlines and size cap as every other call to a server.
+    QtHttp http(timeoutMs_, maxBytes_, 10 * timeoutMs_);
+    QString at = url;
+    for (int hop = 0;; ++hop) {
+        HttpReply reply;
+        try {
+            reply = http.Send({"GET", at, {}, {}});
+        } catch (const RolvikError& e) {
+            fail(e.message());
+        }
+        const bool redirect = reply.status == 301 || reply.status == 302 || reply.status == 303 ||
+                              reply.status == 307 || reply.status == 308;
+        if (redirect) {
+            // A redirect may change the host or the path, never the scheme.
+            const QUrl to = QUrl(at).resolved(QUrl(QString::fromUtf8(reply.Header("location"))));
+            if (to.scheme().compare(QUrl(url).scheme(), Qt::CaseInsensitive) != 0)
+                fail(
+                    QStringLiteral("the server redirects to another scheme (%1)").arg(to.scheme()));
+            if (hop == 5)
+                fail(QStringLiteral("the server redirects again and again"));
+            at = to.toString();
+            continue;
+        }
+        if (reply.status >= 400 || reply.status == 0)
+            fail(QStringLiteral("the server answers %1").arg(reply.status));
+        SaveWholeFile(path, reply.body);
+        return;
+    }
 }
 
 QtHttp::QtHttp(int timeoutMs, qint64 maxBytes, int wholeMs)

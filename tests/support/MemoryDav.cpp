@@ -56,6 +56,16 @@ HttpReply Status(int status)
 
 } // namespace
 
+std::unique_ptr<Http> MemoryDav::Connection()
+{
+    struct Forward : Http {
+        MemoryDav& server;
+        explicit Forward(MemoryDav& s) : server(s) {}
+        HttpReply Send(const HttpRequest& request) override { return server.Send(request); }
+    };
+    return std::make_unique<Forward>(*this);
+}
+
 HttpReply MemoryDav::Send(const HttpRequest& request)
 {
     std::lock_guard lock(mutex_);

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -34,6 +35,8 @@ class MemoryDav : public Http
     static QString Book() { return QStringLiteral("https://dav.test/u/book/"); }
 
     HttpReply Send(const HttpRequest& request) override;
+    // A client of this server for a thread of its own (the background sync makes one per sync).
+    std::unique_ptr<Http> Connection();
 
     // Another client's doings. Put gives the card's address (under the book, named `name`).
     QString Put(const QString& name, const QByteArray& card);
