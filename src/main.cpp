@@ -25,8 +25,8 @@ int main(int argc, char* argv[])
     QtClipboard clipboard;
     QtHttp http;
     KeychainSecrets secrets;
-    const Platform platform{&dialogs, &shell,     &registry, &status,
-                            &network, &clipboard, &http,     &secrets};
+    Platform platform{&dialogs, &shell, &registry, &status, &network, &clipboard, &http, &secrets};
+    platform.newHttp = [] { return std::make_unique<QtHttp>(); };
 
     const QString programFile = QCoreApplication::applicationFilePath();
     const QString dataFolder = DataFolderFor(QFileInfo(programFile).absolutePath());

@@ -21,6 +21,7 @@
 #include "platform/Shell.h"
 #include "rules/PreviewCard.h"
 #include "rules/ProfileLink.h"
+#include "sync/AutoSync.h"
 #include "widgets/Guard.h"
 
 #include <QComboBox>
@@ -500,6 +501,8 @@ void IdManagerPage::SyncClick()
         throw RolvikError(QStringLiteral("Add a group first: a group is what is synced."));
     SyncDialog dialog(paths_, platform_, CurrentGroup(), this);
     connect(&dialog, &SyncDialog::done, this, &IdManagerPage::done);
+    if (autoSync_)
+        dialog.ShowReport(autoSync_->LastText(CurrentGroup()));
     dialog.exec();
     if (dialog.Changed())
         ShowAfterHistory(CurrentGroup(), rn_->text());

@@ -13,6 +13,7 @@
 #include "core/SaveFile.h"
 #include "dialogs/CsvExport.h"
 #include "dialogs/ImportReportDialog.h"
+#include "dialogs/SyncDialog.h"
 #include "interchange/Interchange.h"
 #include "platform/Dialogs.h"
 #include "platform/Shell.h"
@@ -21,6 +22,7 @@
 #include "supportpages/MorePages.h"
 #include "supportpages/SupportPage.h"
 #include "supportpages/SupportWidgets.h"
+#include "sync/AutoSync.h"
 #include "update/UpdateChecker.h"
 #include "viewer/ViewerPage.h"
 #include "widgets/Anchors.h"
@@ -153,6 +155,8 @@ TRolvikFrm::TRolvikFrm(const QString& appDir, const QString& programFile, const 
 
 TRolvikFrm::~TRolvikFrm()
 {
+    // A sync under way stops at its next step; nothing it reports reaches a page any more.
+    autoSync_.reset();
     // The pages observe the book and ask the search: they go first, while both are there.
     qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
 }
@@ -243,6 +247,56 @@ void TRolvikFrm::FormCreate()
     });
     if (DonationPromptWanted(support))
         Guarded(*platform_.dialogs, [this] { Button1Click2(); });
+    StartAutoSync();
+}
+
+void TRolvikFrm::StartAutoSync()
+{
+    if (!platform_.newHttp)
+        return;
+    // Minutes between syncs by themselves; 0: only when asked, in the Sync window.
+    int minutes = kDefaultSyncMinutes;
+    Guarded(*platform_.dialogs, [this, &minutes] {
+        bool ok = false;
+        const int set = ReadRegText(*platform_.registry, kRegKey, kSyncMinutesName).toInt(&ok);
+        if (ok)
+            minutes = set;
+    });
+    if (minutes <= 0)
+        return;
+    autoSync_ = std::make_unique<Sync::AutoSync>(
+        paths_, platform_.newHttp,
+        [this](const SyncLinks::Link& link) { return KeptSyncPassword(platform_, link); });
+    autoSync_->SetInterval(std::chrono::minutes(minutes));
+    manager_->SetAutoSync(autoSync_.get());
+    connect(&book_, &Book::edited, autoSync_.get(), &Sync::AutoSync::GroupChanged);
+    connect(autoSync_.get(), &Sync::AutoSync::progress, this,
+            [this](const QString& text) { sb_->showMessage(text, 3000); });
+    connect(autoSync_.get(), &Sync::AutoSync::synced, this,
+            [this](const QString& group, const Sync::Report& report) {
+                const bool here = !report.received.isEmpty() || !report.deletedHere.isEmpty() ||
+                                  !report.merged.isEmpty() || !report.conflicts.isEmpty();
+                // The list of the group shown follows; the editor keeps what is typed in it.
+                if (here && group == book_.CurrentGroup())
+                    Guarded(*platform_.dialogs, [this, &group] {
+                        book_.Reload(group);
+                        RefreshViewer();
+                    });
+                if (here || !report.sent.isEmpty() || !report.deletedThere.isEmpty())
+                    ShowDone(QStringLiteral("Synced %1: %2 sent, %3 received%4")
+                                 .arg(group)
+                                 .arg(report.sent.size() + report.deletedThere.size())
+                                 .arg(report.received.size() + report.deletedHere.size())
+                                 .arg(report.conflicts.isEmpty()
+                                          ? QString()
+                                          : QStringLiteral(", %1 conflicts (see the Sync window)")
+                                                .arg(report.conflicts.size())));
+            });
+    connect(autoSync_.get(), &Sync::AutoSync::failed, this,
+            [this](const QString& group, const QString& message) {
+                ShowDone(QStringLiteral("%1 was not synced: %2").arg(group, message));
+            });
+    autoSync_->Start();
 }
 
 void TRolvikFrm::ShowDone(const QString& what)

@@ -9,6 +9,8 @@
 
 #include <QWidget>
 
+#include <memory>
+
 class HeaderBar;
 class ContributorPage;
 class IdManagerPage;
@@ -20,6 +22,10 @@ class QToolButton;
 class SearchBox;
 class StatusBar;
 class ViewerPage;
+namespace Sync
+{
+class AutoSync;
+}
 
 // The main window: the shell that builds the header, the navigation column, the pages and the
 // status bar, and connects them. Pages never reach each other; what one asks of another goes
@@ -42,6 +48,8 @@ class TRolvikFrm : public QWidget
     ContributorPage* Contributors() const { return contrib_; }
     const SupportAddresses& Addresses() const { return addresses_; }
     SearchBox* Search() const { return search_; }
+    // The syncs by themselves; none when the setting turns them off.
+    Sync::AutoSync* AutoSync() const { return autoSync_.get(); }
 
     void MenuSelect(QToolButton* sender);
     void IconDblClick();
@@ -80,6 +88,8 @@ class TRolvikFrm : public QWidget
     void RefreshViewer();
     // A word on what was just done, in the status bar for a few seconds.
     void ShowDone(const QString& what);
+    // Linked groups sync by themselves from here on, if the setting lets them.
+    void StartAutoSync();
 
     QString programFile_;
     Platform platform_;
@@ -99,4 +109,5 @@ class TRolvikFrm : public QWidget
     QSize designSize_;
     StatusBar* sb_ = nullptr;
     SearchBox* search_ = nullptr;
+    std::unique_ptr<Sync::AutoSync> autoSync_;
 };

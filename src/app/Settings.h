@@ -10,6 +10,9 @@
 inline const QString kRegKey = QStringLiteral("Software\\Tandrel");
 inline constexpr int kProductNumber = 11;
 inline const QString kProductKey = ProductKey(kProductNumber);
+// Minutes between syncs of linked groups by themselves, under kRegKey; 0: only when asked.
+inline const QString kSyncMinutesName = QStringLiteral("SyncMinutes");
+inline constexpr int kDefaultSyncMinutes = 15;
 
 // The text of a registry value, empty when the key or value is missing.
 QString ReadRegText(const Registry& registry, const QString& key, const QString& name);

@@ -113,6 +113,7 @@ Records::GroupChange Book::Save(Records::SaveRequest request)
     request.group = CurrentGroup();
     const Records::GroupChange change = Records::Save(paths_, request);
     Announce(request.group, &change, request.replacing, request.recordName);
+    emit edited(request.group);
     return change;
 }
 
@@ -120,6 +121,7 @@ Records::GroupChange Book::Remove(const QString& record)
 {
     const Records::GroupChange change = Records::Remove(paths_, CurrentGroup(), record);
     Announce(CurrentGroup(), &change, record, QString());
+    emit edited(CurrentGroup());
     return change;
 }
 
@@ -127,8 +129,10 @@ void Book::CopyToGroups(const QStringList& groups, const QString& recordName,
                         const ContactRecord& record, const QByteArray& photo)
 {
     Records::CopyToGroups(paths_, groups, recordName, record, photo);
-    for (const QString& group : groups)
+    for (const QString& group : groups) {
         Announce(group);
+        emit edited(group);
+    }
 }
 
 void Book::WritePhoto(const QString& record, const QByteArray& bytes)
@@ -145,6 +149,7 @@ History::Outcome Book::Undo()
 {
     History::Outcome outcome = History::Undo(paths_, CurrentGroup());
     Reload(outcome.group);
+    emit edited(outcome.group);
     return outcome;
 }
 

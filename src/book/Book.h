@@ -83,6 +83,9 @@ class Book : public QObject
     void currentGroupChanged(const QString& group);
     // A group's records changed, or the group shown must be read again.
     void recordsChanged(const Book::RecordsChange& change);
+    // The user changed records of the group here (a save, a removal, a copy, an Undo), as
+    // opposed to reading what changed elsewhere.
+    void edited(const QString& group);
 
   private:
     void Announce(const QString& group, const Records::GroupChange* change = nullptr,

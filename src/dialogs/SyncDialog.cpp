@@ -39,6 +39,15 @@ QHash<QString, QString>& RunPasswords()
 
 } // namespace
 
+QString KeptSyncPassword(const Platform& platform, const SyncLinks::Link& link)
+{
+    const QString key = SecretKeyOf(link.user, link.server);
+    if (platform.secrets)
+        if (const auto kept = platform.secrets->Read(key))
+            return *kept;
+    return RunPasswords().value(key);
+}
+
 SyncDialog::SyncDialog(const DataPaths& paths, const Platform& platform, const QString& group,
                        QWidget* parent)
     : QDialog(parent), paths_(paths), platform_(platform), group_(group)
@@ -284,6 +293,11 @@ void SyncDialog::btnSyncClick()
                   .arg(report.conflicts.isEmpty()
                            ? QString()
                            : QStringLiteral(", %1 conflicts").arg(report.conflicts.size())));
+}
+
+void SyncDialog::ShowReport(const QString& text)
+{
+    reportText_->setPlainText(text);
 }
 
 QString SyncDialog::ReportText() const

@@ -18,6 +18,9 @@ class QPushButton;
 // Links the current group to a CardDAV address book and syncs it: the server, the user and the
 // password (kept in the desktop's keyring, else for this run only), the address books found
 // there, and the report of the last sync, which can be saved as text.
+// The password kept for a link (the keyring's, else one typed in this run); empty: none.
+QString KeptSyncPassword(const Platform& platform, const SyncLinks::Link& link);
+
 class SyncDialog : public QDialog
 {
     Q_OBJECT
@@ -35,6 +38,8 @@ class SyncDialog : public QDialog
     // Whether a sync changed the group, so that the page reads it again.
     bool Changed() const { return changed_; }
     QString ReportText() const;
+    // A report shown before any sync in the window: the last one the program ran by itself.
+    void ShowReport(const QString& text);
     // The last sync's report; none before one ran.
     const std::optional<Sync::Report>& LastReport() const { return report_; }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 class Clipboard;
 class Dialogs;
@@ -21,6 +22,8 @@ struct Platform {
     Clipboard* clipboard = nullptr;
     Http* http = nullptr;       // CardDAV sync
     Secrets* secrets = nullptr; // its passwords
+    // A client of its own for a sync on another thread (none: no sync runs by itself).
+    std::function<std::unique_ptr<Http>()> newHttp = {};
 };
 
 // Runs one event handler: any error is shown in the error box and the program goes on with

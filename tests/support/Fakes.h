@@ -157,8 +157,11 @@ struct FakePlatform {
     FakeHttp fakeHttp;
     Http* http = &fakeHttp;
     FakeSecrets secrets;
+    // None: no sync runs by itself.
+    std::function<std::unique_ptr<Http>()> newHttp;
     Platform Get()
     {
-        return Platform{&dialogs, &shell, &registry, &status, &network, &clipboard, http, &secrets};
+        return Platform{&dialogs,   &shell, &registry, &status, &network,
+                        &clipboard, http,   &secrets,  newHttp};
     }
 };
