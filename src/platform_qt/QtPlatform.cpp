@@ -245,7 +245,11 @@ namespace
 
 struct Limits {
     int silenceMs; // the longest wait for a sign of life
-    int wholeMs;   // the longest a whole request may take, however steadily it trickles
+    // The longest wait for the answer to begin once the server has taken the whole request:
+    // a server that is busy with it (a whole book to list) is given longer than one that
+    // cannot even be reached.
+    int workingMs;
+    int wholeMs; // the longest a whole request may take, however steadily it trickles
     qint64 maxBytes;
     QString tooLarge; // what is said when the answer grows past maxBytes
 };
@@ -280,12 +284,22 @@ void Await(QNetworkReply* reply, QByteArray& body, const Limits& limits,
     whole.setSingleShot(true);
     // The silence counts from the last sign of life: a large answer that keeps coming is fine,
     // up to the whole request's limit.
-    QObject::connect(reply, &QNetworkReply::downloadProgress, &silence,
-                     [&] { silence.start(limits.silenceMs); });
-    QObject::connect(reply, &QNetworkReply::uploadProgress, &silence,
-                     [&] { silence.start(limits.silenceMs); });
+    bool sent = false, answering = false;
+    QObject::connect(reply, &QNetworkReply::requestSent, &silence, [&] {
+        sent = true;
+        if (!answering)
+            silence.start(std::max(limits.workingMs, limits.silenceMs));
+    });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, &silence, [&] {
+        answering = true;
+        silence.start(limits.silenceMs);
+    });
+    QObject::connect(reply, &QNetworkReply::uploadProgress, &silence, [&] {
+        if (!sent)
+            silence.start(limits.silenceMs);
+    });
     QObject::connect(&silence, &QTimer::timeout, reply, [&] {
-        stop(QStringLiteral("no answer within %1 seconds").arg(limits.silenceMs / 1000.0));
+        stop(QStringLiteral("no answer within %1 seconds").arg(silence.interval() / 1000.0));
     });
     QObject::connect(&whole, &QTimer::timeout, reply, [&] {
         stop(QStringLiteral("no whole answer within %1 seconds").arg(limits.wholeMs / 1000.0));
@@ -356,6 +370,7 @@ void QtNetwork::DownloadToFile(const QString& url, const QString& path)
 QtHttp::QtHttp(int timeoutMs, qint64 maxBytes, int wholeMs)
     : timeoutMs_(timeoutMs), maxBytes_(maxBytes),
       wholeMs_(wholeMs > 0 ? wholeMs : int(std::min<qint64>(qint64(timeoutMs) * 10, INT_MAX))),
+      workingMs_(int(std::min<qint64>(qint64(timeoutMs) * 5, wholeMs_))),
       manager_(std::make_unique<QNetworkAccessManager>())
 {
     manager_->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
@@ -396,8 +411,8 @@ HttpReply QtHttp::Send(const HttpRequest& request)
         for (const QSslError& e : errors)
             certificate << e.errorString();
     });
-    Await(reply, answer.body, {timeoutMs_, wholeMs_, maxBytes_, tooLarge}, request.cancelled,
-          stopped);
+    Await(reply, answer.body, {timeoutMs_, workingMs_, wholeMs_, maxBytes_, tooLarge},
+          request.cancelled, stopped);
     if (stopped.isEmpty())
         answer.body += reply->readAll();
     answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

@@ -79,8 +79,11 @@ class QtNetwork : public Network
 class QtHttp : public Http
 {
   public:
-    // timeoutMs: the longest silence; wholeMs: the longest a whole request may take, however
-    // steadily it trickles (by default ten silences).
+    // timeoutMs: the longest silence, five times that for the answer to begin once the server
+    // has taken the whole request (a busy server listing a large book is visibly working; Qt
+    // tells that only of a request with a body, as every listing has);
+    // wholeMs: the longest a whole request may take, however steadily it trickles (by default
+    // ten silences).
     explicit QtHttp(int timeoutMs = 60000, qint64 maxBytes = 256LL * 1024 * 1024, int wholeMs = 0);
     ~QtHttp() override;
     HttpReply Send(const HttpRequest& request) override;
@@ -89,6 +92,7 @@ class QtHttp : public Http
     int timeoutMs_;
     qint64 maxBytes_;
     int wholeMs_;
+    int workingMs_;
     std::unique_ptr<QNetworkAccessManager> manager_;
 };
 

@@ -532,15 +532,34 @@ TEST(SyncHttp, NoAnswerAnEndlessAnswerAndAnUnverifiedCertificateFailClearly)
     QtHttp http(300, 50000);
     const auto failure = [&](const QString& url) {
         try {
-            http.Send({"PROPFIND", url, {}, {}});
+            http.Send({"PROPFIND", url, {}, "<d:propfind xmlns:d=\"DAV:\"/>"});
         } catch (const RolvikError& e) {
             return e.message();
         }
         return QString();
     };
+    // A server that took the whole request (a listing's, which has a body) is given five
+    // silences to begin its answer.
     EXPECT_EQ(failure(QStringLiteral("http://127.0.0.1:%1/").arg(silent.serverPort())),
-              QStringLiteral("The server 127.0.0.1 cannot be reached: no answer within 0.3 "
+              QStringLiteral("The server 127.0.0.1 cannot be reached: no answer within 1.5 "
                              "seconds."));
+    QTcpServer busy; // takes the request, works on it for longer than a silence, then answers
+    busy.listen(QHostAddress::LocalHost);
+    QObject::connect(&busy, &QTcpServer::newConnection, [&] {
+        QTcpSocket* socket = busy.nextPendingConnection();
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+            socket->readAll();
+            QTimer::singleShot(800, socket, [socket] {
+                socket->write("HTTP/1.1 207 Multi-Status\r\nContent-Length: 2\r\n\r\nok");
+            });
+        });
+    });
+    EXPECT_EQ(http.Send({"PROPFIND",
+                         QStringLiteral("http://127.0.0.1:%1/").arg(busy.serverPort()),
+                         {},
+                         "<d:propfind xmlns:d=\"DAV:\"/>"})
+                  .body,
+              "ok");
     EXPECT_EQ(failure(QStringLiteral("http://127.0.0.1:%1/").arg(endless.serverPort())),
               QStringLiteral("The server 127.0.0.1 cannot be reached: its answer is larger "
                              "than 50000 bytes."));
