@@ -336,19 +336,20 @@ int main(int argc, char* argv[])
                                QStringLiteral("https://dav.example.org/ann/friends/"),
                                QStringLiteral("Friends"),
                                false});
-        SyncDialog sync(paths, fake.Get(), QStringLiteral("Friends"));
+        SyncDialog sync(paths, fake.Get(), QStringLiteral("Friends"), nullptr);
         sync.findChild<QLineEdit*>(QStringLiteral("txtPassword"))->setText(QStringLiteral("x"));
         Sync::Report report;
         report.group = report.book = QStringLiteral("Friends");
         report.sent = QStringList{QStringLiteral("Ann Lee"), QStringLiteral("Bob Marsh"),
                                   QStringLiteral("Carla Diaz")};
         report.received = QStringList{QStringLiteral("Ola Nordmann")};
+        report.merged << QStringLiteral("Ann Lee was changed here and on the server: both "
+                                        "changes are kept in one contact.");
         report.conflicts << QStringLiteral("Dev Patel was changed here and on the server: the "
                                            "server's version is kept as \"Dev Patel (from "
                                            "server)\".");
         report.requests = 6;
-        sync.findChild<QPlainTextEdit*>(QStringLiteral("txtSyncReport"))
-            ->setPlainText(report.Text());
+        sync.ShowReport(report.Text());
         grabDialog(sync, "sync.png");
     }
     {

@@ -499,7 +499,7 @@ void IdManagerPage::SyncClick()
 {
     if (!book_.HasCurrentGroup())
         throw RolvikError(QStringLiteral("Add a group first: a group is what is synced."));
-    SyncDialog dialog(paths_, platform_, CurrentGroup(), this);
+    SyncDialog dialog(paths_, platform_, CurrentGroup(), autoSync_, this);
     connect(&dialog, &SyncDialog::done, this, &IdManagerPage::done);
     if (autoSync_)
         dialog.ShowReport(autoSync_->LastText(CurrentGroup()));

@@ -73,7 +73,7 @@ class IdManagerPage : public QWidget
     // Links the group to a CardDAV address book and syncs it.
     void SyncClick();
     // Where the Sync window finds the last report of a sync the program ran by itself.
-    void SetAutoSync(const Sync::AutoSync* autoSync) { autoSync_ = autoSync; }
+    void SetAutoSync(Sync::AutoSync* autoSync) { autoSync_ = autoSync; }
     // Takes back the current group's last change (then the one before); Ctrl+Z outside text.
     void UndoClick();
     // The group's history: restore the group or a record to an earlier moment.
@@ -128,7 +128,7 @@ class IdManagerPage : public QWidget
     Book& book_;
     const DataPaths& paths_;
     Platform platform_;
-    const Sync::AutoSync* autoSync_ = nullptr;
+    Sync::AutoSync* autoSync_ = nullptr;
     QString photoFolder_; // where the photo picker opens
     QString editorGroup_; // the group of the record in the editor
     QComboBox* cmbCategory_;

@@ -262,14 +262,12 @@ void TRolvikFrm::StartAutoSync()
         if (ok)
             minutes = set;
     });
-    if (minutes <= 0)
-        return;
     autoSync_ = std::make_unique<Sync::AutoSync>(
         paths_, platform_.newHttp,
         [this](const SyncLinks::Link& link) { return KeptSyncPassword(platform_, link); });
-    autoSync_->SetInterval(std::chrono::minutes(minutes));
     manager_->SetAutoSync(autoSync_.get());
-    connect(&book_, &Book::edited, autoSync_.get(), &Sync::AutoSync::GroupChanged);
+    if (minutes > 0)
+        connect(&book_, &Book::edited, autoSync_.get(), &Sync::AutoSync::GroupChanged);
     connect(autoSync_.get(), &Sync::AutoSync::progress, this,
             [this](const QString& text) { sb_->showMessage(text, 3000); });
     connect(autoSync_.get(), &Sync::AutoSync::synced, this,
@@ -296,7 +294,10 @@ void TRolvikFrm::StartAutoSync()
             [this](const QString& group, const QString& message) {
                 ShowDone(QStringLiteral("%1 was not synced: %2").arg(group, message));
             });
-    autoSync_->Start();
+    if (minutes > 0) {
+        autoSync_->SetInterval(std::chrono::minutes(minutes));
+        autoSync_->Start();
+    }
 }
 
 void TRolvikFrm::ShowDone(const QString& what)

@@ -48,7 +48,7 @@ class TRolvikFrm : public QWidget
     ContributorPage* Contributors() const { return contrib_; }
     const SupportAddresses& Addresses() const { return addresses_; }
     SearchBox* Search() const { return search_; }
-    // The syncs by themselves; none when the setting turns them off.
+    // The syncs, on a thread of their own; none without a way to reach a server.
     Sync::AutoSync* AutoSync() const { return autoSync_.get(); }
 
     void MenuSelect(QToolButton* sender);

@@ -5,6 +5,7 @@
 #include "core/SaveFile.h"
 #include "platform/Dialogs.h"
 #include "platform/Secrets.h"
+#include "sync/AutoSync.h"
 #include "widgets/Named.h"
 
 #include <QApplication>
@@ -16,7 +17,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QProgressDialog>
+#include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -49,8 +51,8 @@ QString KeptSyncPassword(const Platform& platform, const SyncLinks::Link& link)
 }
 
 SyncDialog::SyncDialog(const DataPaths& paths, const Platform& platform, const QString& group,
-                       QWidget* parent)
-    : QDialog(parent), paths_(paths), platform_(platform), group_(group)
+                       Sync::AutoSync* autoSync, QWidget* parent)
+    : QDialog(parent), paths_(paths), platform_(platform), group_(group), autoSync_(autoSync)
 {
     setObjectName(QStringLiteral("frmSync"));
     setWindowTitle(QStringLiteral("Sync with a CardDAV Server"));
@@ -101,6 +103,36 @@ SyncDialog::SyncDialog(const DataPaths& paths, const Platform& platform, const Q
     linkRow->addWidget(unlink_);
     linkRow->addWidget(sync_);
     top->addLayout(linkRow);
+
+    // A sync runs on its own thread: this window stays free, and says how far it is.
+    auto* runRow = new QHBoxLayout;
+    progress_ = Named(new QProgressBar(this), "barSync");
+    cancel_ = Named(new QPushButton(QStringLiteral("&Cancel Sync"), this), "btnCancelSync");
+    runRow->addWidget(progress_, 1);
+    runRow->addWidget(cancel_);
+    top->addLayout(runRow);
+    progress_->hide();
+    cancel_->hide();
+    if (autoSync_) {
+        connect(cancel_, &QPushButton::clicked, autoSync_, &Sync::AutoSync::Cancel);
+        connect(autoSync_, &Sync::AutoSync::progressed, this,
+                [this](const QString& group, int done, int total) {
+                    if (!running_ || group != group_)
+                        return;
+                    progress_->setRange(0, total);
+                    progress_->setValue(std::min(done, total));
+                });
+        connect(autoSync_, &Sync::AutoSync::synced, this,
+                [this](const QString& group, const Sync::Report& report) {
+                    if (running_ && group == group_)
+                        Synced(report);
+                });
+        connect(autoSync_, &Sync::AutoSync::failed, this,
+                [this](const QString& group, const QString& message) {
+                    if (running_ && group == group_)
+                        NotSynced(message);
+                });
+    }
 
     reportText_ = Named(new QPlainTextEdit(this), "txtSyncReport");
     reportText_->setReadOnly(true);
@@ -253,36 +285,39 @@ void SyncDialog::btnUnlinkClick()
 void SyncDialog::btnSyncClick()
 {
     const auto link = SyncLinks::OfGroup(paths_, group_);
-    if (!link)
+    if (!link || running_)
         return;
-    CardDav::Account account{link->server, link->user, {}, link->allowHttp};
+    if (!autoSync_)
+        throw RolvikError(QStringLiteral("This window cannot sync: no connection to a server is "
+                                         "available to it."));
+    QString password;
     if (server_->text().trimmed() == link->server && user_->text().trimmed() == link->user)
-        account.password = Password();
-    if (account.password.isEmpty())
+        password = Password();
+    if (password.isEmpty())
+        password = KeptSyncPassword(platform_, *link);
+    if (password.isEmpty())
         throw RolvikError(
             QStringLiteral("Enter the password of %1 on %2.").arg(link->user, link->server));
-    CardDav::Client client(*platform_.http, account);
-    QProgressDialog progress(QStringLiteral("Syncing \"%1\"...").arg(group_),
-                             QStringLiteral("Cancel"), 0, 0, this);
-    progress.setObjectName(QStringLiteral("dlgSyncProgress"));
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(500);
-    Sync::Report report;
-    try {
-        report = Sync::Run(
-            paths_, *link, client,
-            [&](int done, int total) {
-                progress.setMaximum(total);
-                progress.setValue(std::min(done, total));
-                QCoreApplication::processEvents();
-                return !progress.wasCanceled();
-            },
-            [this](const QString& question) { return platform_.dialogs->ConfirmYesNo(question); });
-    } catch (...) {
-        changed_ = true; // a part may have landed
-        throw;
-    }
-    progress.reset();
+    ShowRunning(true);
+    const QPointer<SyncDialog> self(this);
+    autoSync_->SyncNow(group_, password, [self](const QString& question) {
+        return self && self->platform_.dialogs->ConfirmYesNo(question);
+    });
+}
+
+void SyncDialog::ShowRunning(bool running)
+{
+    running_ = running;
+    progress_->setVisible(running);
+    cancel_->setVisible(running);
+    progress_->setRange(0, 0); // busy until the first count
+    sync_->setEnabled(!running && SyncLinks::OfGroup(paths_, group_));
+    unlink_->setEnabled(!running && SyncLinks::OfGroup(paths_, group_));
+}
+
+void SyncDialog::Synced(const Sync::Report& report)
+{
+    ShowRunning(false);
     changed_ = true;
     report_ = report;
     reportText_->setPlainText(report.Text());
@@ -293,6 +328,14 @@ void SyncDialog::btnSyncClick()
                   .arg(report.conflicts.isEmpty()
                            ? QString()
                            : QStringLiteral(", %1 conflicts").arg(report.conflicts.size())));
+}
+
+void SyncDialog::NotSynced(const QString& message)
+{
+    ShowRunning(false);
+    changed_ = true; // a part may have landed
+    reportText_->setPlainText(message);
+    Guarded(*platform_.dialogs, [&message] { throw RolvikError(message); });
 }
 
 void SyncDialog::ShowReport(const QString& text)

@@ -6,6 +6,12 @@
 
 #include <QDialog>
 
+class QProgressBar;
+namespace Sync
+{
+class AutoSync;
+}
+
 #include <optional>
 
 class QCheckBox;
@@ -25,8 +31,9 @@ class SyncDialog : public QDialog
 {
     Q_OBJECT
   public:
+    // Syncs run on autoSync's worker (none: this window cannot sync, only link).
     SyncDialog(const DataPaths& paths, const Platform& platform, const QString& group,
-               QWidget* parent = nullptr);
+               Sync::AutoSync* autoSync, QWidget* parent = nullptr);
 
     // Handlers.
     void btnFindClick();
@@ -34,6 +41,8 @@ class SyncDialog : public QDialog
     void btnUnlinkClick();
     void btnSyncClick();
     void btnSaveReportClick();
+    // Whether a sync started here is under way.
+    bool Syncing() const { return running_; }
 
     // Whether a sync changed the group, so that the page reads it again.
     bool Changed() const { return changed_; }
@@ -56,6 +65,9 @@ class SyncDialog : public QDialog
     void TakeCredentialsFromAddress();
     void ShowLink();
     void Guard(void (SyncDialog::*handler)());
+    void Synced(const Sync::Report& report);
+    void NotSynced(const QString& message);
+    void ShowRunning(bool running);
 
     DataPaths paths_;
     Platform platform_;
@@ -74,4 +86,8 @@ class SyncDialog : public QDialog
     QList<CardDav::AddressBook> found_;
     std::optional<Sync::Report> report_;
     bool changed_ = false;
+    Sync::AutoSync* autoSync_;
+    bool running_ = false;
+    QProgressBar* progress_;
+    QPushButton* cancel_;
 };

@@ -6,6 +6,9 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <future>
+#include <memory>
+
 namespace Sync
 {
 
@@ -15,13 +18,13 @@ AutoSync::AutoSync(DataPaths paths, HttpMaker http, PasswordOf password, QObject
 {
     connect(&interval_, &QTimer::timeout, this, [this] {
         for (const SyncLinks::Link& link : SyncLinks::All(paths_))
-            Queue(link.group);
+            Queue({link.group, {}, {}});
     });
     soon_.setSingleShot(true);
     connect(&soon_, &QTimer::timeout, this, [this] {
         const QSet<QString> groups = std::exchange(changed_, {});
         for (const QString& group : groups)
-            Queue(group);
+            Queue({group, {}, {}});
     });
 }
 
@@ -46,7 +49,7 @@ void AutoSync::Start()
 {
     try {
         for (const SyncLinks::Link& link : SyncLinks::All(paths_))
-            Queue(link.group);
+            Queue({link.group, {}, {}});
     } catch (const RolvikError& e) {
         emit failed(QString(), e.message());
     }
@@ -64,22 +67,27 @@ void AutoSync::GroupChanged(const QString& group)
     soon_.start(delay_);
 }
 
-void AutoSync::SyncNow(const QString& group)
+void AutoSync::SyncNow(const QString& group, const QString& password, const Ask& ask)
 {
-    Queue(group);
+    Queue({group, password, ask});
 }
 
-void AutoSync::Queue(const QString& group)
+void AutoSync::Queue(const Job& job)
 {
-    if (!queue_.contains(group))
-        queue_ << group;
+    const auto queued = std::find_if(queue_.begin(), queue_.end(),
+                                     [&](const Job& j) { return j.group == job.group; });
+    if (queued == queue_.end())
+        queue_ << job;
+    else if (!job.password.isEmpty() || job.ask)
+        *queued = job; // the one asked for by the user
     Next();
 }
 
 void AutoSync::Next()
 {
     while (!worker_ && !queue_.isEmpty() && !stop_) {
-        const QString group = queue_.takeFirst();
+        const Job job = queue_.takeFirst();
+        const QString& group = job.group;
         std::optional<SyncLinks::Link> link;
         try {
             link = SyncLinks::OfGroup(paths_, group);
@@ -89,7 +97,9 @@ void AutoSync::Next()
         }
         if (!link)
             continue;
-        const QString password = password_ ? password_(*link) : QString();
+        const QString password = !job.password.isEmpty() ? job.password
+                                 : password_             ? password_(*link)
+                                                         : QString();
         if (password.isEmpty()) {
             Say(group, std::nullopt,
                 QStringLiteral("No password of %1 on %2 is kept, so \"%3\" was not synced "
@@ -97,7 +107,23 @@ void AutoSync::Next()
                     .arg(link->user, link->server, group));
             continue;
         }
-        worker_ = QThread::create([this, link = *link, password] {
+        // A question from the worker waits for its answer on this thread, or for the end.
+        Ask ask;
+        if (job.ask)
+            ask = [this, asked = job.ask](const QString& question) {
+                const auto answer = std::make_shared<std::promise<bool>>();
+                std::future<bool> answered = answer->get_future();
+                QMetaObject::invokeMethod(
+                    this, [asked, question, answer] { answer->set_value(asked(question)); },
+                    Qt::QueuedConnection);
+                while (answered.wait_for(std::chrono::milliseconds(50)) !=
+                       std::future_status::ready)
+                    if (stop_)
+                        return false;
+                return answered.get();
+            };
+        cancelled_ = false;
+        worker_ = QThread::create([this, link = *link, password, ask] {
             std::optional<Report> report;
             QString error;
             try {
@@ -105,21 +131,25 @@ void AutoSync::Next()
                 CardDav::Client client(*http, {link.server, link.user, password, link.allowHttp});
                 QElapsedTimer since;
                 since.start();
-                report = Run(paths_, link, client, [&](int done, int total) {
-                    if (since.elapsed() >= 200 || done == total) {
-                        since.restart();
-                        QMetaObject::invokeMethod(
-                            this,
-                            [this, group = link.group, done, total] {
-                                emit progress(QStringLiteral("Syncing \"%1\": %2 of %3")
-                                                  .arg(group)
-                                                  .arg(done)
-                                                  .arg(total));
-                            },
-                            Qt::QueuedConnection);
-                    }
-                    return !stop_;
-                });
+                report = Run(
+                    paths_, link, client,
+                    [&](int done, int total) {
+                        if (since.elapsed() >= 200 || done == total) {
+                            since.restart();
+                            QMetaObject::invokeMethod(
+                                this,
+                                [this, group = link.group, done, total] {
+                                    emit progress(QStringLiteral("Syncing \"%1\": %2 of %3")
+                                                      .arg(group)
+                                                      .arg(done)
+                                                      .arg(total));
+                                    emit progressed(group, done, total);
+                                },
+                                Qt::QueuedConnection);
+                        }
+                        return !stop_ && !cancelled_;
+                    },
+                    ask);
             } catch (const RolvikError& e) {
                 error = e.message();
             } catch (const std::exception& e) {

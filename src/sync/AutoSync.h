@@ -47,20 +47,29 @@ class AutoSync : public QObject
     // A change here: the group, when linked, syncs after the delay (changes in a row wait for
     // the last one).
     void GroupChanged(const QString& group);
-    // This group at once (after one under way).
-    void SyncNow(const QString& group);
+    // This group at once (after one under way); with the password typed for it, and the
+    // question a sync that would remove many records asks, answered on the owner's thread.
+    void SyncNow(const QString& group, const QString& password = {}, const Ask& ask = {});
+    // The sync under way stops at its next step (what it did stays done).
+    void Cancel() { cancelled_ = true; }
     bool Busy() const { return worker_ != nullptr; }
     // What the last sync of the group by itself said, as the user reads it; empty: none ran.
     QString LastText(const QString& group) const { return last_.value(group); }
 
   signals:
-    // How far the sync under way is, for the status bar.
+    // How far the sync under way is, for the status bar, and in numbers.
     void progress(const QString& text);
+    void progressed(const QString& group, int done, int total);
     void synced(const QString& group, const Sync::Report& report);
     void failed(const QString& group, const QString& message);
 
   private:
-    void Queue(const QString& group);
+    struct Job {
+        QString group;
+        QString password; // empty: the kept one
+        Ask ask;
+    };
+    void Queue(const Job& job);
     void Next();
     void Finished(const QString& group, const std::optional<Report>& report, const QString& error);
     void Say(const QString& group, const std::optional<Report>& report, const QString& error);
@@ -71,11 +80,12 @@ class AutoSync : public QObject
     QTimer interval_;
     QTimer soon_;
     int delay_ = 20000;
-    QStringList queue_;
+    QList<Job> queue_;
     QSet<QString> changed_;
     QHash<QString, QString> last_;
     QThread* worker_ = nullptr;
     std::atomic<bool> stop_{false};
+    std::atomic<bool> cancelled_{false};
 };
 
 } // namespace Sync

@@ -46,6 +46,7 @@ struct SyncWindow : ::testing::Test {
                               MakeJpeg(10, 8),
                               {}});
         w.fake.http = &http;
+        w.fake.newHttp = [] { return std::make_unique<QtHttp>(5000); };
     }
 
     // Opens the sync window from the Import/Export menu and hands it to `act`; then closes it.
@@ -67,9 +68,13 @@ struct SyncWindow : ::testing::Test {
                 ->setText(RadicaleServer::Password());
         d.findChild<QCheckBox*>(QStringLiteral("chkAllowHttp"))->setChecked(true);
     }
+    // Clicks the button; "btnSync" waits for the sync's thread to end, as the user would.
     static void Click(SyncDialog& d, const char* button)
     {
         QTest::mouseClick(d.findChild<QPushButton*>(QLatin1String(button)), Qt::LeftButton);
+        if (QLatin1String(button) == QLatin1String("btnSync"))
+            for (int i = 0; i < 1000 && d.Syncing(); ++i)
+                QTest::qWait(10);
     }
     static QString Label(SyncDialog& d, const char* name)
     {
