@@ -6,9 +6,11 @@
 #include "book/Records.h"
 #include "book/SyncLinks.h"
 #include "core/IniFile.h"
+#include "dialogs/SyncDialog.h"
 #include "interchange/VCard.h"
 #include "sync/AutoSync.h"
 
+#include <QAction>
 #include <QElapsedTimer>
 #include <QStatusBar>
 
@@ -79,6 +81,62 @@ TEST(AutoSyncWindow, ChangesOnTheServerShowWithoutAClickAndChangesHereReachIt)
     EXPECT_TRUE(w.fake.dialogs.Errors().isEmpty())
         << w.fake.dialogs.Errors().join('\n').toStdString();
     EXPECT_EQ(w.frm->AutoSync()->LastText(QStringLiteral("Friends")).isEmpty(), false);
+}
+
+} // namespace
+
+namespace
+{
+
+// A server that lost every card: Sync Now asks before emptying the group, on the window's
+// thread while the sync waits on its own; No changes nothing, Yes removes them.
+TEST(AutoSyncWindow, SyncNowAsksBeforeRemovingWhatTheServerLost)
+{
+    WindowFixture w;
+    MemoryDav server;
+    const DataPaths paths(w.dir.AppDir());
+    Groups::CheckMyID(paths);
+    for (int i = 0; i < 4; ++i) {
+        ContactRecord r;
+        r.SetText(Field::Name, QStringLiteral("P%1").arg(i));
+        Records::Save(
+            paths,
+            {QStringLiteral("Friends"), r.Text(Field::Name), r.Text(Field::Name), r, {}, {}});
+    }
+    SyncLinks::Add(paths, {{},
+                           QStringLiteral("Friends"),
+                           MemoryDav::Server(),
+                           QStringLiteral("u"),
+                           MemoryDav::Book(),
+                           QStringLiteral("Contacts"),
+                           false});
+    w.fake.secrets.stored.insert(QStringLiteral("carddav:u@https://dav.test/"),
+                                 QStringLiteral("pw"));
+    w.fake.newHttp = [&server] { return server.Connection(); };
+    w.Start();
+    ASSERT_TRUE(Until([&] { return server.Cards().size() == 4; }));
+    server.Reset();
+    const QByteArray before = w.dir.Read(QStringLiteral("MyID/Friends.dat"));
+
+    for (const bool yes : {false, true}) {
+        w.fake.dialogs.confirms.push_back(yes);
+        ModalAnswer<SyncDialog> answer([&](SyncDialog& d) {
+            QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("btnSync")), Qt::LeftButton);
+            EXPECT_TRUE(d.Syncing());
+            Until([&] { return !d.Syncing(); });
+            d.accept();
+        });
+        w.frm->findChild<QAction*>(QStringLiteral("actSync"))->trigger();
+        ASSERT_EQ(answer.Answered(), 1);
+        EXPECT_TRUE(w.fake.dialogs.confirms.empty());
+        if (!yes) {
+            EXPECT_EQ(w.dir.Read(QStringLiteral("MyID/Friends.dat")), before);
+            ASSERT_EQ(w.fake.dialogs.Errors().size(), 1);
+            EXPECT_TRUE(w.fake.dialogs.Errors()[0].contains(QLatin1String("4 of the 4")))
+                << w.fake.dialogs.Errors()[0].toStdString();
+        }
+    }
+    EXPECT_TRUE(w.Records().isEmpty()) << w.Records().join(',').toStdString();
 }
 
 } // namespace
