@@ -1424,6 +1424,11 @@ std::vector<Row> Rows(const RatioReporter& r)
     within("first sync of 1,000 contacts to a Radicale server (" +
                std::to_string(int(c("BM_SyncFirst/1000/iterations:1:requests"))) + " requests)",
            syncFirst, "sync / curl's PUTs", syncFloor, 1.3, "<= 1.3");
+    within("first download of 1,000 contacts from a Xandikos server (" +
+               std::to_string(int(c("BM_SyncFirstDownloadXandikos/1000/iterations:3:requests"))) +
+               " requests)",
+           t("BM_SyncFirstDownloadXandikos", "/1000/iterations:3"), "sync / vdirsyncer's",
+           t("BM_VdirsyncerFirstDownloadXandikos", "/1000/iterations:1"), 1, "<= 1");
     add("the next sync, nothing changed (" +
             std::to_string(int(c("BM_SyncUnchanged/1000/iterations:1:requests"))) + " request)",
         t("BM_SyncUnchanged", "/1000/iterations:1"), "ms", "unchanged / first",

@@ -460,10 +460,41 @@ QList<Member> Client::List(const QString& book)
     return members;
 }
 
+namespace
+{
+
+// The cards of a multistatus answer with their address data.
+QList<Card> CardsOf(const Node& root, const QString& book,
+                    const std::function<bool(const QString&)>& onServer)
+{
+    QList<Card> cards;
+    for (const Node* response : root.All(QStringLiteral("response"))) {
+        Card card;
+        card.url =
+            NormalUrl(QUrl(book).resolved(QUrl(response->Text({"href"}).trimmed())).toString());
+        for (const Node* propstat : response->All(QStringLiteral("propstat"))) {
+            if (!StatusOk(propstat->Text({"status"})))
+                continue;
+            if (const Node* prop = propstat->Child(QStringLiteral("prop"))) {
+                if (const Node* etag = prop->Child(QStringLiteral("getetag")))
+                    card.etag = Etag(etag->text);
+                if (const Node* data = prop->Child(QStringLiteral("address-data"), kCardDav))
+                    card.data = data->text.toUtf8();
+            }
+        }
+        if (!card.data.isEmpty() && onServer(card.url))
+            cards << card;
+    }
+    return cards;
+}
+
+} // namespace
+
 QList<Card> Client::Fetch(const QString& book, const QStringList& urls,
                           const std::function<bool(qsizetype)>& fetched)
 {
     QList<Card> cards;
+    const auto onServer = [this](const QString& url) { return OnServer(url); };
     for (qsizetype from = 0; from < urls.size(); from += kFetchBatch) {
         QByteArray body = "<?xml version=\"1.0\" encoding=\"utf-8\"?><c:addressbook-multiget "
                           "xmlns:d=\"DAV:\" xmlns:c=\"urn:ietf:params:xml:ns:carddav\"><d:prop>"
@@ -471,28 +502,24 @@ QList<Card> Client::Fetch(const QString& book, const QStringList& urls,
         for (qsizetype i = from; i < std::min(urls.size(), from + kFetchBatch); ++i)
             body += "<d:href>" + Escaped(QUrl(urls[i]).path(QUrl::FullyEncoded)) + "</d:href>";
         body += "</c:addressbook-multiget>";
-        const Node root = ParseXml(Multistatus("REPORT", book, body, 1).body, book);
-        for (const Node* response : root.All(QStringLiteral("response"))) {
-            Card card;
-            card.url =
-                NormalUrl(QUrl(book).resolved(QUrl(response->Text({"href"}).trimmed())).toString());
-            for (const Node* propstat : response->All(QStringLiteral("propstat"))) {
-                if (!StatusOk(propstat->Text({"status"})))
-                    continue;
-                if (const Node* prop = propstat->Child(QStringLiteral("prop"))) {
-                    if (const Node* etag = prop->Child(QStringLiteral("getetag")))
-                        card.etag = Etag(etag->text);
-                    if (const Node* data = prop->Child(QStringLiteral("address-data"), kCardDav))
-                        card.data = data->text.toUtf8();
-                }
-            }
-            if (!card.data.isEmpty() && OnServer(card.url))
-                cards << card;
-        }
+        cards += CardsOf(ParseXml(Multistatus("REPORT", book, body, 1).body, book), book, onServer);
         if (fetched && !fetched(std::min(urls.size(), from + kFetchBatch)))
             break;
     }
     return cards;
+}
+
+std::optional<QList<Card>> Client::FetchAll(const QString& book)
+{
+    static const QByteArray ask =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?><c:addressbook-query xmlns:d=\"DAV:\" "
+        "xmlns:c=\"urn:ietf:params:xml:ns:carddav\"><d:prop><d:getetag/><c:address-data/>"
+        "</d:prop></c:addressbook-query>";
+    const HttpReply reply = Send("REPORT", book, ask, 1);
+    if (reply.status != 207)
+        return std::nullopt;
+    return CardsOf(ParseXml(reply.body, book), book,
+                   [this](const QString& url) { return OnServer(url); });
 }
 
 Written Client::Put(const QString& url, const QByteArray& vcard, const QByteArray& etag)

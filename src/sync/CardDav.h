@@ -74,6 +74,11 @@ class Client
     // how many were asked for after each request, and stops the fetch by answering false.
     QList<Card> Fetch(const QString& book, const QStringList& urls,
                       const std::function<bool(qsizetype)>& fetched = {});
+    // Every card of the book in one answer (an addressbook-query without a filter): for a first
+    // sync, far cheaper than many multigets on servers that look up each address named
+    // (Xandikos: 0.25 s for 3,000 cards against 2.5 s for each 100). None when the server does
+    // not answer it.
+    std::optional<QList<Card>> FetchAll(const QString& book);
     // `etag` non-empty: only when the card still has it; else only when there is none yet.
     Written Put(const QString& url, const QByteArray& vcard, const QByteArray& etag);
     Written Delete(const QString& url, const QByteArray& etag);

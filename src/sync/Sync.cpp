@@ -23,6 +23,8 @@ namespace
 // The state is written again after this many requests, so that a sync cut short resumes
 // close to where it stopped.
 constexpr int kSaveEvery = 200;
+// From this many cards to fetch, and half the book, one query fetches them all.
+constexpr qsizetype kFetchAllFrom = 200;
 // A server answering 507 again and again without moving on is not listing.
 constexpr int kMaxPages = 100'000;
 
@@ -194,9 +196,23 @@ Report RunSteps(const DataPaths& paths, const SyncLinks::Link& link, CardDav::Cl
 
     // The cards that changed there, read.
     std::vector<Arrived> arrived;
+    QList<CardDav::Card> cards;
+    QStringList rest = listing.changed;
+    const qsizetype book = std::max(qsizetype(state.cards.size()), listing.present.size());
+    if (listing.changed.size() >= kFetchAllFrom && listing.changed.size() * 2 >= book) {
+        // Most of the book (a first sync): one query for all of it, then what it lacked.
+        if (auto all = client.FetchAll(link.book)) {
+            QSet<QString> wanted(listing.changed.cbegin(), listing.changed.cend());
+            for (CardDav::Card& card : *all)
+                if (wanted.remove(card.url))
+                    cards << std::move(card);
+            rest.removeIf([&](const QString& url) { return !wanted.contains(url); });
+            step(int(cards.size()));
+        }
+    }
     qsizetype fetchedSoFar = 0;
-    const QList<CardDav::Card> cards =
-        client.Fetch(link.book, listing.changed, [&](qsizetype fetched) {
+    if (!report.cancelled)
+        cards += client.Fetch(link.book, rest, [&](qsizetype fetched) {
             const bool go = step(int(fetched - fetchedSoFar));
             fetchedSoFar = fetched;
             return go;

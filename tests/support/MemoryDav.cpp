@@ -71,6 +71,10 @@ HttpReply MemoryDav::Send(const HttpRequest& request)
     std::lock_guard lock(mutex_);
     const QString path = QUrl(request.url).path();
     log_ << QString::fromLatin1(request.method) + QLatin1Char(' ') + path;
+    if (request.method == "REPORT")
+        log_.back() += request.body.contains("sync-collection")        ? QStringLiteral(" sync")
+                       : request.body.contains("addressbook-multiget") ? QStringLiteral(" multiget")
+                                                                       : QStringLiteral(" query");
     for (auto it = before_.begin(); it != before_.end(); ++it)
         if (log_.back().startsWith(it->first)) {
             const auto act = std::move(it->second);
@@ -95,6 +99,17 @@ HttpReply MemoryDav::Answer(const HttpRequest& request)
             return switches.noSyncCollection ? Status(501) : SyncCollection(request.body);
         if (request.body.contains("addressbook-multiget"))
             return Multiget(request.body);
+        if (request.body.contains("addressbook-query")) {
+            if (switches.noQuery)
+                return Status(501);
+            QByteArray inner;
+            for (auto it = entries_.cbegin(); it != entries_.cend(); ++it)
+                if (!it->gone)
+                    inner += Response(it.key(), "<d:getetag>" + it->etag +
+                                                    "</d:getetag><c:address-data>" +
+                                                    Escaped(it->data) + "</c:address-data>");
+            return {207, {}, Multistatus(inner)};
+        }
         return Status(400);
     }
     if (request.method == "GET") {

@@ -28,6 +28,7 @@ class MemoryDav : public Http
         int pageSize = 0;              // sync-collection answers at most this many, then 507
         bool uidConflicts = false;     // a new card whose UID another card has is refused (409)
         bool noSyncCollection = false; // REPORT sync-collection is answered 501
+        bool noQuery = false;          // REPORT addressbook-query is answered 501
     };
     Switches switches;
 

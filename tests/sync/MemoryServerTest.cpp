@@ -393,3 +393,32 @@ TEST(SyncMemory, ASecondSyncOfTheLinkIsRefusedAndTheAddressKeepsOneSlash)
         EXPECT_FALSE(line.contains(QLatin1String("//"))) << line.toStdString();
     EXPECT_EQ(server.Log().front(), QStringLiteral("PROPFIND /.well-known/carddav"));
 }
+
+// A first sync of a large book fetches it with one query instead of a multiget per hundred
+// cards (Xandikos looks each named address up: 2.5 s a hundred at 3,000 cards); a server
+// without the query is asked card by card as before.
+TEST(SyncMemory, AFirstSyncOfALargeBookFetchesItWithOneQuery)
+{
+    for (const bool query : {true, false}) {
+        MemoryDav server;
+        server.switches.noQuery = !query;
+        for (int i = 0; i < 450; ++i)
+            server.Put(QStringLiteral("c%1.vcf").arg(i),
+                       "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:c" + QByteArray::number(i) + "\r\nFN:C" +
+                           QByteArray::number(i) + "\r\nEND:VCARD\r\n");
+        Linked a;
+        server.ClearLog();
+        EXPECT_EQ(a.Run(server).received.size(), 450);
+        EXPECT_EQ(a.Names().size(), 450);
+        const QStringList log = server.Log();
+        EXPECT_EQ(log.count(QStringLiteral("REPORT /u/book/ query")), 1);
+        EXPECT_EQ(log.count(QStringLiteral("REPORT /u/book/ multiget")), query ? 0 : 5)
+            << log.join('\n').toStdString();
+        // A few changes later are fetched by address.
+        server.Put(QStringLiteral("c1.vcf"),
+                   "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:c1\r\nFN:C1\r\nNOTE:n\r\nEND:VCARD\r\n");
+        server.ClearLog();
+        EXPECT_EQ(a.Run(server).received, QStringList{"C1"});
+        EXPECT_EQ(server.Log().count(QStringLiteral("REPORT /u/book/ query")), 0);
+    }
+}
