@@ -28,30 +28,36 @@ bool Until(const std::function<bool()>& done)
     return done();
 }
 
+// The window over a group "Friends" with these records, linked to the in-memory server, its
+// password in the keyring.
+struct LinkedWindow {
+    MemoryDav server; // outlives the window, whose sync may still be talking to it
+    WindowFixture w;
+
+    explicit LinkedWindow(const QStringList& records)
+    {
+        const DataPaths paths(w.dir.AppDir());
+        Groups::CheckMyID(paths);
+        for (const QString& name : records)
+            Records::Save(paths, {QStringLiteral("Friends"), name, name, Person(name), {}, {}});
+        SyncLinks::Add(paths, {{},
+                               QStringLiteral("Friends"),
+                               MemoryDav::Server(),
+                               QStringLiteral("u"),
+                               MemoryDav::Book(),
+                               QStringLiteral("Contacts"),
+                               false});
+        w.fake.secrets.stored.insert(QStringLiteral("carddav:u@https://dav.test/"),
+                                     QStringLiteral("pw"));
+        w.fake.newHttp = [this] { return server.Connection(); };
+    }
+};
+
 TEST(AutoSyncWindow, ChangesOnTheServerShowWithoutAClickAndChangesHereReachIt)
 {
-    WindowFixture w;
-    MemoryDav server;
-    const DataPaths paths(w.dir.AppDir());
-    Groups::CheckMyID(paths);
-    ContactRecord mia;
-    mia.SetText(Field::Name, QStringLiteral("Mia Strand"));
-    Records::Save(paths, {QStringLiteral("Friends"),
-                          QStringLiteral("Mia Strand"),
-                          QStringLiteral("Mia Strand"),
-                          mia,
-                          {},
-                          {}});
-    SyncLinks::Add(paths, {{},
-                           QStringLiteral("Friends"),
-                           MemoryDav::Server(),
-                           QStringLiteral("u"),
-                           MemoryDav::Book(),
-                           QStringLiteral("Contacts"),
-                           false});
-    w.fake.secrets.stored.insert(QStringLiteral("carddav:u@https://dav.test/"),
-                                 QStringLiteral("pw"));
-    w.fake.newHttp = [&server] { return server.Connection(); };
+    LinkedWindow linked({QStringLiteral("Mia Strand")});
+    WindowFixture& w = linked.w;
+    MemoryDav& server = linked.server;
     w.Start();
     ASSERT_TRUE(w.frm->AutoSync());
     EXPECT_TRUE(Until([&] { return server.Cards().size() == 1; })) << "synced at start";
@@ -92,27 +98,10 @@ namespace
 // thread while the sync waits on its own; No changes nothing, Yes removes them.
 TEST(AutoSyncWindow, SyncNowAsksBeforeRemovingWhatTheServerLost)
 {
-    WindowFixture w;
-    MemoryDav server;
-    const DataPaths paths(w.dir.AppDir());
-    Groups::CheckMyID(paths);
-    for (int i = 0; i < 4; ++i) {
-        ContactRecord r;
-        r.SetText(Field::Name, QStringLiteral("P%1").arg(i));
-        Records::Save(
-            paths,
-            {QStringLiteral("Friends"), r.Text(Field::Name), r.Text(Field::Name), r, {}, {}});
-    }
-    SyncLinks::Add(paths, {{},
-                           QStringLiteral("Friends"),
-                           MemoryDav::Server(),
-                           QStringLiteral("u"),
-                           MemoryDav::Book(),
-                           QStringLiteral("Contacts"),
-                           false});
-    w.fake.secrets.stored.insert(QStringLiteral("carddav:u@https://dav.test/"),
-                                 QStringLiteral("pw"));
-    w.fake.newHttp = [&server] { return server.Connection(); };
+    LinkedWindow linked(
+        {QStringLiteral("P0"), QStringLiteral("P1"), QStringLiteral("P2"), QStringLiteral("P3")});
+    WindowFixture& w = linked.w;
+    MemoryDav& server = linked.server;
     w.Start();
     ASSERT_TRUE(Until([&] { return server.Cards().size() == 4; }));
     server.Reset();

@@ -27,13 +27,6 @@ struct Observer {
     std::vector<quint64> generations;
 };
 
-ContactRecord Person(const QString& name)
-{
-    ContactRecord r;
-    r.SetText(Field::Name, name);
-    return r;
-}
-
 TEST(Book, OpeningRecoversTheFolderThenShowsTheFirstGroup)
 {
     AppFolder dir;

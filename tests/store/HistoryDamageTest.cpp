@@ -27,14 +27,6 @@ namespace
 
 const QString kG = QStringLiteral("G");
 
-ContactRecord Person(const QString& name, const QString& phone)
-{
-    ContactRecord r;
-    r.SetText(Field::Name, name);
-    r.SetText(Field::PN, phone);
-    return r;
-}
-
 void Save(const DataPaths& paths, const QString& group, const QString& name, const QString& phone,
           const QByteArray& photo = {})
 {

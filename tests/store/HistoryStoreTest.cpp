@@ -18,14 +18,6 @@
 namespace
 {
 
-ContactRecord Person(const QString& name, const QString& phone)
-{
-    ContactRecord r;
-    r.SetText(Field::Name, name);
-    r.SetText(Field::PN, phone);
-    return r;
-}
-
 // Every parse the store keeps after the undo reads like a fresh parse of the file.
 void ExpectParseIsFresh(const QString& path)
 {

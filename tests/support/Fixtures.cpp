@@ -96,3 +96,12 @@ QByteArray Crlf(const char* text)
     bytes.replace("\n", "\r\n");
     return bytes;
 }
+
+ContactRecord Person(const QString& name, const QString& phone, const QString& mail)
+{
+    ContactRecord r;
+    r.SetText(Field::Name, name);
+    r.SetText(Field::PN, phone);
+    r.SetText(Field::Mail, mail);
+    return r;
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "book/Record.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -33,6 +35,9 @@ struct Rgb {
 
 // A real JPEG of the given size, encoded with libjpeg.
 QByteArray MakeJpeg(int width, int height, Rgb color = {200, 60, 40}, int quality = 85);
+
+// A record with a name and, where given, a phone (PN) and an e-mail address (Mail).
+ContactRecord Person(const QString& name, const QString& phone = {}, const QString& mail = {});
 
 // The lines of a group file written with CR LF, from "\n"-separated text.
 QByteArray Crlf(const char* text);

@@ -24,15 +24,6 @@ namespace
 
 const QString kGroup = QStringLiteral("Friends");
 
-ContactRecord Person(const QString& name, const QString& phone = {}, const QString& mail = {})
-{
-    ContactRecord r;
-    r.SetText(Field::Name, name);
-    r.SetText(Field::PN, phone);
-    r.SetText(Field::Mail, mail);
-    return r;
-}
-
 // A data folder whose group "Friends" is linked to the in-memory server's book.
 struct Linked {
     AppFolder dir;

@@ -38,14 +38,6 @@ template <typename Server> CardDav::Account AccountOf(const Server& server)
     return {server.Url(), Server::User(), Server::Password(), true};
 }
 
-ContactRecord Person(const QString& name, const QString& phone = {})
-{
-    ContactRecord r;
-    r.SetText(Field::Name, name);
-    r.SetText(Field::PN, phone);
-    return r;
-}
-
 // One data folder linked to the address book.
 struct Folder {
     AppFolder dir;
@@ -1079,7 +1071,8 @@ TEST_F(SyncTest, AnEditHereChangesOnlyThatPropertyOfTheServersCard)
     EditHereChangesOnlyThatProperty(*server, book);
 }
 
-TEST(SyncXandikos, AnEditHereChangesOnlyThatPropertyOfTheServersCard)
+// Runs the scenario against a Xandikos server of its own, on the address book discovery finds.
+template <typename Scenario> void OnXandikos(const Scenario& scenario)
 {
     if (!XandikosServer::Installed())
         GTEST_SKIP() << "xandikos is not installed (scripts/setup installs it)";
@@ -1089,7 +1082,14 @@ TEST(SyncXandikos, AnEditHereChangesOnlyThatPropertyOfTheServersCard)
     const QList<CardDav::AddressBook> books = client.Discover();
     ASSERT_EQ(books.size(), 1);
     EXPECT_EQ(books[0].url, server.AddressBook());
-    EditHereChangesOnlyThatProperty(server, books[0]);
+    scenario(server, books[0]);
+}
+
+TEST(SyncXandikos, AnEditHereChangesOnlyThatPropertyOfTheServersCard)
+{
+    OnXandikos([](const XandikosServer& server, const CardDav::AddressBook& book) {
+        EditHereChangesOnlyThatProperty(server, book);
+    });
 }
 
 } // namespace
@@ -1189,14 +1189,9 @@ TEST_F(SyncTest, RemovalsElsewhereArriveBothSidesMergeAndMissingETagsMakeNoConfl
 
 TEST(SyncXandikos, RemovalsElsewhereArriveBothSidesMergeAndMissingETagsMakeNoConflict)
 {
-    if (!XandikosServer::Installed())
-        GTEST_SKIP() << "xandikos is not installed (scripts/setup installs it)";
-    const XandikosServer server;
-    QtHttp http(5000);
-    CardDav::Client client(http, AccountOf(server));
-    const QList<CardDav::AddressBook> books = client.Discover();
-    ASSERT_EQ(books.size(), 1);
-    BothWaysAgainst(server, books[0]);
+    OnXandikos([](const XandikosServer& server, const CardDav::AddressBook& book) {
+        BothWaysAgainst(server, book);
+    });
 }
 
 } // namespace
