@@ -463,29 +463,105 @@ QList<Member> Client::List(const QString& book)
 namespace
 {
 
-// The cards of a multistatus answer with their address data.
-QList<Card> CardsOf(const Node& root, const QString& book,
-                    const std::function<bool(const QString&)>& onServer)
+// The cards of a multistatus answer with their address data, handed over one by one as the
+// answer is read: an answer holding a whole book is never also held as a tree of its elements.
+void ReadCards(const QByteArray& bytes, const QString& book,
+               const std::function<bool(const QString&)>& onServer,
+               const std::function<void(Card&&)>& take)
 {
-    QList<Card> cards;
-    for (const Node* response : root.All(QStringLiteral("response"))) {
-        Card card;
-        card.url =
-            NormalUrl(QUrl(book).resolved(QUrl(response->Text({"href"}).trimmed())).toString());
-        for (const Node* propstat : response->All(QStringLiteral("propstat"))) {
-            if (!StatusOk(propstat->Text({"status"})))
+    // Fed a part at a time: given the whole, the reader decodes all of it to UTF-16 at once
+    // (173 MB for an answer of 87).
+    constexpr qsizetype kPart = 1 << 20;
+    QXmlStreamReader xml;
+    qsizetype fed = 0;
+    const auto feed = [&] {
+        if (fed >= bytes.size())
+            return false;
+        xml.addData(bytes.mid(fed, kPart));
+        fed += kPart;
+        return true;
+    };
+    feed();
+    QStringList open; // the names of the elements we are in
+    Card card;
+    QString href, status, etag, data;
+    bool hasData = false;
+    for (;;) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (xml.hasError()) {
+            if (xml.error() == QXmlStreamReader::PrematureEndOfDocumentError && feed())
                 continue;
-            if (const Node* prop = propstat->Child(QStringLiteral("prop"))) {
-                if (const Node* etag = prop->Child(QStringLiteral("getetag")))
-                    card.etag = Etag(etag->text);
-                if (const Node* data = prop->Child(QStringLiteral("address-data"), kCardDav))
-                    card.data = data->text.toUtf8();
-            }
+            break;
         }
-        if (!card.data.isEmpty() && onServer(card.url))
-            cards << card;
+        if (token == QXmlStreamReader::EndDocument)
+            break;
+        switch (token) {
+        case QXmlStreamReader::StartElement: {
+            const QStringView ns = xml.namespaceUri();
+            const QString name = xml.name().toString();
+            if (open.isEmpty() && !(name == QLatin1String("multistatus") && ns == kDav))
+                throw RolvikError(
+                    QStringLiteral("The server's answer for %1 is not a WebDAV answer.").arg(book));
+            if (open.size() > 64) {
+                xml.raiseError(QStringLiteral("elements nested too deep"));
+                break;
+            }
+            if (name == QLatin1String("response") && ns == kDav) {
+                href.clear();
+                card = {};
+            } else if (name == QLatin1String("propstat") && ns == kDav) {
+                status.clear();
+                etag.clear();
+                data.clear();
+                hasData = false;
+            } else if (name == QLatin1String("address-data") && ns == kCardDav) {
+                hasData = true;
+            }
+            open << (ns == kDav || ns == kCardDav ? name : QString());
+            break;
+        }
+        case QXmlStreamReader::EndElement: {
+            const QString name = open.isEmpty() ? QString() : open.takeLast();
+            if (name == QLatin1String("propstat") && StatusOk(status)) {
+                if (!etag.isNull())
+                    card.etag = Etag(etag);
+                if (hasData)
+                    card.data = data.toUtf8();
+                data.clear();
+            } else if (name == QLatin1String("response")) {
+                card.url = NormalUrl(QUrl(book).resolved(QUrl(href.trimmed())).toString());
+                if (!card.data.isEmpty() && onServer(card.url))
+                    take(std::move(card));
+                card = {};
+            }
+            break;
+        }
+        case QXmlStreamReader::Characters: {
+            if (open.isEmpty())
+                break;
+            const QString& in = open.last();
+            const bool inPropstat = open.contains(QLatin1String("propstat"));
+            if (in == QLatin1String("href") && !inPropstat)
+                href += xml.text();
+            else if (in == QLatin1String("status") && inPropstat)
+                status += xml.text();
+            else if (in == QLatin1String("getetag"))
+                etag += xml.text();
+            else if (in == QLatin1String("address-data"))
+                data += xml.text();
+            break;
+        }
+        default:
+            break;
+        }
     }
-    return cards;
+    // Entities stay off: an answer cannot make us read a file or grow without end.
+    if (xml.hasError())
+        throw RolvikError(QStringLiteral("The server's answer for %1 is not valid XML (line %2: "
+                                         "%3), so nothing was changed from it.")
+                              .arg(book)
+                              .arg(xml.lineNumber())
+                              .arg(xml.errorString()));
 }
 
 } // namespace
@@ -502,14 +578,15 @@ QList<Card> Client::Fetch(const QString& book, const QStringList& urls,
         for (qsizetype i = from; i < std::min(urls.size(), from + kFetchBatch); ++i)
             body += "<d:href>" + Escaped(QUrl(urls[i]).path(QUrl::FullyEncoded)) + "</d:href>";
         body += "</c:addressbook-multiget>";
-        cards += CardsOf(ParseXml(Multistatus("REPORT", book, body, 1).body, book), book, onServer);
+        ReadCards(Multistatus("REPORT", book, body, 1).body, book, onServer,
+                  [&cards](Card&& card) { cards << std::move(card); });
         if (fetched && !fetched(std::min(urls.size(), from + kFetchBatch)))
             break;
     }
     return cards;
 }
 
-std::optional<QList<Card>> Client::FetchAll(const QString& book)
+bool Client::FetchAll(const QString& book, const std::function<void(Card&&)>& take)
 {
     static const QByteArray ask =
         "<?xml version=\"1.0\" encoding=\"utf-8\"?><c:addressbook-query xmlns:d=\"DAV:\" "
@@ -517,9 +594,10 @@ std::optional<QList<Card>> Client::FetchAll(const QString& book)
         "</d:prop></c:addressbook-query>";
     const HttpReply reply = Send("REPORT", book, ask, 1);
     if (reply.status != 207)
-        return std::nullopt;
-    return CardsOf(ParseXml(reply.body, book), book,
-                   [this](const QString& url) { return OnServer(url); });
+        return false;
+    ReadCards(
+        reply.body, book, [this](const QString& url) { return OnServer(url); }, take);
+    return true;
 }
 
 Written Client::Put(const QString& url, const QByteArray& vcard, const QByteArray& etag)

@@ -77,8 +77,8 @@ class Client
     // Every card of the book in one answer (an addressbook-query without a filter): for a first
     // sync, far cheaper than many multigets on servers that look up each address named
     // (Xandikos: 0.25 s for 3,000 cards against 2.5 s for each 100). None when the server does
-    // not answer it.
-    std::optional<QList<Card>> FetchAll(const QString& book);
+    // not answer it (false). Each card goes to `take` as soon as it is read.
+    bool FetchAll(const QString& book, const std::function<void(Card&&)>& take);
     // `etag` non-empty: only when the card still has it; else only when there is none yet.
     Written Put(const QString& url, const QByteArray& vcard, const QByteArray& etag);
     Written Delete(const QString& url, const QByteArray& etag);

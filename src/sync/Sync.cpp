@@ -23,6 +23,8 @@ namespace
 // The state is written again after this many requests, so that a sync cut short resumes
 // close to where it stopped.
 constexpr int kSaveEvery = 200;
+// Cards asked for in one multiget, and read before the next is asked for.
+constexpr qsizetype kFetchBatch = 100;
 // From this many cards to fetch, and half the book, one query fetches them all.
 constexpr qsizetype kFetchAllFrom = 200;
 // A server answering 507 again and again without moving on is not listing.
@@ -194,34 +196,39 @@ Report RunSteps(const DataPaths& paths, const SyncLinks::Link& link, CardDav::Cl
         return !report.cancelled;
     };
 
-    // The cards that changed there, read.
+    // The cards that changed there, read as they come: each answer's text is let go once its
+    // cards are read, and a card keeps its photo once (as the record will), not three times.
     std::vector<Arrived> arrived;
-    QList<CardDav::Card> cards;
+    QSet<QString> fetched;
+    const auto takeOne = [&](CardDav::Card&& card) {
+        fetched.insert(card.url);
+        if (auto a = ReadArrived(card, report.notes)) {
+            a->card.data = WithoutPhoto(a->card.data);
+            a->imported.photo.clear();
+            arrived.push_back(std::move(*a));
+        }
+    };
+    const auto take = [&](QList<CardDav::Card>&& cards) {
+        for (CardDav::Card& card : cards)
+            takeOne(std::move(card));
+    };
     QStringList rest = listing.changed;
     const qsizetype book = std::max(qsizetype(state.cards.size()), listing.present.size());
     if (listing.changed.size() >= kFetchAllFrom && listing.changed.size() * 2 >= book) {
         // Most of the book (a first sync): one query for all of it, then what it lacked.
-        if (auto all = client.FetchAll(link.book)) {
-            QSet<QString> wanted(listing.changed.cbegin(), listing.changed.cend());
-            for (CardDav::Card& card : *all)
-                if (wanted.remove(card.url))
-                    cards << std::move(card);
-            rest.removeIf([&](const QString& url) { return !wanted.contains(url); });
-            step(int(cards.size()));
+        const QSet<QString> wanted(listing.changed.cbegin(), listing.changed.cend());
+        if (client.FetchAll(link.book, [&](CardDav::Card&& card) {
+                if (wanted.contains(card.url))
+                    takeOne(std::move(card));
+            })) {
+            step(int(fetched.size()));
+            rest.removeIf([&](const QString& url) { return fetched.contains(url); });
         }
     }
-    qsizetype fetchedSoFar = 0;
-    if (!report.cancelled)
-        cards += client.Fetch(link.book, rest, [&](qsizetype fetched) {
-            const bool go = step(int(fetched - fetchedSoFar));
-            fetchedSoFar = fetched;
-            return go;
-        });
-    QSet<QString> fetched;
-    for (const CardDav::Card& card : cards) {
-        fetched.insert(card.url);
-        if (auto a = ReadArrived(card, report.notes))
-            arrived.push_back(std::move(*a));
+    for (qsizetype from = 0; from < rest.size() && !report.cancelled; from += kFetchBatch) {
+        const QStringList part = rest.mid(from, kFetchBatch);
+        take(client.Fetch(link.book, part));
+        step(int(part.size()));
     }
     if (!report.cancelled) // a card we knew and asked for again is gone when none came
         for (const Known& k : state.cards)
