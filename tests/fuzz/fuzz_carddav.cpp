@@ -50,6 +50,15 @@ class Replay : public Http
     }
 };
 
+// No card of another server is ever handed over: it could never be written back there.
+void CheckOnServer(const CardDav::Client& client, const CardDav::Card& card)
+{
+    if (!client.IsOnServer(card.url)) {
+        std::fprintf(stderr, "a card of %s was handed over\n", qPrintable(card.url));
+        std::abort();
+    }
+}
+
 template <typename F> void Try(F&& f)
 {
     try {
@@ -79,8 +88,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         QStringList urls;
         for (const CardDav::Member& m : client.List(kBook))
             urls << m.url;
-        for (const CardDav::Card& card : client.Fetch(kBook, urls))
+        for (const CardDav::Card& card : client.Fetch(kBook, urls)) {
+            CheckOnServer(client, card);
             client.Delete(card.url, card.etag);
+        }
+    });
+    Try([&] {
+        QList<CardDav::Card> all;
+        client.FetchAll(kBook, [&](CardDav::Card&& card) {
+            CheckOnServer(client, card);
+            all << std::move(card);
+        });
+        for (const CardDav::Card& card : all)
+            client.Put(card.url, card.data, card.etag);
     });
     return 0;
 }
