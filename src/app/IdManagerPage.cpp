@@ -85,6 +85,11 @@ void IdManagerPage::AutoFilter()
 
 bool IdManagerPage::ShowRecord(const QString& group, const QString& record)
 {
+    bool go = false;
+    Guarded(*platform_.dialogs, [&] { go = MayLeaveEditor(); });
+    if (!go)
+        return true; // the user stays with the change they typed
+
     // What a missing group or record leaves is what the handlers do with no selection.
     const bool groupFound = SelectGroup(group);
     cmbCategoryChange();
@@ -168,6 +173,12 @@ void IdManagerPage::KeepEditorInGroup()
 {
     if (editorGroup_ == CurrentGroup())
         return;
+    // Another group is shown: a change typed for the group before is asked about first, and
+    // Cancel goes back to that group.
+    bool go = false;
+    Guarded(*platform_.dialogs, [&] { go = MayLeaveEditor(); });
+    if (!go && book_.SelectGroup(editorGroup_))
+        return;
     BlankEditor();
     editorGroup_ = CurrentGroup();
 }
@@ -176,6 +187,83 @@ void IdManagerPage::BlankEditor()
 {
     editor_->AllClear();
     rn_->clear();
+    KeepBaseline(QString());
+}
+
+void IdManagerPage::KeepBaseline(const QString& record)
+{
+    baseline_ = editor_->Record();
+    baselineName_ = record;
+}
+
+bool IdManagerPage::MayLeaveEditor()
+{
+    if (leaving_ || editor_->Record() == baseline_)
+        return true;
+    const QString who = !baselineName_.isEmpty() ? baselineName_
+                        : !editor_->Record().Text(Field::Name).isEmpty()
+                            ? editor_->Record().Text(Field::Name)
+                            : QStringLiteral("the new record");
+    leaving_ = true;
+    const auto answer = platform_.dialogs->AskUnsaved(
+        QStringLiteral("The changes to \"%1\" are not saved. Save them?").arg(who));
+    leaving_ = false;
+    if (answer == Dialogs::Unsaved::Cancel)
+        return false;
+    if (answer == Dialogs::Unsaved::Discard) {
+        KeepBaseline(baselineName_); // given up: nothing more to ask about
+        return true;
+    }
+    const ContactRecord record = editor_->Record();
+    if (record.Text(Field::Name).isEmpty())
+        throw RolvikError(QStringLiteral("Type a name first: a record without one cannot be "
+                                         "saved. Nothing was saved."));
+    if (rn_->text().trimmed().isEmpty())
+        rn_->setText(record.Text(Field::Name));
+    if (book_.HasCurrentGroup() && editorGroup_ != CurrentGroup()) {
+        // Another group is shown already: the record goes to its own.
+        const QString typed = rn_->text();
+        const QString name = RecordNameFrom(typed);
+        Records::Save(paths_, {editorGroup_, name, typed, record, editor_->CurrentPhoto().bytes,
+                               baselineName_});
+        KeepBaseline(name);
+        emit done(QStringLiteral("Saved %1 in %2").arg(name, editorGroup_));
+        return true;
+    }
+    leaving_ = true;
+    try {
+        SaveRecord(baselineName_);
+    } catch (...) {
+        leaving_ = false;
+        throw;
+    }
+    leaving_ = false;
+    return true;
+}
+
+void IdManagerPage::RecordChosen()
+{
+    const QString chosen = idList_->HasSelection() ? idList_->SelectedName() : QString();
+    // The record being edited stays the one selected while its changes are not settled.
+    const auto stay = [this] {
+        if (baselineName_.isEmpty() || !idList_->SelectName(baselineName_))
+            idList_->ClearSelection();
+    };
+    bool go = false;
+    try {
+        go = MayLeaveEditor();
+    } catch (...) {
+        stay();
+        throw;
+    }
+    if (!go) {
+        stay();
+        return;
+    }
+    // A save selects the record saved: the one chosen is loaded.
+    if (!chosen.isEmpty())
+        idList_->SelectName(chosen);
+    IDListClick();
 }
 
 void IdManagerPage::ctAddClick()
@@ -226,6 +314,7 @@ void IdManagerPage::ctRenameClick()
 void IdManagerPage::AllClear()
 {
     editor_->AllClear();
+    KeepBaseline(QString());
 }
 
 void IdManagerPage::ReadData(const QString& recordName)
@@ -247,6 +336,7 @@ void IdManagerPage::IDListClick()
     ReadData(name);
     rn_->setText(name);
     editorGroup_ = CurrentGroup();
+    KeepBaseline(name);
     const QString group = CurrentGroup();
     if (!book_.HasCurrentGroup())
         return;
@@ -282,6 +372,7 @@ void IdManagerPage::SaveRecord(const QString& replacing)
     editorGroup_ = book_.HasCurrentGroup() ? CurrentGroup() : Records::kDefaultGroup;
     book_.Save({{}, recordName, typed, record, editor_->CurrentPhoto().bytes, replacing});
     editorGroup_ = CurrentGroup();
+    KeepBaseline(recordName);
     emit done(QStringLiteral("Saved %1 in %2").arg(recordName, CurrentGroup()));
     emit autoFilterRequested();
     if (idList_->SelectName(recordName))
@@ -340,6 +431,9 @@ void IdManagerPage::RPhotoClick()
 
 void IdManagerPage::SFClick()
 {
+    // Showing the filter's records clears the editor: a change typed in it is asked about.
+    if (!MayLeaveEditor())
+        return;
     // One repaint at the end, also when a step fails.
     idList_->setUpdatesEnabled(false);
     const auto repaint = qScopeGuard([this] { idList_->setUpdatesEnabled(true); });

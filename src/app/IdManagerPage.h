@@ -48,6 +48,10 @@ class IdManagerPage : public QWidget
     // Selects the group (cmbCategoryChange) and the record (IDListClick), as the user does;
     // false when either is not listed, which leaves what those handlers do with no selection.
     bool ShowRecord(const QString& group, const QString& record);
+    // Whether the editor may be left for another record, group or the end of the program: yes
+    // when nothing in it changed since it was loaded or saved, or when the user saves or
+    // discards the change; no when they cancel.
+    bool MayLeaveEditor();
 
     // Handlers.
     void cmbCategoryChange();
@@ -124,13 +128,21 @@ class IdManagerPage : public QWidget
     // A record in the editor belongs to the group shown: another group shown blanks it.
     void KeepEditorInGroup();
     void BlankEditor();
+    // What the editor holds now is what it was loaded with or saved as (record: its name).
+    void KeepBaseline(const QString& record);
+    // The user chose a record in the list: the editor's changes first.
+    void RecordChosen();
 
     Book& book_;
     const DataPaths& paths_;
     Platform platform_;
     Sync::AutoSync* autoSync_ = nullptr;
-    QString photoFolder_; // where the photo picker opens
-    QString editorGroup_; // the group of the record in the editor
+    // The editor as last loaded, saved or blanked, and the record that was (empty: a new one).
+    ContactRecord baseline_;
+    QString baselineName_;
+    bool leaving_ = false; // a question about the editor is open
+    QString photoFolder_;  // where the photo picker opens
+    QString editorGroup_;  // the group of the record in the editor
     QComboBox* cmbCategory_;
     QPushButton* ctAdd_;
     QPushButton* ctRemove_;

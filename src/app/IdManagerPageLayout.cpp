@@ -24,6 +24,7 @@ IdManagerPage::IdManagerPage(Book& book, const Platform& platform, QWidget* pare
     BuildControls();
     ConnectControls();
     ObserveBook();
+    KeepBaseline(QString());
 }
 
 void IdManagerPage::BuildControls()
@@ -179,7 +180,8 @@ void IdManagerPage::ConnectControls()
     connect(add_, &QPushButton::clicked, this, [this] { Run(&IdManagerPage::AddData); });
     connect(replace_, &QPushButton::clicked, this, [this] { Run(&IdManagerPage::ReplaceClick); });
     connect(remove_, &QPushButton::clicked, this, [this] { Run(&IdManagerPage::RemoveClick); });
-    connect(idList_, &RecordList::userSelected, this, [this] { Run(&IdManagerPage::IDListClick); });
+    connect(idList_, &RecordList::userSelected, this,
+            [this] { Run(&IdManagerPage::RecordChosen); });
     connect(editor_, &RecordEditor::changePhotoClicked, this,
             [this] { Run(&IdManagerPage::CPhotoClick); });
     connect(button2_, &QPushButton::clicked, this, [this] { Run(&IdManagerPage::Button2Click); });
@@ -213,5 +215,6 @@ void IdManagerPage::ConnectControls()
     connect(editor_, &RecordEditor::cleared, this, [this] {
         rn_->clear();
         idList_->ClearSelection();
+        KeepBaseline(QString());
     });
 }

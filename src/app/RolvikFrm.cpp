@@ -433,5 +433,14 @@ bool TRolvikFrm::event(QEvent* event)
 {
     if (event->type() == QEvent::WindowActivate)
         FormActivate();
+    if (event->type() == QEvent::Close) {
+        // A change typed and not saved is asked about before the window goes.
+        bool go = false;
+        Guarded(*platform_.dialogs, [this, &go] { go = manager_->MayLeaveEditor(); });
+        if (!go) {
+            event->ignore();
+            return true;
+        }
+    }
     return QWidget::event(event);
 }

@@ -25,6 +25,9 @@ class Dialogs
     virtual void Information(const QString& caption, const QString& text) = 0;
     virtual void Error(const QString& text) = 0;
     virtual bool ConfirmYesNo(const QString& text) = 0;
+    // Changes not saved: what to do with them before going on.
+    enum class Unsaved { Save, Discard, Cancel };
+    virtual Unsaved AskUnsaved(const QString& text) = 0;
     // Returns the default text when cancelled.
     virtual QString InputBox(const QString& caption, const QString& prompt,
                              const QString& defaultText) = 0;

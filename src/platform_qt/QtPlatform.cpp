@@ -170,6 +170,20 @@ bool QtDialogs::ConfirmYesNo(const QString& text)
                QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }
 
+Dialogs::Unsaved QtDialogs::AskUnsaved(const QString& text)
+{
+    switch (QMessageBox::warning(
+        Owner(), QStringLiteral("Not Saved"), BoxText(StripAccelerators(text)),
+        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save)) {
+    case QMessageBox::Save:
+        return Unsaved::Save;
+    case QMessageBox::Discard:
+        return Unsaved::Discard;
+    default:
+        return Unsaved::Cancel;
+    }
+}
+
 QString QtDialogs::InputBox(const QString& caption, const QString& prompt,
                             const QString& defaultText)
 {

@@ -23,6 +23,7 @@ class QtDialogs : public Dialogs
     void Information(const QString& caption, const QString& text) override;
     void Error(const QString& text) override;
     bool ConfirmYesNo(const QString& text) override;
+    Unsaved AskUnsaved(const QString& text) override;
     QString InputBox(const QString& caption, const QString& prompt,
                      const QString& defaultText) override;
     std::optional<QString> OpenFile(const FileDialog& dialog) override;

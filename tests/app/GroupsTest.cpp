@@ -134,7 +134,8 @@ TEST_F(Groups, RenameMovesTheFileAndThePhotoFolderTogether)
     EXPECT_EQ(w.Edit("Name")->text(), QStringLiteral("typed, not saved"))
         << "the editor is not touched";
 
-    // Without a photo folder only the file is renamed.
+    // Without a photo folder only the file is renamed (the change typed is given up first).
+    w.fake.dialogs.unsaved.push_back(Dialogs::Unsaved::Discard);
     w.M().SelectGroup(QStringLiteral("Solo"));
     Answer(QStringLiteral("Alone"));
     w.Click("ctRename");

@@ -62,6 +62,18 @@ bool FakeDialogs::ConfirmYesNo(const QString& text)
     return answer;
 }
 
+Dialogs::Unsaved FakeDialogs::AskUnsaved(const QString& text)
+{
+    shown.push_back({QStringLiteral("unsaved"), {}, text, {}});
+    if (unsaved.empty()) {
+        onUnscripted("not saved: " + text.toStdString());
+        return Unsaved::Cancel;
+    }
+    const Unsaved answer = unsaved.front();
+    unsaved.pop_front();
+    return answer;
+}
+
 QString FakeDialogs::InputBox(const QString& caption, const QString& prompt,
                               const QString& defaultText)
 {

@@ -25,7 +25,8 @@ class FakeDialogs : public Dialogs
 {
   public:
     struct Shown {
-        QString kind; // "message", "information", "error", "confirm", "input", "open", "save"
+        QString kind; // "message", "information", "error", "confirm", "unsaved", "input", "open",
+                      // "save"
         QString caption;
         QString text;
         QString proposed; // the name or folder a file dialog opened with, an input box's default
@@ -33,7 +34,8 @@ class FakeDialogs : public Dialogs
 
     std::deque<std::optional<QString>> inputs; // nullopt: Cancel
     std::deque<bool> confirms;                 // true: Yes
-    std::deque<std::optional<QString>> opens;  // nullopt: Cancel
+    std::deque<Unsaved> unsaved;
+    std::deque<std::optional<QString>> opens; // nullopt: Cancel
     std::deque<std::optional<SaveChoice>> saves;
     std::vector<Shown> shown;
     static void (*onUnscripted)(const std::string& what);
@@ -42,13 +44,15 @@ class FakeDialogs : public Dialogs
     QStringList Kinds() const;
     bool ScriptUsedUp() const
     {
-        return inputs.empty() && confirms.empty() && opens.empty() && saves.empty();
+        return inputs.empty() && confirms.empty() && opens.empty() && saves.empty() &&
+               unsaved.empty();
     }
 
     void Message(const QString& text) override;
     void Information(const QString& caption, const QString& text) override;
     void Error(const QString& text) override;
     bool ConfirmYesNo(const QString& text) override;
+    Unsaved AskUnsaved(const QString& text) override;
     QString InputBox(const QString& caption, const QString& prompt,
                      const QString& defaultText) override;
     std::optional<QString> OpenFile(const FileDialog& dialog) override;

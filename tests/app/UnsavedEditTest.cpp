@@ -1,0 +1,107 @@
+// A change typed into the editor and not saved is never thrown away without a word: another
+// record, another group or closing the window asks Save / Discard / Cancel first, and only then.
+#include "support/Window.h"
+
+#include "core/IniFile.h"
+
+namespace
+{
+
+using Unsaved = Dialogs::Unsaved;
+
+struct UnsavedEdit : ::testing::Test {
+    WindowFixture w;
+    void SetUp() override
+    {
+        w.dir.Write(QStringLiteral("MyID/Friends.dat"),
+                    Crlf("[Ann]\nName=Ann\nPN=1\n[Bo]\nName=Bo\nPN=2\n"));
+        w.dir.Write(QStringLiteral("MyID/Work.dat"), Crlf("[Cy]\nName=Cy\n"));
+        w.Start();
+        w.M().SelectGroup(QStringLiteral("Friends"));
+        w.ClickRecord(QStringLiteral("Ann"));
+    }
+    QString Phone(const char* file, const QString& record) const
+    {
+        return IniFile(w.dir.Path(QLatin1String(file)))
+            .ReadString(record, QStringLiteral("PN"), QString());
+    }
+    // Chooses the group in the list as the user does.
+    void ChooseGroup(const QString& name) const
+    {
+        QComboBox* groups = w.M().GroupList();
+        groups->setCurrentIndex(groups->findText(name));
+        emit groups->activated(groups->currentIndex());
+    }
+    int Asked() const { return int(w.fake.dialogs.Kinds().count(QStringLiteral("unsaved"))); }
+};
+
+TEST_F(UnsavedEdit, AnotherRecordAsksAndEachAnswerDoesWhatItSays)
+{
+    // Nothing changed: no question.
+    w.ClickRecord(QStringLiteral("Bo"));
+    w.ClickRecord(QStringLiteral("Ann"));
+    EXPECT_EQ(Asked(), 0);
+
+    w.Edit("PN")->setText(QStringLiteral("+47 900"));
+    w.fake.dialogs.unsaved.push_back(Unsaved::Cancel);
+    w.ClickRecord(QStringLiteral("Bo"));
+    EXPECT_EQ(Asked(), 1);
+    EXPECT_EQ(w.M().IDList()->SelectedName(), QStringLiteral("Ann")) << "Cancel stays";
+    EXPECT_EQ(w.Edit("PN")->text(), QStringLiteral("+47 900"));
+
+    w.fake.dialogs.unsaved.push_back(Unsaved::Save);
+    w.ClickRecord(QStringLiteral("Bo"));
+    EXPECT_EQ(Phone("MyID/Friends.dat", QStringLiteral("Ann")), QStringLiteral("+47 900"));
+    EXPECT_EQ(w.M().IDList()->SelectedName(), QStringLiteral("Bo"));
+    EXPECT_EQ(w.Edit("PN")->text(), QStringLiteral("2"));
+
+    w.Edit("PN")->setText(QStringLiteral("thrown away"));
+    w.fake.dialogs.unsaved.push_back(Unsaved::Discard);
+    w.ClickRecord(QStringLiteral("Ann"));
+    EXPECT_EQ(Phone("MyID/Friends.dat", QStringLiteral("Bo")), QStringLiteral("2"));
+    EXPECT_EQ(w.Edit("PN")->text(), QStringLiteral("+47 900"));
+    EXPECT_EQ(Asked(), 3);
+}
+
+TEST_F(UnsavedEdit, AnotherGroupAsksAndSavesIntoTheGroupOfTheRecord)
+{
+    w.Edit("PN")->setText(QStringLiteral("+47 900"));
+    w.fake.dialogs.unsaved.push_back(Unsaved::Cancel);
+    ChooseGroup(QStringLiteral("Work"));
+    EXPECT_EQ(w.Group(), QStringLiteral("Friends")) << "Cancel goes back to the group edited";
+    EXPECT_EQ(w.Records(), (QStringList{"Ann", "Bo"}));
+    EXPECT_EQ(w.Edit("PN")->text(), QStringLiteral("+47 900"));
+
+    w.fake.dialogs.unsaved.push_back(Unsaved::Save);
+    ChooseGroup(QStringLiteral("Work"));
+    EXPECT_EQ(w.Group(), QStringLiteral("Work"));
+    EXPECT_EQ(Phone("MyID/Friends.dat", QStringLiteral("Ann")), QStringLiteral("+47 900"));
+    EXPECT_EQ(Phone("MyID/Work.dat", QStringLiteral("Ann")), QString()) << "not in Work";
+    EXPECT_TRUE(w.Edit("Name")->text().isEmpty());
+}
+
+TEST_F(UnsavedEdit, ClosingTheWindowAsksAndCancelKeepsItOpen)
+{
+    w.frm->show();
+    w.Edit("Hobby")->setText(QStringLiteral("chess"));
+    w.fake.dialogs.unsaved.push_back(Unsaved::Cancel);
+    EXPECT_FALSE(w.frm->close());
+    EXPECT_TRUE(w.frm->isVisible());
+    w.fake.dialogs.unsaved.push_back(Unsaved::Save);
+    EXPECT_TRUE(w.frm->close());
+    EXPECT_EQ(IniFile(w.dir.Path(QStringLiteral("MyID/Friends.dat")))
+                  .ReadString(QStringLiteral("Ann"), QStringLiteral("Hobby"), QString()),
+              QStringLiteral("chess"));
+}
+
+TEST_F(UnsavedEdit, ANewPersonTypedAndNeverSavedIsAskedAboutToo)
+{
+    w.Click("Clear");
+    w.Edit("Name")->setText(QStringLiteral("Dag"));
+    w.fake.dialogs.unsaved.push_back(Unsaved::Save);
+    w.ClickRecord(QStringLiteral("Bo"));
+    EXPECT_EQ(w.Records(), (QStringList{"Ann", "Bo", "Dag"}));
+    EXPECT_TRUE(w.fake.dialogs.shown.back().text.contains(QLatin1String("\"Dag\"")));
+}
+
+} // namespace
