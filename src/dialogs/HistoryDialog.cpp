@@ -1,9 +1,14 @@
 #include "dialogs/HistoryDialog.h"
 
+#include "book/RecordTexts.h"
 #include "core/Error.h"
+#include "core/IniData.h"
+#include "core/IniFile.h"
 #include "core/TextCodec.h"
+#include "interchange/CardExtras.h"
 #include "photo/PhotoDecoder.h"
 #include "platform/Dialogs.h"
+#include "rules/PreviewCard.h"
 #include "widgets/Guard.h"
 #include "widgets/Named.h"
 
@@ -21,6 +26,30 @@
 
 namespace
 {
+
+// A record as it was, in the words of the editor's preview ("Gender: Female", the month's name)
+// rather than its keys ("Gen=2", "Month=10").
+QString AsTheEditorShowsIt(const QByteArray& section)
+{
+    const IniSnapshot file(Ini::Parse(FileSystem::Buffer(section)));
+    if (file.SectionCount() == 0)
+        return TextCodec::Decode(section.constData(), section.size());
+    const ContactRecord r = ReadRecord(file, 0);
+    const auto item = [](const QStringList& items, int i) {
+        return i >= 0 && i < items.size() ? items[i] : QString();
+    };
+    const int month = r.Number(Field::Month);
+    PreviewInputs in{r,
+                     item(GenderNames(), r.Number(Field::Gen)),
+                     item(DayItems(month), r.Number(Field::Date)),
+                     item(MonthNames(), month),
+                     ZodiacSign(r.Number(Field::Date), month + 1),
+                     item(BloodGroupNames(), r.Number(Field::BG)),
+                     {}};
+    for (const CardExtras::Item& extra : CardExtras::Of(r))
+        in.more.emplace_back(extra.label, extra.value);
+    return StripAccelerators(PreviewCard(in)).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+}
 
 QString When(const History::Entry& e)
 {
@@ -233,7 +262,7 @@ void HistoryDialog::RecordChosen()
         History::RecordBefore(paths_, group_, entries_, e->seq, record);
     txtPreview_->setPlainText(
         state.text.isEmpty() ? QStringLiteral("%1 did not exist before this change.").arg(record)
-                             : TextCodec::Decode(state.text.constData(), state.text.size()));
+                             : AsTheEditorShowsIt(state.text));
     if (!state.photo.isEmpty()) {
         try {
             imgPreview_->setPixmap(QPixmap::fromImage(Photos::Load(state.photo).picture));

@@ -297,10 +297,16 @@ TEST_F(Undo, AnUndoIsUndoneFromTheHistoryWindowAndARecordIsRestoredAlone)
         EXPECT_EQ(Rows(d), QStringList({QStringLiteral("Undo of \"Saved Mia Strand\""),
                                         QStringLiteral("Saved Mia Strand")}));
         ChooseRow(d, 0);
-        // The preview shows the record before the undo: with the new phone.
-        EXPECT_TRUE(d.findChild<QPlainTextEdit*>(QStringLiteral("txtHistoryPreview"))
-                        ->toPlainText()
-                        .contains(QStringLiteral("PN=+47 123")));
+        // The preview shows the record before the undo, with the new phone, in the editor's
+        // words: captions and the month's name, not keys and numbers.
+        const QString preview =
+            d.findChild<QPlainTextEdit*>(QStringLiteral("txtHistoryPreview"))->toPlainText();
+        EXPECT_TRUE(preview.contains(QStringLiteral("+47 123"))) << preview.toStdString();
+        EXPECT_TRUE(preview.contains(QStringLiteral("May"))) << preview.toStdString();
+        EXPECT_TRUE(preview.contains(QStringLiteral("Gender \t\t\t: Male")))
+            << preview.toStdString();
+        for (const char* key : {"PN=", "Month=", "Gen=", "Name="})
+            EXPECT_FALSE(preview.contains(QLatin1String(key))) << key;
         QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("btnRestoreGroup")),
                           Qt::LeftButton);
     });
