@@ -482,11 +482,23 @@ Results BookIndex::Find(const SearchText::Query& query, int limit) const
                 Candidate tie = c;
                 tie.score = heap.front().score;
                 bound = Better(tie, heap.front()) ? tie.score : tie.score - 1;
-                results.more = true;
-                if (bound < 0)
-                    break;
+                if (bound < 0) {
+                    // None after this one in the group gets in: "more" is whether any of
+                    // them matches at all (a word found is not yet a record matched).
+                    if (!results.more && Score(query, base, s, e, INT_MAX, c.detail) >= 0)
+                        results.more = true;
+                    if (results.more)
+                        break;
+                    at = scan.Find(text, e);
+                    ++r;
+                    continue;
+                }
             }
             c.score = Score(query, base, s, e, bound, c.detail);
+            // Beyond the limit, only a record that matches means there are more.
+            if (full && !results.more &&
+                (c.score >= 0 || Score(query, base, s, e, INT_MAX, c.detail) >= 0))
+                results.more = true;
             if (c.score >= 0) {
                 if (!full) {
                     heap.push_back(c);

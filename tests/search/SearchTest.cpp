@@ -213,6 +213,26 @@ TEST_F(Book, AChangedGroupReusesWhatItCanAndIndexesAsAFreshRead)
     EXPECT_EQ(reused.RecordName(0), QStringLiteral("Aaron")) << "records stand in name order";
 }
 
+// Exactly as many matches as the limit: nothing says there are more, though records beyond hold
+// one of the words typed.
+TEST(BookLimit, ExactlyTheLimitIsNotMore)
+{
+    for (const int matching : {50, 51}) {
+        AppFolder dir;
+        QByteArray text;
+        for (int r = 0; r < matching; ++r)
+            text += "[Ann Berg " + QByteArray::number(r) + "]\r\nName=Ann Berg\r\n";
+        for (int r = 0; r < 10; ++r)
+            text += "[Ann Other " + QByteArray::number(r) + "]\r\nName=Ann Other\r\n";
+        dir.Write(QStringLiteral("MyID/Friends.dat"), text);
+        BookIndex index{DataPaths(dir.AppDir())};
+        index.Refresh();
+        const Search::Results found = index.Find(Query(QStringLiteral("ann be")), 50);
+        EXPECT_EQ(found.hits.size(), 50u);
+        EXPECT_EQ(found.more, matching > 50) << matching;
+    }
+}
+
 // The best few must be the first few of everything found, whatever the limit cuts off early.
 TEST(BookLimit, TheBestFewAreTheFirstOfAllFound)
 {
@@ -239,17 +259,17 @@ TEST(BookLimit, TheBestFewAreTheFirstOfAllFound)
     for (const char* typed :
          {"a", "an", "be ri", "ka", "mo ul se", "s", "r 1", "anbe", "e", "ri", "to", "ul"}) {
         const QStringList all = Found(index, QLatin1String(typed), 1 << 20);
-        for (const int limit : {1, 7, 50}) {
+        // Exactly as many as were found too: then nothing more is there to find.
+        for (const int limit : {1, 7, 50, int(all.size())}) {
+            if (limit <= 0)
+                continue;
             const Search::Results few = index.Find(Query(QLatin1String(typed)), limit);
             QStringList got;
             for (const Search::Hit& hit : few.hits)
                 got << hit.group + QLatin1Char('/') + hit.record;
             EXPECT_EQ(got, all.mid(0, limit)) << typed << " limit " << limit;
-            // Cut short by the limit, it says so; it never claims more than it could.
-            if (all.size() > limit)
-                EXPECT_TRUE(few.more) << typed << " limit " << limit;
-            if (all.size() < limit)
-                EXPECT_FALSE(few.more) << typed << " limit " << limit;
+            // Cut short by the limit, it says so; it never claims more than there are.
+            EXPECT_EQ(few.more, all.size() > limit) << typed << " limit " << limit;
         }
     }
 }
