@@ -93,7 +93,13 @@ bool IdManagerPage::ShowRecord(const QString& group, const QString& record)
     // What a missing group or record leaves is what the handlers do with no selection.
     const bool groupFound = SelectGroup(group);
     cmbCategoryChange();
-    const bool recordFound = idList_->SelectName(record);
+    bool recordFound = idList_->SelectName(record);
+    if (!recordFound && groupFound) {
+        // Hidden by the filter, not gone: the whole group is shown, as a choice of group shows
+        // it, and the record opens.
+        ReadMyID();
+        recordFound = idList_->SelectName(record);
+    }
     if (!recordFound)
         idList_->ClearSelection();
     IDListClick();

@@ -319,8 +319,9 @@ void TRolvikFrm::FindTarget(const QString& group, const QString& record)
 
 void TRolvikFrm::OpenFound(const QString& group, const QString& record)
 {
-    // A group made since the page listed the groups is listed first.
-    if (!manager_->GroupNames().contains(group, Qt::CaseInsensitive))
+    // A group made since the page listed the groups is listed first (by its exact name: a twin
+    // that differs in case alone is another group).
+    if (!manager_->GroupNames().contains(group))
         manager_->ReadCategory();
     pageControl_->setCurrentWidget(manager_);
     navigation_->ShowPressed(1);

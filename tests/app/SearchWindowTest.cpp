@@ -4,6 +4,7 @@
 
 #include "app/SearchBox.h"
 
+#include <QCheckBox>
 #include <QListWidget>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -132,6 +133,40 @@ TEST_F(SearchWindow, CtrlFFocusesTheBoxAndEscapeClearsIt)
                       box->ResultList()->size());
     EXPECT_TRUE(w.frm->rect().contains(shown));
     EXPECT_GE(shown.top(), box->mapTo(w.frm.get(), QPoint(0, box->height())).y());
+}
+
+} // namespace
+
+namespace
+{
+
+// A result the Auto Filter hides in its group opens all the same (the filter's effect cleared,
+// as a choice of group clears it), and of twin groups that differ in case alone the result opens
+// in its own.
+TEST_F(SearchWindow, AResultTheFilterHidesOrInATwinGroupOpensWhereItIs)
+{
+    w.dir.Write(QStringLiteral("MyID/work.dat"), Crlf("[Bo Twin]\nName=Bo Twin\n"));
+    EXPECT_EQ(Type(QStringLiteral("twin")), QStringList({"Bo Twin — work"}));
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(w.Group(), QStringLiteral("work"));
+    EXPECT_EQ(w.M().IDList()->SelectedName(), QStringLiteral("Bo Twin"));
+    EXPECT_EQ(w.frm->findChild<QStatusBar*>()->currentMessage(), QString());
+
+    // The Auto Filter leaves the names that begin with "Per" alone in the list.
+    w.frm->findChild<QStatusBar*>()->clearMessage();
+    w.Find<QCheckBox>("chkAF")->setChecked(true);
+    QComboBox* cat = w.Combo("Cat");
+    cat->setCurrentIndex(cat->findText(QStringLiteral("Name (E)")));
+    emit cat->activated(cat->currentIndex());
+    QTest::keyClicks(w.Combo("SubCat")->lineEdit(), QStringLiteral("Per"));
+    w.M().SelectGroup(QStringLiteral("Work"));
+    w.M().cmbCategoryChange();
+    ASSERT_EQ(w.Records(), QStringList{QStringLiteral("Per Muller")});
+    EXPECT_EQ(Type(QStringLiteral("kari")), QStringList({"Kari Dahl — Work"}));
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(w.M().IDList()->SelectedName(), QStringLiteral("Kari Dahl"));
+    EXPECT_EQ(w.Edit("Name")->text(), QStringLiteral("Kari Dahl"));
+    EXPECT_EQ(w.frm->findChild<QStatusBar*>()->currentMessage(), QString());
 }
 
 } // namespace
