@@ -26,7 +26,9 @@
 
 #include <QComboBox>
 #include <QDate>
+#include <QDir>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -150,6 +152,70 @@ void IdManagerPage::ReadMyID()
     const QString file = GroupFile();
     listing_.Read(file.isEmpty() ? IniSnapshot() : IniFile(file).Snapshot());
     idList_->SetNames(listing_.Names());
+    shownFull_ = true;
+}
+
+void IdManagerPage::Watch()
+{
+    QStringList paths{paths_.MyIdFolder()};
+    if (!GroupFile().isEmpty())
+        paths << GroupFile();
+    const QStringList watched = watcher_->files() + watcher_->directories();
+    if (!watched.isEmpty())
+        watcher_->removePaths(watched);
+    for (const QString& path : paths)
+        if (QFileInfo::exists(path))
+            watcher_->addPath(path); // a file replaced by a rename is watched anew
+}
+
+void IdManagerPage::FilesChanged()
+{
+    Watch();
+    // Groups made or removed elsewhere.
+    QStringList onDisk;
+    for (const QFileInfo& file :
+         QDir(paths_.MyIdFolder()).entryInfoList({QStringLiteral("*.dat")}, QDir::Files))
+        onDisk << file.completeBaseName();
+    QStringList listed = book_.GroupNames();
+    onDisk.sort();
+    listed.sort();
+    if (onDisk != listed) {
+        const QString current = CurrentGroup();
+        book_.ReadGroups();
+        if (!book_.SelectGroup(current))
+            book_.SelectFirstGroup();
+        KeepEditorInGroup();
+    }
+    // The group shown, its selection kept.
+    const QString selected = idList_->HasSelection() ? idList_->SelectedName() : QString();
+    if (shownFull_) {
+        const QStringList before = idList_->Names();
+        const QString file = GroupFile();
+        const IniSnapshot snapshot = file.isEmpty() ? IniSnapshot() : IniFile(file).Snapshot();
+        GroupListing now;
+        now.Read(snapshot);
+        if (now.Names() != before) {
+            ReadMyID();
+            if (!selected.isEmpty() && !idList_->SelectName(selected))
+                idList_->ClearSelection();
+        }
+    }
+    // The record in the editor, changed or gone on disk.
+    if (baselineName_.isEmpty() || GroupFile().isEmpty())
+        return;
+    const IniSnapshot snapshot = IniFile(GroupFile()).Snapshot();
+    if (!snapshot.SectionExists(baselineName_))
+        emit done(QStringLiteral("\"%1\" was removed by another window or program; the editor "
+                                 "still holds it (Add saves it again).")
+                      .arg(baselineName_));
+    else if (ReadRecord(snapshot, baselineName_) != onDisk_)
+        emit done(QStringLiteral("\"%1\" was changed by another window or program; choose it "
+                                 "in the list to see the change.")
+                      .arg(baselineName_));
+    else
+        return;
+    onDisk_ = snapshot.SectionExists(baselineName_) ? ReadRecord(snapshot, baselineName_)
+                                                    : ContactRecord();
 }
 
 void IdManagerPage::TakeChange(const Records::GroupChange& change, const QString& removed,
@@ -338,6 +404,19 @@ void IdManagerPage::IDListClick()
     if (!idList_->HasSelection())
         return;
     const QString name = idList_->SelectedName();
+    const QString file = GroupFile();
+    const IniSnapshot snapshot = file.isEmpty() ? IniSnapshot() : IniFile(file).Snapshot();
+    if (!file.isEmpty() && !snapshot.SectionExists(name)) {
+        // Removed by another window or program since the list showed it: nothing of it is
+        // loaded, so nothing of another record can be saved under its name.
+        BlankEditor();
+        ReadMyID();
+        emit done(QStringLiteral("\"%1\" is no longer in the group \"%2\": another window or "
+                                 "program removed it.")
+                      .arg(name, CurrentGroup()));
+        return;
+    }
+    onDisk_ = ReadRecord(snapshot, name);
     editor_->ClearPhoto();
     ReadData(name);
     rn_->setText(name);
@@ -379,6 +458,7 @@ void IdManagerPage::SaveRecord(const QString& replacing)
     book_.Save({{}, recordName, typed, record, editor_->CurrentPhoto().bytes, replacing});
     editorGroup_ = CurrentGroup();
     KeepBaseline(recordName);
+    onDisk_ = ReadRecord(IniFile(GroupFile()).Snapshot(), recordName);
     emit done(QStringLiteral("Saved %1 in %2").arg(recordName, CurrentGroup()));
     emit autoFilterRequested();
     if (idList_->SelectName(recordName))
@@ -448,6 +528,7 @@ void IdManagerPage::SFClick()
     const IniSnapshot snapshot = file.isEmpty() ? IniSnapshot() : IniFile(file).Snapshot();
     listing_.Show(FilterRecords(snapshot, filterBox_->Choice()));
     idList_->SetNames(listing_.Names());
+    shownFull_ = false;
 }
 
 void IdManagerPage::Button2Click()

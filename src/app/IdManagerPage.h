@@ -14,6 +14,8 @@ class AutoSync;
 }
 
 class QComboBox;
+class QFileSystemWatcher;
+class QTimer;
 class FilterBox;
 class QLabel;
 class QLineEdit;
@@ -132,6 +134,10 @@ class IdManagerPage : public QWidget
     void KeepBaseline(const QString& record);
     // The user chose a record in the list: the editor's changes first.
     void RecordChosen();
+    // The data folder changed: the group list, the record list and the editor's record follow
+    // what another window or program wrote.
+    void FilesChanged();
+    void Watch();
 
     Book& book_;
     const DataPaths& paths_;
@@ -140,6 +146,10 @@ class IdManagerPage : public QWidget
     // The editor as last loaded, saved or blanked, and the record that was (empty: a new one).
     ContactRecord baseline_;
     QString baselineName_;
+    ContactRecord onDisk_;  // the editor's record as the group file held it then
+    bool shownFull_ = true; // the list shows every record of the group, not the filter's
+    QFileSystemWatcher* watcher_ = nullptr;
+    QTimer* settle_ = nullptr;
     bool leaving_ = false; // a question about the editor is open
     QString photoFolder_;  // where the photo picker opens
     QString editorGroup_;  // the group of the record in the editor

@@ -9,11 +9,13 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QFileSystemWatcher>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QShortcut>
+#include <QTimer>
 #include <QToolButton>
 
 // The page's controls and their connections to the handlers, apart from what the handlers do.
@@ -25,6 +27,17 @@ IdManagerPage::IdManagerPage(Book& book, const Platform& platform, QWidget* pare
     ConnectControls();
     ObserveBook();
     KeepBaseline(QString());
+    // Another window or program writing the data folder: what is shown follows, once the
+    // writes have settled.
+    watcher_ = new QFileSystemWatcher(this);
+    settle_ = new QTimer(this);
+    settle_->setSingleShot(true);
+    settle_->setInterval(300);
+    connect(watcher_, &QFileSystemWatcher::directoryChanged, settle_, qOverload<>(&QTimer::start));
+    connect(watcher_, &QFileSystemWatcher::fileChanged, settle_, qOverload<>(&QTimer::start));
+    connect(settle_, &QTimer::timeout, this, [this] { Run(&IdManagerPage::FilesChanged); });
+    connect(&book_, &Book::currentGroupChanged, this, &IdManagerPage::Watch);
+    Watch();
 }
 
 void IdManagerPage::BuildControls()

@@ -2,7 +2,11 @@
 // record, another group or closing the window asks Save / Discard / Cancel first, and only then.
 #include "support/Window.h"
 
+#include "book/Records.h"
 #include "core/IniFile.h"
+
+#include <QElapsedTimer>
+#include <QStatusBar>
 
 namespace
 {
@@ -102,6 +106,66 @@ TEST_F(UnsavedEdit, ANewPersonTypedAndNeverSavedIsAskedAboutToo)
     w.ClickRecord(QStringLiteral("Bo"));
     EXPECT_EQ(w.Records(), (QStringList{"Ann", "Bo", "Dag"}));
     EXPECT_TRUE(w.fake.dialogs.shown.back().text.contains(QLatin1String("\"Dag\"")));
+}
+
+} // namespace
+
+namespace
+{
+
+bool Within(int ms, const std::function<bool()>& done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < ms)
+        QTest::qWait(20);
+    return done();
+}
+
+QString StatusText(const WindowFixture& w)
+{
+    return w.frm->findChild<QStatusBar*>()->currentMessage();
+}
+
+// Another window (or program) writes the group while this one shows it: the list follows with
+// its selection kept, the editor's record is said changed or gone, and a click on a record gone
+// since loads nothing of it.
+TEST_F(UnsavedEdit, TheWindowFollowsASecondWriter)
+{
+    const DataPaths paths(w.dir.AppDir());
+    ContactRecord dag;
+    dag.SetText(Field::Name, QStringLiteral("Dag"));
+    Records::Save(
+        paths,
+        {QStringLiteral("Friends"), QStringLiteral("Dag"), QStringLiteral("Dag"), dag, {}, {}});
+    EXPECT_TRUE(Within(3000, [&] { return w.Records().contains(QStringLiteral("Dag")); }))
+        << w.Records().join(',').toStdString();
+    EXPECT_EQ(w.M().IDList()->SelectedName(), QStringLiteral("Ann"));
+
+    // Ann, in the editor, changed elsewhere.
+    ContactRecord ann = ReadRecord(
+        IniFile(w.dir.Path(QStringLiteral("MyID/Friends.dat"))).Snapshot(), QStringLiteral("Ann"));
+    ann.SetText(Field::PN, QStringLiteral("elsewhere"));
+    Records::Save(
+        paths,
+        {QStringLiteral("Friends"), QStringLiteral("Ann"), QStringLiteral("Ann"), ann, {}, {}});
+    EXPECT_TRUE(Within(3000, [&] { return StatusText(w).contains(QLatin1String("was changed")); }))
+        << StatusText(w).toStdString();
+
+    // A group made elsewhere is listed.
+    w.dir.Write(QStringLiteral("MyID/Club.dat"), Crlf("[Eli]\nName=Eli\n"));
+    EXPECT_TRUE(Within(3000, [&] { return w.Groups().contains(QStringLiteral("Club")); }));
+    EXPECT_EQ(w.Group(), QStringLiteral("Friends"));
+
+    // Bo removed elsewhere, and clicked before the list followed: nothing of Bo is loaded, and
+    // nothing of Ann stays under his name.
+    Records::Remove(paths, QStringLiteral("Friends"), QStringLiteral("Bo"));
+    w.ClickRecord(QStringLiteral("Bo"));
+    EXPECT_TRUE(w.M().RN()->text().isEmpty());
+    EXPECT_TRUE(w.Edit("Name")->text().isEmpty());
+    EXPECT_TRUE(StatusText(w).contains(QLatin1String("no longer in the group")))
+        << StatusText(w).toStdString();
+    EXPECT_FALSE(w.Records().contains(QStringLiteral("Bo")));
 }
 
 } // namespace
