@@ -78,6 +78,17 @@ const QString& KnownName(QStringView name)
 // card, so this holds 300,000 cards; a larger book is to be listed in parts.
 constexpr qsizetype kMaxNodes = 2'000'000;
 
+// Entities stay off: an answer cannot make us read a file or grow without end.
+void ThrowIfBad(const QXmlStreamReader& xml, const QString& url)
+{
+    if (xml.hasError())
+        throw RolvikError(QStringLiteral("The server's answer for %1 is not valid XML (line %2: "
+                                         "%3), so nothing was changed from it.")
+                              .arg(url)
+                              .arg(xml.lineNumber())
+                              .arg(xml.errorString()));
+}
+
 Node ParseXml(const QByteArray& bytes, const QString& url)
 {
     QXmlStreamReader xml(bytes);
@@ -118,13 +129,7 @@ Node ParseXml(const QByteArray& bytes, const QString& url)
             break;
         }
     }
-    // Entities stay off: an answer cannot make us read a file or grow without end.
-    if (xml.hasError())
-        throw RolvikError(QStringLiteral("The server's answer for %1 is not valid XML (line %2: "
-                                         "%3), so nothing was changed from it.")
-                              .arg(url)
-                              .arg(xml.lineNumber())
-                              .arg(xml.errorString()));
+    ThrowIfBad(xml, url);
     if (root.children.size() != 1)
         throw RolvikError(
             QStringLiteral("The server's answer for %1 is not a WebDAV answer.").arg(url));
@@ -555,13 +560,7 @@ void ReadCards(const QByteArray& bytes, const QString& book,
             break;
         }
     }
-    // Entities stay off: an answer cannot make us read a file or grow without end.
-    if (xml.hasError())
-        throw RolvikError(QStringLiteral("The server's answer for %1 is not valid XML (line %2: "
-                                         "%3), so nothing was changed from it.")
-                              .arg(book)
-                              .arg(xml.lineNumber())
-                              .arg(xml.errorString()));
+    ThrowIfBad(xml, book);
 }
 
 } // namespace
