@@ -3,6 +3,7 @@
 #include "book/DataFolder.h"
 #include "book/Groups.h"
 #include "book/Listing.h"
+#include "core/Error.h"
 
 Book::Book(const QString& appDir, QObject* parent) : QObject(parent), paths_(appDir) {}
 
@@ -73,6 +74,8 @@ void Book::SelectFirstGroup()
 
 void Book::AddGroup(const QString& name)
 {
+    if (const QString why = GroupNameProblem(name); !why.isEmpty())
+        throw RolvikError(why);
     Groups::CheckMyID(paths_);
     Groups::CreateGroupFile(paths_, name);
     ReadGroups();
@@ -92,6 +95,8 @@ void Book::RemoveCurrentGroup()
 void Book::RenameCurrentGroup(const QString& to)
 {
     const QString from = CurrentGroup();
+    if (const QString why = GroupNameProblem(to); !why.isEmpty())
+        throw RolvikError(why);
     Groups::CheckMyID(paths_);
     Groups::RenameGroup(paths_, from, to);
     ReadGroups();

@@ -130,6 +130,30 @@ DataPaths::DataPaths(QString appDir) : appDir_(std::move(appDir))
         appDir_ += QLatin1Char('/');
 }
 
+QString GroupNameProblem(const QString& group)
+{
+    const QString start = QStringLiteral("The group name \"%1\" cannot be used: ").arg(group);
+    QString refused;
+    for (const QChar c : group)
+        if (FileNames::RefusedChar(c) && !refused.contains(c))
+            refused += c.unicode() < 32 ? QStringLiteral("a control character") : QString(c);
+    if (!refused.isEmpty())
+        return start + QStringLiteral("a group name cannot hold any of / \\ : * ? \" < > | or "
+                                      "a control character (it holds %1).")
+                           .arg(refused.size() == 1 || refused.startsWith(QLatin1String("a "))
+                                    ? refused
+                                    : QStringLiteral("\"%1\"").arg(refused));
+    if (group.trimmed().isEmpty() || group == QLatin1String(".") || group == QLatin1String(".."))
+        return start + QStringLiteral("a group needs a name of letters or digits.");
+    if (FileNames::IsDeviceName(group))
+        return start + QStringLiteral("the system keeps CON, PRN, AUX, NUL, COM1 to COM9 and LPT1 "
+                                      "to LPT9 for itself.");
+    if (!DataPaths::IsValidGroupName(group))
+        return start + QStringLiteral("it is too long for a file name (at most %1 bytes).")
+                           .arg(FileNames::kMaxNameBytes - 4);
+    return {};
+}
+
 bool DataPaths::IsValidGroupName(const QString& group)
 {
     // The group names a file and a folder; both must be possible.

@@ -12,6 +12,10 @@
 //   Photos/<group>/<record>.jpg    one photo per record
 // Names compare without regard to letter case, as on Windows: on a case-sensitive file system
 // every lookup finds an existing entry whose name differs only in case, and writes go there.
+// Why a name cannot be a group's, in words a user reads (the characters it may not hold, a
+// name the system keeps, too long); empty when it can be.
+QString GroupNameProblem(const QString& group);
+
 class DataPaths
 {
   public:

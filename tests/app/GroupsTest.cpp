@@ -73,7 +73,12 @@ TEST_F(Groups, InvalidNamesShowTheErrorBoxAndCreateNothing)
         w.Click("ctAdd");
     }
     EXPECT_EQ(w.fake.dialogs.Errors().size(), bad.size());
-    EXPECT_TRUE(w.fake.dialogs.Errors()[0].contains(QStringLiteral("Cannot create file")));
+    // Each says what a group name cannot be, in words, without a path.
+    EXPECT_EQ(w.fake.dialogs.Errors()[2],
+              QStringLiteral("The group name \"a/b\" cannot be used: a group name cannot hold any "
+                             "of / \\ : * ? \" < > | or a control character (it holds /)."));
+    for (const QString& error : w.fake.dialogs.Errors())
+        EXPECT_FALSE(error.contains(QLatin1String("MyID"))) << error.toStdString();
     EXPECT_EQ(w.dir.Tree(),
               QStringList({QStringLiteral("MyID/"), QStringLiteral("MyID/Work.dat")}));
     EXPECT_EQ(w.Groups(), QStringList{QStringLiteral("Work")});
@@ -163,7 +168,7 @@ TEST_F(Groups, RenameCancelledOrInvalidRenamesNothingAndKeepsTheGroup)
     // A cancel or a blank answer is no rename; a name no file can have is refused in words.
     ASSERT_EQ(w.fake.dialogs.Errors().size(), 2);
     for (const QString& error : w.fake.dialogs.Errors())
-        EXPECT_TRUE(error.startsWith(QStringLiteral("Cannot create file"))) << error.toStdString();
+        EXPECT_TRUE(error.startsWith(QStringLiteral("The group name \""))) << error.toStdString();
 }
 
 TEST_F(Groups, RenameOntoAnotherGroupOrItsPhotoFolderIsRefused)

@@ -57,14 +57,14 @@ TEST(HostileNames, GroupsAreRefusedWithAClearErrorAndStayInside)
         w.fake.dialogs.inputs = {h.name};
         w.Click("ctAdd");
         ASSERT_EQ(w.fake.dialogs.Errors().size(), 1) << h.label;
-        EXPECT_TRUE(w.fake.dialogs.Errors()[0].startsWith(QStringLiteral("Cannot create file")))
+        EXPECT_TRUE(w.fake.dialogs.Errors()[0].startsWith(QStringLiteral("The group name \"")))
             << h.label;
         EXPECT_EQ(w.dir.Tree(), before) << h.label;
 
         w.fake.dialogs.inputs = {h.name};
         w.Click("ctRename");
         ASSERT_EQ(w.fake.dialogs.Errors().size(), 2) << h.label << ": a rename refused in silence";
-        EXPECT_TRUE(w.fake.dialogs.Errors()[1].startsWith(QStringLiteral("Cannot create file")))
+        EXPECT_TRUE(w.fake.dialogs.Errors()[1].startsWith(QStringLiteral("The group name \"")))
             << h.label;
         EXPECT_EQ(w.dir.Tree(), before) << h.label << ": renamed";
         EXPECT_EQ(w.Group(), QStringLiteral("Friends")) << h.label;
