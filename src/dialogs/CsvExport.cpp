@@ -141,16 +141,24 @@ std::vector<bool> TfrmCSV::TickedColumns() const
 
 void TfrmCSV::Button8Click()
 {
+    // Nothing to give: nothing is written, the dialog stays, and it says what is missing.
     const QString path = txtLoc_->text();
-    if (CountChecked(lstColumn_) == 0 || path.isEmpty())
-        return;
+    if (CountChecked(lstColumn_) == 0)
+        return platform_.dialogs->Message(QStringLiteral("Tick at least one column to export."));
+    if (path.isEmpty())
+        return platform_.dialogs->Message(
+            QStringLiteral("Choose the file to export to first (the button beside its box)."));
     const bool groups = et2_->isChecked();
     QStringList ticked;
     for (int i = 0; i < lstGroup_->count(); ++i)
         if (lstGroup_->item(i)->checkState() == Qt::Checked)
             ticked << lstGroup_->item(i)->text();
-    if (groups ? ticked.isEmpty() : viewer_.Grid().RowCount() == 0)
-        return; // nothing to give: nothing written, nothing shown, the dialog stays
+    if (groups && ticked.isEmpty())
+        return platform_.dialogs->Message(QStringLiteral("Tick at least one group to export."));
+    if (!groups && viewer_.Grid().RowCount() == 0)
+        return platform_.dialogs->Message(
+            QStringLiteral("The viewer lists no record: show a group or a tag first, or export "
+                           "whole groups."));
 
     // The old file is replaced only once the whole export is written: a failure, or Cancel,
     // leaves it as it was and no file behind.

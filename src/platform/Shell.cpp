@@ -60,3 +60,11 @@ QUrl CheckedAddress(const QString& address)
                               .arg(address));
     return *url;
 }
+
+QString NothingOpens(const QUrl& address)
+{
+    const bool mail = address.scheme() == QLatin1String("mailto");
+    return QStringLiteral("Nothing opened %1: the desktop has no %2 set to open it with.")
+        .arg(address.toString(),
+             mail ? QStringLiteral("mail program") : QStringLiteral("web browser"));
+}

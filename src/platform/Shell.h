@@ -10,7 +10,8 @@ class Shell
 {
   public:
     virtual ~Shell() = default;
-    // A web address or mailto: link; throws RolvikError, saying so, for any other address.
+    // A web address or mailto: link; throws RolvikError, saying so, for any other address and
+    // when the desktop has nothing to open it with (NothingOpens).
     virtual void OpenUrl(const QString& address) = 0;
     virtual void OpenFolder(const QString& path) = 0;
 };
@@ -24,3 +25,7 @@ std::optional<QUrl> AddressToOpen(const QString& address);
 
 // The address to open; throws RolvikError naming it when it is not one that is opened.
 QUrl CheckedAddress(const QString& address);
+
+// What is said when the desktop opened nothing for the address (no web browser or mail
+// program set as its default).
+QString NothingOpens(const QUrl& address);

@@ -236,7 +236,9 @@ std::optional<Dialogs::SaveChoice> QtDialogs::SaveFile(const FileDialog& dialog)
 void QtShell::OpenUrl(const QString& address)
 {
     // Addresses come from contact data: only web and mail addresses reach the desktop.
-    QDesktopServices::openUrl(CheckedAddress(address));
+    const QUrl url = CheckedAddress(address);
+    if (!QDesktopServices::openUrl(url))
+        throw RolvikError(NothingOpens(url));
 }
 
 void QtClipboard::SetText(const QString& text)

@@ -147,7 +147,16 @@ TEST_F(Export, NothingIsWrittenWithoutColumnsPathOrRows)
     Click(*d, "et2");
     Click(*d, "Button8"); // no group ticked
     EXPECT_FALSE(QFileInfo::exists(path));
-    EXPECT_TRUE(w.fake.dialogs.shown.empty());
+    // Each says what is missing.
+    QStringList said;
+    for (const FakeDialogs::Shown& s : w.fake.dialogs.shown)
+        said << s.text;
+    EXPECT_EQ(said, QStringList({QStringLiteral("The viewer lists no record: show a group or a "
+                                                "tag first, or export whole groups."),
+                                 QStringLiteral("Tick at least one column to export."),
+                                 QStringLiteral("Choose the file to export to first (the button "
+                                                "beside its box)."),
+                                 QStringLiteral("Tick at least one group to export.")}));
     EXPECT_EQ(d->result(), 0);
 }
 

@@ -301,6 +301,15 @@ TEST_F(Viewer, EditorLinksAndThePeopleSearch)
         QStringList({"mailto:ann@example.org", "www.example.org/ann", "http://facebook.com/ann.lee",
                      "http://twitter.com/ann_lee", "https://twitter.com/search?q=Ann+%26+Lee",
                      "http://www.facebook.com/search.php?init=dir&q=&type=users"}));
+
+    // A desktop with no browser set says so instead of doing nothing.
+    w.fake.shell.browser = false;
+    w.Click("Button2");
+    ASSERT_EQ(w.fake.dialogs.Errors().size(), 1);
+    EXPECT_TRUE(w.fake.dialogs.Errors()[0].startsWith(QLatin1String("Nothing opened http")))
+        << w.fake.dialogs.Errors()[0].toStdString();
+    EXPECT_TRUE(w.fake.dialogs.Errors()[0].endsWith(
+        QLatin1String("the desktop has no web browser set to open it with.")));
 }
 
 TEST(ViewerLarge, ScrollingAHundredThousandRowsParsesNothing)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Error.h"
 #include "platform/Clipboard.h"
 #include "platform/Dialogs.h"
 #include "platform/Http.h"
@@ -63,10 +64,13 @@ class FakeShell : public Shell
 {
   public:
     QStringList opened;
+    bool browser = true; // false: a desktop with nothing set to open addresses
     // Refuses what the real shell refuses, with its message.
     void OpenUrl(const QString& address) override
     {
-        CheckedAddress(address);
+        const QUrl url = CheckedAddress(address);
+        if (!browser)
+            throw RolvikError(NothingOpens(url));
         opened << address;
     }
     void OpenFolder(const QString& path) override { opened << QStringLiteral("folder:") + path; }
