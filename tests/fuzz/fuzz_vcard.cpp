@@ -74,8 +74,9 @@ VCard::Imported ReadBack(const QByteArray& written)
 }
 
 // What no field holds goes out as it came in: each such line of the card stands in the card
-// written.
-void KeepsWhatNoFieldHolds(const VCard::Imported& imported, const QByteArray& written)
+// written, unless the version written has no room for it (and the writer said so).
+void KeepsWhatNoFieldHolds(const VCard::Imported& imported, const QByteArray& written,
+                           const QStringList& leftOut)
 {
     static const QStringList fielded = {
         "FN",  "N",   "NICKNAME", "GENDER",     "X-GENDER",        "BDAY",    "TEL", "EMAIL", "URL",
@@ -84,7 +85,7 @@ void KeepsWhatNoFieldHolds(const VCard::Imported& imported, const QByteArray& wr
                                  .replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     for (const QString& line : imported.record.CardLines()) {
         const auto p = VCard::ParseLine(line);
-        if (p && !fielded.contains(p->name) &&
+        if (p && !fielded.contains(p->name) && !leftOut.contains(line) &&
             !unfolded.contains(QLatin1Char('\n') + line + QLatin1Char('\n'))) {
             std::fprintf(stderr, "the card line \"%s\" was lost:\n%s\n", qPrintable(line),
                          written.constData());
@@ -109,10 +110,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
         if (imported.recordName.isEmpty())
             continue;
         // Both versions the export writes, one for each half of the inputs.
+        QStringList leftOut;
         const QByteArray written =
             VCard::Write({imported.recordName, imported.record, {}, imported.uid},
-                         size % 2 ? VCard::Version::V3 : VCard::Version::V4);
-        KeepsWhatNoFieldHolds(imported, written);
+                         size % 2 ? VCard::Version::V3 : VCard::Version::V4, &leftOut);
+        KeepsWhatNoFieldHolds(imported, written, leftOut);
         const VCard::Imported back = ReadBack(written);
         if (!SameFields(back.record, imported.record) || back.recordName != imported.recordName ||
             back.uid != imported.uid || !back.unplaced.isEmpty()) {
@@ -120,10 +122,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
             std::abort();
         }
         const VCard::Version version = size % 2 ? VCard::Version::V3 : VCard::Version::V4;
+        QStringList leftOutAgain;
         const QByteArray rewritten =
-            VCard::Write({back.recordName, back.record, {}, back.uid}, version);
+            VCard::Write({back.recordName, back.record, {}, back.uid}, version, &leftOutAgain);
         // And again: the record read back keeps its fields and its card's further lines.
-        KeepsWhatNoFieldHolds(back, rewritten);
+        KeepsWhatNoFieldHolds(back, rewritten, leftOutAgain);
         if (!SameFields(ReadBack(rewritten).record, back.record)) {
             std::fprintf(stderr, "a second round trip changed the record:\n%s\n",
                          rewritten.constData());
