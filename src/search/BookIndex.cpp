@@ -419,11 +419,15 @@ int Score(const SearchText::Query& query, const char* base, qsizetype s, qsizety
     for (const SearchText::Query::Word& word : query.Words()) {
         int tier = 4, code = 0;
         best(word.finder, s, nameEnd, 0, tier, code);
+        if (word.asTyped && tier > 0)
+            best(*word.asTyped, s, nameEnd, 0, tier, code);
         if (tier > 1) {
             // Another field can only give a 2 or a 3.
             if (total + 2 > bound)
                 return -1;
             best(word.finder, nameEnd, e, 2, tier, code);
+            if (word.asTyped && tier > 2)
+                best(*word.asTyped, nameEnd, e, 2, tier, code);
         }
         if (tier == 4)
             return -1;
@@ -449,10 +453,18 @@ Results BookIndex::Find(const SearchText::Query& query, int limit) const
         return results;
     // The longest word rules out the most records in one pass over each group.
     const auto& words = query.Words();
-    const auto& scan =
-        std::max_element(words.begin(), words.end(), [](const auto& a, const auto& b) {
+    const SearchText::Query::Word& longest =
+        *std::max_element(words.begin(), words.end(), [](const auto& a, const auto& b) {
             return a.finder.Needle().size() < b.finder.Needle().size();
-        })->finder;
+        });
+    // Where a record may match next: the word found, or its form as typed.
+    const auto next = [&longest](QByteArrayView text, qsizetype from) {
+        const qsizetype found = longest.finder.Find(text, from);
+        if (!longest.asTyped)
+            return found;
+        const qsizetype typed = longest.asTyped->Find(text, from);
+        return found < 0 ? typed : typed < 0 ? found : std::min(found, typed);
+    };
     std::vector<const GroupIndex*> groups;
     std::vector<const QString*> names;
     for (const auto& [name, index] : groups_) {
@@ -466,7 +478,7 @@ Results BookIndex::Find(const SearchText::Query& query, int limit) const
         const QByteArrayView text = index.Text();
         const char* const base = text.data();
         int r = 0;
-        for (qsizetype at = scan.Find(text); at >= 0;) {
+        for (qsizetype at = next(text, 0); at >= 0;) {
             // The record holding the match.
             while (index.RecordText(r).data() + index.RecordText(r).size() <= base + at)
                 ++r;
@@ -489,7 +501,7 @@ Results BookIndex::Find(const SearchText::Query& query, int limit) const
                         results.more = true;
                     if (results.more)
                         break;
-                    at = scan.Find(text, e);
+                    at = next(text, e);
                     ++r;
                     continue;
                 }
@@ -509,7 +521,7 @@ Results BookIndex::Find(const SearchText::Query& query, int limit) const
                     std::push_heap(heap.begin(), heap.end(), Better);
                 }
             }
-            at = scan.Find(text, e);
+            at = next(text, e);
             ++r;
         }
     }

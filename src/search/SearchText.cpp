@@ -155,7 +155,10 @@ Query::Query(const QString& typed) : typed_(typed)
                 if (c >= 'A' && c <= 'Z')
                     c = static_cast<char>(c + ('a' - 'A'));
         }
-        words_.push_back({AsciiSearch::Finder(std::move(needle)), phoneLike});
+        std::optional<AsciiSearch::Finder> asTyped;
+        if (phoneLike && needle.size() != piece.size())
+            asTyped.emplace(piece);
+        words_.push_back({AsciiSearch::Finder(std::move(needle)), phoneLike, std::move(asTyped)});
     }
 }
 
@@ -173,6 +176,12 @@ std::vector<std::pair<int, int>> Query::Matches(const QString& text, bool phone)
         const qsizetype k = word.finder.Needle().size();
         for (qsizetype p = word.finder.Find(folded); p >= 0; p = word.finder.Find(folded, p + 1))
             ranges.emplace_back(origin[size_t(p)], end(size_t(p + k - 1)) - origin[size_t(p)]);
+        if (word.asTyped) {
+            const qsizetype n = word.asTyped->Needle().size();
+            for (qsizetype p = word.asTyped->Find(folded); p >= 0;
+                 p = word.asTyped->Find(folded, p + 1))
+                ranges.emplace_back(origin[size_t(p)], end(size_t(p + n - 1)) - origin[size_t(p)]);
+        }
         if (!phone || !word.digits)
             continue;
         // The number's digits alone, each with the place it stands.

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -42,6 +43,9 @@ class Query
     struct Word {
         AsciiSearch::Finder finder; // the folded word
         bool digits;                // made of digits only
+        // A number written with signs ("12-14", "17.05.1990") is also found as typed, in any
+        // field: its digits alone are found in phone numbers only.
+        std::optional<AsciiSearch::Finder> asTyped = {};
     };
     const std::vector<Word>& Words() const { return words_; }
     bool IsEmpty() const { return words_.empty(); }

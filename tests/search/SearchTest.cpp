@@ -47,6 +47,8 @@ struct Book : ::testing::Test {
                        "[Hanna Moe]\nName=Hanna Moe\nCompany=Bergen Bank\n"
                        "[Kari Dahl]\nName=Kari Dahl\nAddress=Isberget 3\n"
                        "[Per Muller]\nName=Per Muller\nTag=work\n"
+                       "[Ivar Lund]\nName=Ivar Lund\nAddress=Storgata 12-14\n"
+                       "Hobby=Running since 17.05.1990\n"
                        // Written by the Windows version: Windows-1252.
                        "[Sm\xF8rbr\xF8"
                        "d]\nName=Sm\xF8rbr\xF8"
@@ -76,6 +78,10 @@ TEST_F(Book, MatchingRules)
         {"90001122", {"Friends/Ann Lee"}},
         {"+47 900", {"Friends/Ann Lee"}},
         {"(22) 33-44", {"Friends/Jonas Müller"}},
+        // A number written with signs is found as typed outside the phone fields too.
+        {"12-14", {"Work/Ivar Lund"}},
+        {"17.05.1990", {"Work/Ivar Lund"}},
+        {"storgata 12-14", {"Work/Ivar Lund"}},
         // Several words: all of them, in any fields of one record.
         {"ann bergen", {"Friends/Ann Lee", "Work/Hanna Moe"}},
         {"ann zola", {}},
