@@ -635,21 +635,51 @@ void IdManagerPage::ExportGroupsVCard()
 
 void IdManagerPage::ImportVCard()
 {
-    const auto picked = platform_.dialogs->OpenFile(
+    ImportVCardFiles(platform_.dialogs->OpenFiles(
         {QStringLiteral("Import vCard"),
          QStringLiteral("vCard File (*.vcf;*.vcard)|*.[vV][cC][fF];*.[vV][cC][aA][rR][dD]"),
          QStringLiteral("vcf"),
-         {}});
-    if (!picked)
+         {}}));
+}
+
+void IdManagerPage::ImportVCardFiles(const QStringList& files)
+{
+    if (files.isEmpty())
         return;
     // Into the group shown; with none, into the default group, as a first save does.
     const QString group = book_.HasCurrentGroup() ? CurrentGroup() : Records::kDefaultGroup;
     CheckMyID();
-    const Interchange::ImportReport report = Interchange::ImportVCard(paths_, *picked, group);
+    // Each file is one change of the group, all or nothing; one that fails stops the rest, and
+    // the report says what came in before it.
+    Interchange::ImportReport all;
+    all.group = group;
+    QString failed;
+    for (const QString& file : files) {
+        try {
+            const Interchange::ImportReport one = Interchange::ImportVCard(paths_, file, group);
+            for (Interchange::ImportReport::Card card : one.unplaced) {
+                card.number += all.cards;
+                all.unplaced << card;
+            }
+            for (Interchange::ImportReport::Renamed renamed : one.renamed) {
+                renamed.number += all.cards;
+                all.renamed << renamed;
+            }
+            all.cards += one.cards;
+            all.records += one.records;
+        } catch (const RolvikError& e) {
+            failed = e.message();
+            break;
+        }
+    }
     book_.Reload(group);
     emit autoFilterRequested();
-    ImportReportDialog dialog(platform_, report, this);
-    dialog.exec();
+    if (all.cards > 0) {
+        ImportReportDialog dialog(platform_, all, this);
+        dialog.exec();
+    }
+    if (!failed.isEmpty())
+        throw RolvikError(failed);
 }
 
 void IdManagerPage::UndoClick()

@@ -50,6 +50,8 @@ class IdManagerPage : public QWidget
     // Selects the group (cmbCategoryChange) and the record (IDListClick), as the user does;
     // false when either is not listed, which leaves what those handlers do with no selection.
     bool ShowRecord(const QString& group, const QString& record);
+    // vCard files into the group shown, in order (an import's dialog, or files dropped).
+    void ImportVCardFiles(const QStringList& files);
     // Whether the editor may be left for another record, group or the end of the program: yes
     // when nothing in it changed since it was loaded or saved, or when the user saves or
     // discards the change; no when they cancel.

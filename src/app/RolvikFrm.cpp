@@ -29,8 +29,11 @@
 #include "widgets/FontScale.h"
 
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QEvent>
 #include <QLabel>
+#include <QMimeData>
 #include <QScreen>
 #include <QScrollArea>
 #include <QShortcut>
@@ -86,6 +89,7 @@ TRolvikFrm::TRolvikFrm(const QString& appDir, const QString& programFile, const 
                    Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setWindowIcon(QIcon(ProgramIcon(32)));
+    setAcceptDrops(true); // vCard files dropped import into the group shown
 
     // Everything above the status bar lies on a body drawn for 943 x 602, which grows with the
     // window (Anchors) and scrolls where the screen is too small for it (1.5 x scale on a
@@ -428,6 +432,44 @@ void TRolvikFrm::IconDblClick()
 void TRolvikFrm::Label21DblClick()
 {
     Guarded(*platform_.dialogs, [this] { platform_.shell->OpenFolder(paths_.AppDir()); });
+}
+
+namespace
+{
+
+// The vCard files among what is dragged: local files ending in .vcf or .vcard.
+QStringList VCardFiles(const QMimeData* data)
+{
+    QStringList files;
+    if (!data || !data->hasUrls())
+        return files;
+    for (const QUrl& url : data->urls()) {
+        const QString path = url.toLocalFile();
+        if (!url.isLocalFile() || !(path.endsWith(QLatin1String(".vcf"), Qt::CaseInsensitive) ||
+                                    path.endsWith(QLatin1String(".vcard"), Qt::CaseInsensitive)))
+            return {};
+        files << path;
+    }
+    return files;
+}
+
+} // namespace
+
+void TRolvikFrm::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!VCardFiles(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void TRolvikFrm::dropEvent(QDropEvent* event)
+{
+    const QStringList files = VCardFiles(event->mimeData());
+    if (files.isEmpty())
+        return;
+    event->acceptProposedAction();
+    pageControl_->setCurrentWidget(manager_);
+    navigation_->ShowPressed(1);
+    Guarded(*platform_.dialogs, [this, &files] { manager_->ImportVCardFiles(files); });
 }
 
 bool TRolvikFrm::event(QEvent* event)

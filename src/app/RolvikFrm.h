@@ -80,6 +80,9 @@ class TRolvikFrm : public QWidget
 
   protected:
     bool event(QEvent* event) override;
+    // vCard files dropped on the window import into the group shown.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
   private:
     void BuildPages(QWidget* body);

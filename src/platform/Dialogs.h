@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -32,6 +33,8 @@ class Dialogs
     virtual QString InputBox(const QString& caption, const QString& prompt,
                              const QString& defaultText) = 0;
     virtual std::optional<QString> OpenFile(const FileDialog& dialog) = 0;
+    // Several files at once; empty when cancelled.
+    virtual QStringList OpenFiles(const FileDialog& dialog) = 0;
     virtual std::optional<SaveChoice> SaveFile(const FileDialog& dialog) = 0;
 };
 

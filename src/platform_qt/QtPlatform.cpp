@@ -198,18 +198,36 @@ QString QtDialogs::InputBox(const QString& caption, const QString& prompt,
     return box.exec() == QDialog::Accepted ? box.textValue() : defaultText;
 }
 
-std::optional<QString> QtDialogs::OpenFile(const FileDialog& dialog)
+namespace
 {
-    QFileDialog box(Owner(), dialog.title, dialog.fileName, QtFileFilter(dialog.filter));
+
+QStringList AskOpen(QWidget* owner, const Dialogs::FileDialog& dialog, QFileDialog::FileMode mode)
+{
+    QFileDialog box(owner, dialog.title, dialog.fileName, QtFileFilter(dialog.filter));
     box.setAcceptMode(QFileDialog::AcceptOpen);
-    box.setFileMode(QFileDialog::ExistingFile);
+    box.setFileMode(mode);
     // Shows each type by its description alone: the real patterns may be hard to read.
     box.setOption(QFileDialog::HideNameFilterDetails);
     // Large enough to show the name, size, type and date columns without resizing.
     box.resize(860, 520);
-    if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty())
+    if (box.exec() != QDialog::Accepted)
+        return {};
+    return box.selectedFiles();
+}
+
+} // namespace
+
+std::optional<QString> QtDialogs::OpenFile(const FileDialog& dialog)
+{
+    const QStringList chosen = AskOpen(Owner(), dialog, QFileDialog::ExistingFile);
+    if (chosen.isEmpty())
         return std::nullopt;
-    return box.selectedFiles().first();
+    return chosen.first();
+}
+
+QStringList QtDialogs::OpenFiles(const FileDialog& dialog)
+{
+    return AskOpen(Owner(), dialog, QFileDialog::ExistingFiles);
 }
 
 std::optional<Dialogs::SaveChoice> QtDialogs::SaveFile(const FileDialog& dialog)

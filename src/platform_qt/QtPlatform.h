@@ -27,6 +27,7 @@ class QtDialogs : public Dialogs
     QString InputBox(const QString& caption, const QString& prompt,
                      const QString& defaultText) override;
     std::optional<QString> OpenFile(const FileDialog& dialog) override;
+    QStringList OpenFiles(const FileDialog& dialog) override;
     std::optional<SaveChoice> SaveFile(const FileDialog& dialog) override;
 
   private:

@@ -5,7 +5,14 @@
 #include "book/Records.h"
 #include "core/IniFile.h"
 
+#include "dialogs/ImportReportDialog.h"
+
+#include <QAction>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QElapsedTimer>
+#include <QMimeData>
+#include <QPlainTextEdit>
 #include <QStatusBar>
 
 namespace
@@ -166,6 +173,66 @@ TEST_F(UnsavedEdit, TheWindowFollowsASecondWriter)
     EXPECT_TRUE(StatusText(w).contains(QLatin1String("no longer in the group")))
         << StatusText(w).toStdString();
     EXPECT_FALSE(w.Records().contains(QStringLiteral("Bo")));
+}
+
+} // namespace
+
+namespace
+{
+
+// vCard files come in several at once: chosen together in the import's dialog, or dropped on
+// the window; one report names every record.
+TEST(ImportMany, SeveralFilesFromTheDialogOrDroppedOnTheWindow)
+{
+    WindowFixture w;
+    w.dir.Write(QStringLiteral("MyID/Friends.dat"), Crlf("[Ann]\nName=Ann\n"));
+    const auto card = [](const char* name) {
+        return "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:" + QByteArray(name) + "\r\nEND:VCARD\r\n";
+    };
+    w.dir.Write(QStringLiteral("in/a.vcf"), card("Liv Havn") + card("Ola Nord"));
+    w.dir.Write(QStringLiteral("in/b.VCF"), card("Per Berg"));
+    w.dir.Write(QStringLiteral("in/c.vcf"), card("Kari Dahl"));
+    w.dir.Write(QStringLiteral("in/d.vcard"), card("Eli Sand"));
+    w.Start();
+
+    QStringList reported;
+    const auto answer = [&reported](ImportReportDialog& d) {
+        reported << d.findChild<QPlainTextEdit*>()->toPlainText();
+        d.accept();
+    };
+    {
+        w.fake.dialogs.openMany.push_back(
+            {w.dir.Path(QStringLiteral("in/a.vcf")), w.dir.Path(QStringLiteral("in/b.VCF"))});
+        ModalAnswer<ImportReportDialog> report(answer);
+        w.frm->findChild<QAction*>(QStringLiteral("actImportVCard"))->trigger();
+        ASSERT_EQ(report.Answered(), 1);
+    }
+    EXPECT_EQ(w.Records(), (QStringList{"Ann", "Liv Havn", "Ola Nord", "Per Berg"}));
+
+    {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(w.dir.Path(QStringLiteral("in/c.vcf"))),
+                      QUrl::fromLocalFile(w.dir.Path(QStringLiteral("in/d.vcard")))});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(w.frm.get(), &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        ModalAnswer<ImportReportDialog> report(answer);
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(w.frm.get(), &drop);
+        ASSERT_EQ(report.Answered(), 1);
+    }
+    EXPECT_EQ(w.Records(),
+              (QStringList{"Ann", "Eli Sand", "Kari Dahl", "Liv Havn", "Ola Nord", "Per Berg"}));
+    ASSERT_EQ(reported.size(), 2);
+    EXPECT_TRUE(reported[0].startsWith(QLatin1String("3 cards read"))) << reported[0].toStdString();
+    EXPECT_TRUE(reported[1].startsWith(QLatin1String("2 cards read"))) << reported[1].toStdString();
+
+    // Anything else dragged is not taken.
+    QMimeData other;
+    other.setUrls({QUrl::fromLocalFile(w.dir.Path(QStringLiteral("MyID/Friends.dat")))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &other, Qt::LeftButton, {});
+    QApplication::sendEvent(w.frm.get(), &enter);
+    EXPECT_FALSE(enter.isAccepted());
 }
 
 } // namespace

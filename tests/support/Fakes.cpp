@@ -99,6 +99,18 @@ std::optional<QString> FakeDialogs::OpenFile(const FileDialog& dialog)
     return answer;
 }
 
+QStringList FakeDialogs::OpenFiles(const FileDialog& dialog)
+{
+    if (openMany.empty()) {
+        const std::optional<QString> one = OpenFile(dialog);
+        return one ? QStringList{*one} : QStringList();
+    }
+    shown.push_back({QStringLiteral("open"), dialog.title, dialog.filter, dialog.fileName});
+    const QStringList answer = openMany.front();
+    openMany.pop_front();
+    return answer;
+}
+
 std::optional<Dialogs::SaveChoice> FakeDialogs::SaveFile(const FileDialog& dialog)
 {
     shown.push_back({QStringLiteral("save"), dialog.title, dialog.filter, dialog.fileName});

@@ -37,6 +37,7 @@ class FakeDialogs : public Dialogs
     std::deque<bool> confirms;                 // true: Yes
     std::deque<Unsaved> unsaved;
     std::deque<std::optional<QString>> opens; // nullopt: Cancel
+    std::deque<QStringList> openMany;         // several files (empty: Cancel); else, `opens`
     std::deque<std::optional<SaveChoice>> saves;
     std::vector<Shown> shown;
     static void (*onUnscripted)(const std::string& what);
@@ -46,7 +47,7 @@ class FakeDialogs : public Dialogs
     bool ScriptUsedUp() const
     {
         return inputs.empty() && confirms.empty() && opens.empty() && saves.empty() &&
-               unsaved.empty();
+               unsaved.empty() && openMany.empty();
     }
 
     void Message(const QString& text) override;
@@ -57,6 +58,7 @@ class FakeDialogs : public Dialogs
     QString InputBox(const QString& caption, const QString& prompt,
                      const QString& defaultText) override;
     std::optional<QString> OpenFile(const FileDialog& dialog) override;
+    QStringList OpenFiles(const FileDialog& dialog) override;
     std::optional<SaveChoice> SaveFile(const FileDialog& dialog) override;
 };
 
