@@ -7,13 +7,29 @@
 #include <QStandardPaths>
 #include <QStyleFactory>
 
+namespace
+{
+
+// Qt's own font where no platform theme chose one.
+bool ChosenByTheme(const QFont& font)
+{
+    return !(font.family() == QLatin1String("Sans Serif") && font.pointSize() == 9);
+}
+
+} // namespace
+
 void ConfigureApplication()
 {
     QApplication::setApplicationName(QStringLiteral("Rolvik"));
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    // The pages are drawn for 8 points. A font a platform theme chose (qt6ct, the desktop's)
+    // is the user's and stays: the window grows with it. Changing it would not last either:
+    // qt6ct sets its font again once the program runs, under a window laid out for 8 points.
     QFont font = QApplication::font();
-    font.setPointSize(8);
-    QApplication::setFont(font);
+    if (!ChosenByTheme(font)) {
+        font.setPointSize(8);
+        QApplication::setFont(font);
+    }
 }
 
 QString DataFolderFor(const QString& programDir)
