@@ -97,6 +97,8 @@ class IdManagerPage : public QWidget
     FilterBox* Filter() const { return filterBox_; }
 
   signals:
+    // Another window or program changed the group's records on disk.
+    void changedElsewhere(const QString& group);
     // After every reload of the record list by a group or record operation.
     void autoFilterRequested();
     // After every reading of the group list (start, a group added, removed or renamed).

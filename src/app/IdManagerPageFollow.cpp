@@ -147,6 +147,7 @@ void IdManagerPage::FilesChanged()
         GroupListing now;
         now.Read(snapshot);
         if (now.Names() != before) {
+            emit changedElsewhere(CurrentGroup());
             ReadMyID();
             if (!selected.isEmpty() && !idList_->SelectName(selected))
                 idList_->ClearSelection();

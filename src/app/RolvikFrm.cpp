@@ -217,6 +217,10 @@ void TRolvikFrm::BuildPages(QWidget* body)
     connect(manager_, &IdManagerPage::groupsChanged, this,
             [this] { viewer_->UpdateGroups(manager_->GroupNames()); });
     connect(viewer_, &ViewerPage::findTargetRequested, this, &TRolvikFrm::FindTarget);
+    // The grid follows what changes in the groups it lists, here or elsewhere.
+    connect(&book_, &Book::recordsChanged, viewer_,
+            [this](const Book::RecordsChange& change) { viewer_->GroupChanged(change.group); });
+    connect(manager_, &IdManagerPage::changedElsewhere, viewer_, &ViewerPage::GroupChanged);
     connect(viewer_, &ViewerPage::vCardExportRequested, this,
             [this] { Guarded(*platform_.dialogs, [this] { ExportViewerVCard(); }); });
     connect(viewer_, &ViewerPage::csvExportRequested, this,
@@ -278,6 +282,8 @@ void TRolvikFrm::StartAutoSync()
             [this](const QString& group, const Sync::Report& report) {
                 const bool here = !report.received.isEmpty() || !report.deletedHere.isEmpty() ||
                                   !report.merged.isEmpty() || !report.conflicts.isEmpty();
+                if (here)
+                    Guarded(*platform_.dialogs, [this, &group] { viewer_->GroupChanged(group); });
                 // The list of the group shown follows; the editor keeps what is typed in it.
                 if (here && group == book_.CurrentGroup())
                     Guarded(*platform_.dialogs, [this, &group] {

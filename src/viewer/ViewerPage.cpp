@@ -267,9 +267,40 @@ void ViewerPage::btnScanClick()
     } else {
         request.groups << idvGroup_->currentText();
     }
+    shown_ = request;
+    stale_ = false;
     // The grid grows visibly on a long listing: it is drawn after each batch of rows, without
     // letting other events in, so no second listing can start in the middle of this one.
     model_->Show(paths_, request, [this] { nxID_->viewport()->repaint(); });
+    lblIDC_->setText(QStringLiteral("[ %1 ]").arg(model_->RowCount()));
+}
+
+void ViewerPage::GroupChanged(const QString& group)
+{
+    if (!shown_ || !(shown_->tagMode || shown_->groups.contains(group, Qt::CaseInsensitive)))
+        return;
+    if (isVisible())
+        Reshow();
+    else
+        stale_ = true;
+}
+
+void ViewerPage::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (stale_)
+        Guarded(*platform_.dialogs, [this] { Reshow(); });
+}
+
+void ViewerPage::Reshow()
+{
+    stale_ = false;
+    if (!shown_)
+        return;
+    ClearPhoto();
+    model_->Clear();
+    nxID_->horizontalHeader()->setSortIndicatorShown(false);
+    model_->Show(paths_, *shown_, [this] { nxID_->viewport()->repaint(); });
     lblIDC_->setText(QStringLiteral("[ %1 ]").arg(model_->RowCount()));
 }
 

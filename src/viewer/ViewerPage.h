@@ -3,10 +3,12 @@
 #include "book/DataPaths.h"
 #include "book/Fields.h"
 #include "platform/Platform.h"
+#include "rules/RecordTable.h"
 
 #include <QWidget>
 
 #include <array>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -52,6 +54,9 @@ class ViewerPage : public QWidget
     // Selects the group (without regard to case; none when it is not listed) and lists it as
     // Show does in group mode, whatever mode the page is in; the page keeps its mode.
     void ShowGroup(const QString& group);
+    // The records of the group changed (a save, a sync, an import, another program): what the
+    // grid lists from it is listed again, at once when the page is shown, else when it next is.
+    void GroupChanged(const QString& group);
 
   signals:
     // The Refresh button: the shell answers with SetGroups of the current group list.
@@ -67,6 +72,7 @@ class ViewerPage : public QWidget
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
   private:
     void BuildChooser();
@@ -77,6 +83,7 @@ class ViewerPage : public QWidget
     void ConnectControls();
     void Run(void (ViewerPage::*handler)());
     void ClearPhoto();
+    void Reshow();
 
     DataPaths paths_;
     Platform platform_;
@@ -101,6 +108,8 @@ class ViewerPage : public QWidget
     QPushButton* btnSLA_;
     QPushButton* button3_;
     int sortedColumn_ = -1;
+    std::optional<ShowRequest> shown_; // what the grid lists, to list it again
+    bool stale_ = false;               // it changed on disk while the page was hidden
     std::array<int, kViewerColumnCount>
         lastOrder_{}; // per column: 0 never sorted, 1 ascending, -1 descending
 };

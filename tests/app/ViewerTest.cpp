@@ -7,6 +7,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLabel>
 #include <QTabWidget>
@@ -334,6 +335,41 @@ TEST(ViewerLarge, ScrollingAHundredThousandRowsParsesNothing)
     grid->scrollToTop();
     (void)grid->grab();
     EXPECT_EQ(IniFile::ParseCount(), parses);
+}
+
+} // namespace
+
+namespace
+{
+
+// The grid follows what changes in the groups it lists: a save made on the ID Manager shows when
+// the viewer is next shown, and a group written by another program while the viewer is shown
+// is listed again at once, without pressing Show.
+TEST_F(Viewer, TheGridFollowsChangesWithoutPressingShow)
+{
+    w.frm->show();
+    w.frm->Pages()->setCurrentWidget(&V());
+    ShowGroup(QStringLiteral("Work"));
+    ASSERT_EQ(Count(), QStringLiteral("[ 1 ]"));
+
+    w.frm->Pages()->setCurrentWidget(&w.M());
+    w.M().SelectGroup(QStringLiteral("Work"));
+    w.M().cmbCategoryChange();
+    w.M().RN()->setText(QStringLiteral("Eli"));
+    w.Edit("Name")->setText(QStringLiteral("Eli"));
+    w.Click("Add");
+    w.frm->Pages()->setCurrentWidget(&V());
+    EXPECT_EQ(Count(), QStringLiteral("[ 2 ]"));
+
+    // Another program adds a record to Work while the grid shows it.
+    w.dir.Write(QStringLiteral("MyID/Work.dat"),
+                w.dir.Read(QStringLiteral("MyID/Work.dat")) + Crlf("[Fay]\nName=Fay\n"));
+    QElapsedTimer clock;
+    clock.start();
+    while (Count() != QStringLiteral("[ 3 ]") && clock.elapsed() < 3000)
+        QTest::qWait(20);
+    EXPECT_EQ(Count(), QStringLiteral("[ 3 ]"));
+    EXPECT_TRUE(Column(3).contains(QStringLiteral("Fay"))) << Column(3).join(',').toStdString();
 }
 
 } // namespace
