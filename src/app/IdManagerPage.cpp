@@ -239,8 +239,13 @@ void IdManagerPage::ReadData(const QString& recordName)
 {
     const QString file = GroupFile();
     const IniSnapshot snapshot = file.isEmpty() ? IniSnapshot() : IniFile(file).Snapshot();
-    if (!snapshot.ReadString(recordName, QString(Info(Field::Name).key), QString()).isEmpty())
-        editor_->LoadRecord(ReadRecord(snapshot, recordName));
+    LoadRecord(ReadRecord(snapshot, recordName));
+}
+
+void IdManagerPage::LoadRecord(const ContactRecord& record)
+{
+    if (!record.Text(Field::Name).isEmpty())
+        editor_->LoadRecord(record);
     else
         editor_->DateChange();
 }
@@ -264,7 +269,7 @@ void IdManagerPage::IDListClick()
     }
     onDisk_ = ReadRecord(snapshot, name);
     editor_->ClearPhoto();
-    ReadData(name);
+    LoadRecord(onDisk_);
     rn_->setText(name);
     editorGroup_ = CurrentGroup();
     KeepBaseline(name);

@@ -40,6 +40,8 @@ class IdManagerPage : public QWidget
     void ReadCategory();
     void ReadMyID();
     void ReadData(const QString& recordName);
+    // The record into the editor, or only the zodiac of the blank one when it has no name.
+    void LoadRecord(const ContactRecord& record);
     void AllClear();
     QString CurrentGroup() const;
     bool SelectGroup(const QString& name); // without regard to case; false when not listed

@@ -138,12 +138,12 @@ void IdManagerPage::FilesChanged()
             book_.SelectFirstGroup();
         KeepEditorInGroup();
     }
-    // The group shown, its selection kept.
+    // The group shown, its selection kept: one read for the list and the editor's record.
+    const QString file = GroupFile();
+    const IniSnapshot snapshot = file.isEmpty() ? IniSnapshot() : IniFile(file).Snapshot();
     const QString selected = idList_->HasSelection() ? idList_->SelectedName() : QString();
     if (shownFull_) {
         const QStringList before = idList_->Names();
-        const QString file = GroupFile();
-        const IniSnapshot snapshot = file.isEmpty() ? IniSnapshot() : IniFile(file).Snapshot();
         GroupListing now;
         now.Read(snapshot);
         if (now.Names() != before) {
@@ -154,9 +154,8 @@ void IdManagerPage::FilesChanged()
         }
     }
     // The record in the editor, changed or gone on disk.
-    if (baselineName_.isEmpty() || GroupFile().isEmpty())
+    if (baselineName_.isEmpty() || file.isEmpty() || file != GroupFile())
         return;
-    const IniSnapshot snapshot = IniFile(GroupFile()).Snapshot();
     if (!snapshot.SectionExists(baselineName_))
         emit done(QStringLiteral("\"%1\" was removed by another window or program; the editor "
                                  "still holds it (Add saves it again).")

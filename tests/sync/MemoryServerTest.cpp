@@ -96,11 +96,6 @@ void EditThere(MemoryDav& server, const QString& name, const QByteArray& from, c
     server.Put(QUrl(url).fileName(), card);
 }
 
-QString Joined(const Sync::Report& r)
-{
-    return r.Text();
-}
-
 } // namespace
 
 // A card made here and removed by another client afterwards: the delta between the token before
@@ -114,10 +109,10 @@ TEST(SyncMemory, ARemovalElsewhereOfACardWeMadeArrives)
     ASSERT_EQ(a.Run(server).sent.size(), 3);
     server.Remove(UrlOf(server, QStringLiteral("Bo")));
     const Sync::Report second = a.Run(server);
-    EXPECT_EQ(second.deletedHere, QStringList{"Bo"}) << Joined(second).toStdString();
+    EXPECT_EQ(second.deletedHere, QStringList{"Bo"}) << second.Text().toStdString();
     EXPECT_EQ(a.Names(), (QStringList{"Ann", "Cy"}));
     const Sync::Report third = a.Run(server);
-    EXPECT_TRUE(third.conflicts.isEmpty() && third.sent.isEmpty()) << Joined(third).toStdString();
+    EXPECT_TRUE(third.conflicts.isEmpty() && third.sent.isEmpty()) << third.Text().toStdString();
 }
 
 // The server forgets our token (403 valid-sync-token): the listing from none is the whole book,
@@ -134,7 +129,7 @@ TEST(SyncMemory, AForgottenTokenStillBringsTheRemovalsMadeMeanwhile)
     server.Put(QStringLiteral("other.vcf"), "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:o\r\nFN:Dag\r\n"
                                             "END:VCARD\r\n");
     const Sync::Report report = a.Run(server);
-    EXPECT_EQ(report.deletedHere, QStringList{"Ann"}) << Joined(report).toStdString();
+    EXPECT_EQ(report.deletedHere, QStringList{"Ann"}) << report.Text().toStdString();
     EXPECT_EQ(report.received, QStringList{"Dag"});
     EXPECT_EQ(a.Names(), (QStringList{"Bo", "Cy", "Dag"}));
     const Sync::State state = Sync::State::Load(SyncLinks::StateFile(a.paths, a.link.id));
@@ -154,7 +149,7 @@ TEST(SyncMemory, APutAnsweredWithoutAnETagMakesNoConflict)
     a.Save(QStringLiteral("Ann"), Person(QStringLiteral("Ann"), "11"));
     server.ClearLog();
     const Sync::Report second = a.Run(server);
-    EXPECT_EQ(second.sent, QStringList{"Ann"}) << Joined(second).toStdString();
+    EXPECT_EQ(second.sent, QStringList{"Ann"}) << second.Text().toStdString();
     EXPECT_TRUE(second.conflicts.isEmpty() && second.received.isEmpty());
     EXPECT_EQ(a.Names(), (QStringList{"Ann", "Bo"}));
     EXPECT_EQ(ByName(server).keys(), (QStringList{"Ann", "Bo"}));
@@ -162,7 +157,7 @@ TEST(SyncMemory, APutAnsweredWithoutAnETagMakesNoConflict)
                 ByName(server).value(QStringLiteral("Ann")).contains(":11\r\n"));
     const Sync::Report third = a.Run(server);
     EXPECT_TRUE(third.sent.isEmpty() && third.received.isEmpty() && third.conflicts.isEmpty())
-        << Joined(third).toStdString();
+        << third.Text().toStdString();
     EXPECT_EQ(third.requests, 1) << server.Log().join(QLatin1Char('\n')).toStdString();
 }
 
@@ -179,8 +174,8 @@ TEST(SyncMemory, ASaveMadeDuringTheFetchIsNeverOverwritten)
     server.Before(QStringLiteral("REPORT /u/book/"),
                   [&] { a.Save(QStringLiteral("Ann"), Person(QStringLiteral("Ann"), "22")); });
     const Sync::Report report = a.Run(server);
-    EXPECT_EQ(report.merged.size(), 1) << Joined(report).toStdString();
-    EXPECT_TRUE(report.conflicts.isEmpty()) << Joined(report).toStdString();
+    EXPECT_EQ(report.merged.size(), 1) << report.Text().toStdString();
+    EXPECT_TRUE(report.conflicts.isEmpty()) << report.Text().toStdString();
     EXPECT_EQ(a.Names(), QStringList{"Ann"});
     const ContactRecord ann = a.Read(QStringLiteral("Ann"));
     EXPECT_EQ(ann.Text(Field::PN), QStringLiteral("22"));
@@ -251,7 +246,7 @@ TEST(SyncMemory, AListingInPagesIsReadToItsEnd)
                    "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:c" + QByteArray::number(i) + "\r\nFN:C" +
                        QByteArray::number(i) + "\r\nEND:VCARD\r\n");
     const Sync::Report next = a.Run(server);
-    EXPECT_EQ(next.received.size(), 4) << Joined(next).toStdString();
+    EXPECT_EQ(next.received.size(), 4) << next.Text().toStdString();
     EXPECT_EQ(next.deletedHere, QStringList{"C4"});
     EXPECT_EQ(a.Names().size(), 13);
 }
@@ -272,15 +267,15 @@ TEST(SyncMemory, ChangesOnBothSidesMergePropertyByProperty)
     const QByteArray file = a.dir.Read(QStringLiteral("MyID/Friends.dat"));
     const Sync::Report stamped = a.Run(server);
     EXPECT_TRUE(stamped.received.isEmpty() && stamped.sent.isEmpty())
-        << Joined(stamped).toStdString();
+        << stamped.Text().toStdString();
     EXPECT_EQ(a.dir.Read(QStringLiteral("MyID/Friends.dat")), file);
 
     // Here the phone, there the e-mail: one contact with both, on both sides.
     a.Save(QStringLiteral("Ann"), Person(QStringLiteral("Ann"), "111", "ann@example.org"));
     EditThere(server, QStringLiteral("Ann"), "ann@example.org", "ann@new.example.org");
     const Sync::Report merged = a.Run(server);
-    EXPECT_EQ(merged.merged.size(), 1) << Joined(merged).toStdString();
-    EXPECT_TRUE(merged.conflicts.isEmpty()) << Joined(merged).toStdString();
+    EXPECT_EQ(merged.merged.size(), 1) << merged.Text().toStdString();
+    EXPECT_TRUE(merged.conflicts.isEmpty()) << merged.Text().toStdString();
     EXPECT_EQ(a.Names(), (QStringList{"Ann", "Bo"}));
     EXPECT_EQ(a.Read(QStringLiteral("Ann")).Text(Field::PN), QStringLiteral("111"));
     EXPECT_EQ(a.Read(QStringLiteral("Ann")).Text(Field::Mail),
@@ -290,14 +285,14 @@ TEST(SyncMemory, ChangesOnBothSidesMergePropertyByProperty)
         << there.toStdString();
     const Sync::Report quiet = a.Run(server);
     EXPECT_TRUE(quiet.sent.isEmpty() && quiet.received.isEmpty() && quiet.merged.isEmpty())
-        << Joined(quiet).toStdString();
+        << quiet.Text().toStdString();
 
     // The same phone changed differently: kept twice, as before.
     a.Save(QStringLiteral("Bo"), Person(QStringLiteral("Bo"), "here"));
     EditThere(server, QStringLiteral("Bo"), ":2\r\n", ":there\r\n");
     const Sync::Report clash = a.Run(server);
-    EXPECT_TRUE(clash.merged.isEmpty()) << Joined(clash).toStdString();
-    EXPECT_EQ(clash.conflicts.size(), 1) << Joined(clash).toStdString();
+    EXPECT_TRUE(clash.merged.isEmpty()) << clash.Text().toStdString();
+    EXPECT_EQ(clash.conflicts.size(), 1) << clash.Text().toStdString();
     EXPECT_EQ(a.Names(), (QStringList{"Ann", "Bo", "Bo (from server)"}));
     EXPECT_EQ(a.Read(QStringLiteral("Bo")).Text(Field::PN), QStringLiteral("here"));
 }
@@ -315,10 +310,10 @@ TEST(SyncMemory, APutRefusedAs412IsMergedByTheNextSync)
         EditThere(server, QStringLiteral("Ann"), "ann@example.org", "ann@there.example.org");
     });
     const Sync::Report first = a.Run(server);
-    ASSERT_EQ(first.conflicts.size(), 1) << Joined(first).toStdString();
+    ASSERT_EQ(first.conflicts.size(), 1) << first.Text().toStdString();
     const Sync::Report second = a.Run(server);
-    EXPECT_TRUE(second.conflicts.isEmpty()) << Joined(second).toStdString();
-    EXPECT_EQ(second.merged.size(), 1) << Joined(second).toStdString();
+    EXPECT_TRUE(second.conflicts.isEmpty()) << second.Text().toStdString();
+    EXPECT_EQ(second.merged.size(), 1) << second.Text().toStdString();
     EXPECT_EQ(second.sent, QStringList{"Ann"});
     const QByteArray there = ByName(server).value(QStringLiteral("Ann"));
     EXPECT_TRUE(there.contains(":2\r\n") && there.contains("ann@there.example.org"))
@@ -345,13 +340,12 @@ TEST(SyncMemory, ARenamedRecordUpdatesItsCard)
     rename(QStringLiteral("Ann"), QStringLiteral("Ann Berg"));
     rename(QStringLiteral("Bo"), QStringLiteral("Bo Ek"));
     const Sync::Report report = a.Run(server);
-    EXPECT_TRUE(report.refused.isEmpty()) << Joined(report).toStdString();
+    EXPECT_TRUE(report.refused.isEmpty()) << report.Text().toStdString();
     EXPECT_EQ(ByName(server).keys(), (QStringList{"Ann Berg", "Bo Ek"}));
     EXPECT_EQ(UrlOf(server, QStringLiteral("Ann Berg")), url);
     EXPECT_TRUE(ByName(server).value(QStringLiteral("Ann Berg")).contains("UID:ann-1\r\n"));
     const Sync::Report quiet = a.Run(server);
-    EXPECT_TRUE(quiet.sent.isEmpty() && quiet.deletedThere.isEmpty())
-        << Joined(quiet).toStdString();
+    EXPECT_TRUE(quiet.sent.isEmpty() && quiet.deletedThere.isEmpty()) << quiet.Text().toStdString();
 }
 
 // Trailing slashes, two syncs at once, and what unlinking leaves.
