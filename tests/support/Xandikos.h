@@ -23,27 +23,10 @@ class XandikosServer
 
     XandikosServer()
     {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        port_ = probe.serverPort();
-        probe.close();
-        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_.setStandardOutputFile(QProcess::nullDevice());
-        process_.start(QStringLiteral("/usr/bin/xandikos"),
-                       {QStringLiteral("--defaults"), QStringLiteral("-d"), dir_.path(),
-                        QStringLiteral("-l"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
-                        QString::number(port_)});
-        process_.waitForStarted();
-        WaitUntilListening(port_);
+        for (int attempt = 0; attempt < 8 && process_.state() != QProcess::Running; ++attempt)
+            Launch();
     }
-    ~XandikosServer()
-    {
-        process_.terminate();
-        if (!process_.waitForFinished(5000)) {
-            process_.kill();
-            process_.waitForFinished();
-        }
-    }
+    ~XandikosServer() { StopServer(process_); }
 
     static QString User() { return QStringLiteral("user"); }
     static QString Password() { return QStringLiteral("unused"); }
@@ -71,6 +54,21 @@ class XandikosServer
             git.start(QStringLiteral("git"), args);
             git.waitForFinished(-1);
         }
+    }
+
+  private:
+    void Launch()
+    {
+        port_ = FreePort();
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.setStandardOutputFile(QProcess::nullDevice());
+        process_.start(QStringLiteral("/usr/bin/xandikos"),
+                       {QStringLiteral("--defaults"), QStringLiteral("-d"), dir_.path(),
+                        QStringLiteral("-l"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
+                        QString::number(port_)});
+        process_.waitForStarted();
+        if (!ServerStarted(process_, port_))
+            StopServer(process_);
     }
 
   private:
