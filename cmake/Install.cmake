@@ -27,6 +27,13 @@ install(CODE "
   file(WRITE \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/rolvik.desktop\" \"\${entry}\")
   message(STATUS \"Installing: \$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/rolvik.desktop\")
 " COMPONENT portable)
+# The portable folder carries its Qt: the libraries and plugins the program loads, beside it.
+install(CODE "
+  execute_process(COMMAND bash \"${CMAKE_SOURCE_DIR}/packaging/bundle.sh\"
+    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\" \"${QT6_INSTALL_PREFIX}/${QT6_INSTALL_PLUGINS}\"
+    COMMAND_ERROR_IS_FATAL ANY)
+  message(STATUS \"Installing: Qt's libraries and plugins into \$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
+" COMPONENT portable)
 
 install(TARGETS rolvik RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT system EXCLUDE_FROM_ALL)
 install(FILES packaging/rolvik.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications

@@ -1,5 +1,6 @@
 #include "app/Application.h"
 #include "app/RolvikFrm.h"
+#include "app/SelfTest.h"
 #include "platform/Registry.h"
 #include "platform/SystemStatus.h"
 #include "platform_qt/QtPlatform.h"
@@ -29,6 +30,8 @@ int main(int argc, char* argv[])
     platform.newHttp = [] { return std::make_unique<QtHttp>(); };
 
     const QString programFile = QCoreApplication::applicationFilePath();
+    if (QCoreApplication::arguments().contains(QLatin1String("--self-test")))
+        return RunSelfTest(programFile, platform);
     const QString dataFolder = DataFolderFor(QFileInfo(programFile).absolutePath());
     QDir().mkpath(dataFolder);
     TRolvikFrm window(dataFolder, programFile, platform);
