@@ -13,12 +13,16 @@
 #include "photo/PhotoDecoder.h"
 
 #include <QBuffer>
+#include <QByteArrayMatcher>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 
 namespace Interchange
@@ -41,7 +45,7 @@ void Flush(QByteArray& chunk, QIODevice& out)
 
 // Writes the group's records (all of them, or those named in `only`) and gives their number.
 int WriteGroup(const DataPaths& paths, const QString& group, const QStringList* only,
-               VCard::Version version, QIODevice& out, QStringList* leftOut)
+               VCard::Version version, QIODevice& out, QStringList* leftOut, Progress* progress)
 {
     const IniSnapshot file = IniFile(paths.GroupFile(group)).Snapshot();
     std::vector<int> sections;
@@ -52,6 +56,8 @@ int WriteGroup(const DataPaths& paths, const QString& group, const QStringList* 
         for (int i = 0; i < file.SectionCount(); ++i)
             if (file.IsListed(i))
                 sections.push_back(i);
+        if (progress)
+            progress->SetTotal(progress->Total() + qint64(sections.size()));
     }
     // The photo folder resolved and listed once: most records of a large book have no photo to
     // look for.
@@ -63,6 +69,10 @@ int WriteGroup(const DataPaths& paths, const QString& group, const QStringList* 
     QByteArray chunk;
     chunk.reserve(kChunk + kChunk / 4);
     for (size_t n = 0; n < sections.size(); ++n) {
+        if (progress) {
+            progress->Check();
+            progress->Add();
+        }
         const int at = sections[n];
         const QString section = only ? (*only)[qsizetype(n)] : file.SectionName(at);
         QByteArray photo;
@@ -81,6 +91,32 @@ int WriteGroup(const DataPaths& paths, const QString& group, const QStringList* 
     }
     Flush(chunk, out);
     return static_cast<int>(sections.size());
+}
+
+// How many cards the file begins (its "BEGIN:VCARD" lines), read in chunks; leaves it
+// at its start again.
+size_t CountCards(QFile& in, const QString& file)
+{
+    static const QByteArrayMatcher begin("BEGIN:VCARD");
+    constexpr qsizetype kCountChunk = qsizetype(4) << 20;
+    size_t cards = 0;
+    QByteArray chunk(kCountChunk + 10, Qt::Uninitialized);
+    qsizetype carried = 0; // the end of the last chunk, where a line may have been cut
+    for (;;) {
+        const qint64 got = in.read(chunk.data() + carried, kCountChunk);
+        if (got < 0)
+            throw RolvikError(ErrorKind::Read, file, in.errorString());
+        const QByteArrayView view(chunk.constData(), carried + qsizetype(got));
+        for (qsizetype at = 0; (at = begin.indexIn(view, at)) >= 0; at += 11)
+            ++cards;
+        if (got == 0)
+            break;
+        carried = std::min<qsizetype>(view.size(), 10);
+        std::memmove(chunk.data(), view.data() + view.size() - carried, size_t(carried));
+    }
+    if (!in.seek(0))
+        throw RolvikError(ErrorKind::Read, file, in.errorString());
+    return cards;
 }
 
 QByteArray InMemory(const std::function<void(QIODevice&)>& write)
@@ -131,17 +167,19 @@ QByteArray PhotoForRecord(const QByteArray& bytes, const QString& type, const QS
 }
 
 int WriteVCardOfGroups(const DataPaths& paths, const QStringList& groups, VCard::Version version,
-                       QIODevice& out, QStringList* leftOut)
+                       QIODevice& out, QStringList* leftOut, Progress* progress)
 {
     int cards = 0;
     for (const QString& group : groups)
-        cards += WriteGroup(paths, group, nullptr, version, out, leftOut);
+        cards += WriteGroup(paths, group, nullptr, version, out, leftOut, progress);
     return cards;
 }
 
 int WriteVCardOfRecords(const DataPaths& paths, const RecordRefs& records, VCard::Version version,
-                        QIODevice& out, QStringList* leftOut)
+                        QIODevice& out, QStringList* leftOut, Progress* progress)
 {
+    if (progress)
+        progress->SetTotal(records.size());
     int cards = 0;
     // Consecutive rows of one group share one read of its file.
     for (qsizetype i = 0; i < records.size();) {
@@ -149,7 +187,7 @@ int WriteVCardOfRecords(const DataPaths& paths, const RecordRefs& records, VCard
         QStringList sections;
         for (; i < records.size() && records[i].first == group; ++i)
             sections << records[i].second;
-        cards += WriteGroup(paths, group, &sections, version, out, leftOut);
+        cards += WriteGroup(paths, group, &sections, version, out, leftOut, progress);
     }
     return cards;
 }
@@ -190,18 +228,16 @@ QString ImportReport::Text() const
     return out;
 }
 
-ImportReport ImportVCard(const DataPaths& paths, const QString& file, const QString& group)
+ImportReport ImportVCard(const DataPaths& paths, const QString& file, const QString& group,
+                         Progress* progress)
 {
-    const auto handle = FileSystem::ReadHandle::Open(file);
-    if (!handle)
+    // Read in chunks, twice (once to count the cards, once to take them): a file of any size
+    // comes in with only one chunk and the card being read in memory besides the group.
+    QFile in(file);
+    if (!QFileInfo::exists(file))
         throw RolvikError(QStringLiteral("The file \"%1\" does not exist.").arg(file));
-    if (handle->Id().size > VCard::kMaxFileSize)
-        throw RolvikError(QStringLiteral("The file \"%1\" is too large to be a contact list "
-                                         "(%2 MB; at most %3 MB are read).")
-                              .arg(file)
-                              .arg(handle->Id().size / (1024 * 1024))
-                              .arg(VCard::kMaxFileSize / (1024 * 1024)));
-    QByteArray bytes = handle->ReadAll();
+    if (!in.open(QIODevice::ReadOnly))
+        throw RolvikError(ErrorKind::Read, file, in.errorString());
 
     Groups::CheckMyID(paths); // a first import makes the data folder, as a first save does
     ImportReport report;
@@ -217,15 +253,19 @@ ImportReport ImportVCard(const DataPaths& paths, const QString& file, const QStr
     {
         // Room for every card up front: a book of 100,000 would otherwise grow the batch's
         // tables step by step and hold twice their size while it does.
-        size_t cards = 0;
-        for (qsizetype at = 0; (at = bytes.indexOf("BEGIN:VCARD", at)) >= 0; at += 11)
-            ++cards;
+        const size_t cards = CountCards(in, file);
+        if (progress)
+            progress->SetTotal(progress->Total() + qint64(cards));
         batch.Reserve(cards);
         report.records.reserve(qsizetype(cards));
         taken.reserve(qsizetype(cards) + taken.size());
     }
     try {
-        VCard::ForEachCard(bytes, [&](VCard::Card&& parsed) {
+        VCard::ForEachCard(in, [&](VCard::Card&& parsed) {
+            if (progress) {
+                progress->Check();
+                progress->Add();
+            }
             VCard::Imported card = VCard::FromCard(parsed);
             const QString where =
                 QStringLiteral("card %1 (line %2)").arg(report.cards + 1).arg(parsed.line);
@@ -259,7 +299,9 @@ ImportReport ImportVCard(const DataPaths& paths, const QString& file, const QStr
     } catch (const RolvikError& e) {
         throw RolvikError(QStringLiteral("\"%1\": %2").arg(file, e.message()));
     }
-    bytes = QByteArray(); // every card is in the batch: the file's memory can go before the write
+    in.close();
+    if (progress)
+        progress->Check(); // the last moment a Cancel leaves the group as it was
     // What the import replaces goes to the group's history first, so that it can be undone.
     std::optional<History::Change> history;
     if (History::CurrentLimits().enabled) {

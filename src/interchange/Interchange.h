@@ -1,6 +1,7 @@
 #pragma once
 
 #include "book/DataPaths.h"
+#include "core/Progress.h"
 #include "interchange/VCard.h"
 
 #include <QByteArray>
@@ -24,11 +25,15 @@ using RecordRefs = QList<std::pair<QString, QString>>;
 // Every record of these groups, in file order, as one vCard file with the photos, written to
 // `out` as the records are read (a large book is never held whole); gives the number of cards.
 // What the version cannot hold of the cards records keep goes to `leftOut`, "record: line".
+// With `progress`, each record is a step (a group's records are added to the total as it is
+// opened), and a Cancel there throws Progress::Cancelled between two records.
 int WriteVCardOfGroups(const DataPaths& paths, const QStringList& groups, VCard::Version version,
-                       QIODevice& out, QStringList* leftOut = nullptr);
+                       QIODevice& out, QStringList* leftOut = nullptr,
+                       Progress* progress = nullptr);
 // These records, in this order.
 int WriteVCardOfRecords(const DataPaths& paths, const RecordRefs& records, VCard::Version version,
-                        QIODevice& out, QStringList* leftOut = nullptr);
+                        QIODevice& out, QStringList* leftOut = nullptr,
+                        Progress* progress = nullptr);
 // The same as one array.
 QByteArray VCardOfGroups(const DataPaths& paths, const QStringList& groups,
                          VCard::Version version = VCard::Version::V4);
@@ -60,8 +65,10 @@ struct ImportReport {
 // with their photos, all or nothing. A card with a photo whose name cannot be a file name is
 // saved under one that can (and reported). Anything wrong with the file (too large, not a vCard,
 // cut short, a card without a name, a photo that does not decode) throws RolvikError before
-// anything is written.
-ImportReport ImportVCard(const DataPaths& paths, const QString& file, const QString& group);
+// anything is written. With `progress`, each card is a step, and a Cancel there throws
+// Progress::Cancelled before the group is written, which leaves it as it was.
+ImportReport ImportVCard(const DataPaths& paths, const QString& file, const QString& group,
+                         Progress* progress = nullptr);
 
 // A record name for a card that no record in `taken` (case-folded names) has yet, which it then
 // joins: the name itself, else with " (2)", " (3)" ...; with a photo, one its file can have.

@@ -3,6 +3,7 @@
 
 #include "core/Error.h"
 
+#include <QIODevice>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -154,13 +155,22 @@ bool IsBase64(const QByteArray& line)
 
 // Physical lines joined into logical ones, one at a time: folded lines (a blank at the start),
 // quoted-printable soft breaks ("=" at the end) and old-style base64 runs.
+// The longest line of a card (a photo's base64 in one line); and of what comes before the first
+// card, which a vCard file starts at once.
+constexpr qsizetype kMaxLine = qsizetype(256) << 20;
+constexpr qsizetype kMaxLineBeforeCards = qsizetype(64) << 10;
+
 class LineReader
 {
   public:
-    explicit LineReader(const QByteArray& bytes) : bytes_(bytes)
+    // The whole file in memory.
+    explicit LineReader(const QByteArray& bytes) : buffer_(bytes), ended_(true) { SkipBom(); }
+    // A file read `chunk` bytes at a time: only the lines not yet taken are held.
+    LineReader(QIODevice& in, qsizetype chunk) : in_(&in), chunk_(std::max<qsizetype>(chunk, 1))
     {
-        if (bytes_.startsWith("\xEF\xBB\xBF"))
-            pos_ = 3;
+        while (!ended_ && buffer_.size() < 3)
+            Refill();
+        SkipBom();
     }
 
     bool Next(RawLine& out)
@@ -196,29 +206,72 @@ class LineReader
     }
 
   private:
+    void SkipBom()
+    {
+        if (buffer_.startsWith("\xEF\xBB\xBF"))
+            pos_ = 3;
+    }
+    // The lines taken go, the next chunk comes; at the end of the input, ended_.
+    void Refill()
+    {
+        if (pos_ > 0) {
+            buffer_.remove(0, pos_);
+            pos_ = 0;
+        }
+        const qsizetype had = buffer_.size();
+        buffer_.resize(had + chunk_);
+        const qint64 got = in_->read(buffer_.data() + had, chunk_);
+        if (got < 0)
+            throw RolvikError(
+                QStringLiteral("The file could not be read: %1").arg(in_->errorString()));
+        buffer_.resize(had + qsizetype(got));
+        ended_ = got == 0;
+    }
     bool Physical(RawLine& line)
     {
-        if (pos_ >= bytes_.size())
-            return false;
         qsizetype end = pos_;
-        const char* data = bytes_.constData();
-        while (end < bytes_.size() && data[end] != '\n' && data[end] != '\r')
-            ++end;
-        line.text = bytes_.mid(pos_, end - pos_);
+        for (;;) {
+            const char* data = buffer_.constData();
+            while (end < buffer_.size() && data[end] != '\n' && data[end] != '\r')
+                ++end;
+            // A line end is taken once the two bytes after it are here too (CR CR LF).
+            if (end - pos_ > limit_)
+                throw RolvikError(QStringLiteral("Line %1 is longer than %2: this is not a "
+                                                 "vCard file.")
+                                      .arg(number_ + 1)
+                                      .arg(limit_ >= (1 << 20)
+                                               ? QStringLiteral("%1 MB").arg(limit_ >> 20)
+                                               : QStringLiteral("%1 KB").arg(limit_ >> 10)));
+            if (ended_ || end + 2 < buffer_.size())
+                break;
+            end -= pos_;
+            Refill();
+            end += pos_;
+        }
+        if (pos_ >= buffer_.size())
+            return false;
+        const char* data = buffer_.constData();
+        line.text = buffer_.mid(pos_, end - pos_);
         line.line = ++number_;
+        if (limit_ < kMaxLine && line.text.trimmed().toUpper() == "BEGIN:VCARD")
+            limit_ = kMaxLine;
         // CR LF, LF and a lone CR each end a line; so does CR CR LF, what a text-mode copy
         // makes of CR LF, which an editor shows as one line end too.
-        if (end < bytes_.size() && data[end] == '\r') {
-            if (end + 1 < bytes_.size() && data[end + 1] == '\n')
+        if (end < buffer_.size() && data[end] == '\r') {
+            if (end + 1 < buffer_.size() && data[end + 1] == '\n')
                 ++end;
-            else if (end + 2 < bytes_.size() && data[end + 1] == '\r' && data[end + 2] == '\n')
+            else if (end + 2 < buffer_.size() && data[end + 1] == '\r' && data[end + 2] == '\n')
                 end += 2;
         }
         pos_ = end + 1;
         return true;
     }
 
-    const QByteArray& bytes_;
+    QByteArray buffer_; // the whole file, or what is left of the chunks read
+    QIODevice* in_ = nullptr;
+    qsizetype chunk_ = 0;
+    qsizetype limit_ = kMaxLineBeforeCards; // the longest line taken; kMaxLine once a card began
+    bool ended_ = false;
     qsizetype pos_ = 0;
     int number_ = 0;
     std::optional<RawLine> pending_;
@@ -467,9 +520,11 @@ QString Property::Describe() const
     return out + QStringLiteral(": ") + shown;
 }
 
-void ForEachCard(const QByteArray& bytes, const std::function<void(Card&&)>& take)
+namespace
 {
-    LineReader reader(bytes);
+
+void ReadCards(LineReader& reader, const std::function<void(Card&&)>& take)
+{
     RawLine raw;
     Card card;
     int depth = 0;
@@ -523,6 +578,20 @@ void ForEachCard(const QByteArray& bytes, const std::function<void(Card&&)>& tak
     if (!seenCard)
         throw RolvikError(
             QStringLiteral("This is not a vCard file: it does not start with \"BEGIN:VCARD\"."));
+}
+
+} // namespace
+
+void ForEachCard(const QByteArray& bytes, const std::function<void(Card&&)>& take)
+{
+    LineReader reader(bytes);
+    ReadCards(reader, take);
+}
+
+void ForEachCard(QIODevice& in, const std::function<void(Card&&)>& take, qsizetype chunk)
+{
+    LineReader reader(in, chunk);
+    ReadCards(reader, take);
 }
 
 QList<Card> Parse(const QByteArray& bytes)

@@ -3,6 +3,7 @@
 #include "book/Record.h"
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -15,9 +16,6 @@
 // (RFC 6350) or 3.0 (RFC 2426), and the mapping between a card and a record.
 namespace VCard
 {
-
-// Files larger than this are refused before anything is read.
-inline constexpr qint64 kMaxFileSize = 512LL * 1024 * 1024;
 
 struct Property {
     QString group;                             // "item1" of "item1.EMAIL"
@@ -63,6 +61,10 @@ QList<Card> Parse(const QByteArray& bytes);
 // The same, handing over each card as soon as it is read, so that a large file is never held
 // as cards all at once. Throws as Parse does, possibly after some cards were handed over.
 void ForEachCard(const QByteArray& bytes, const std::function<void(Card&&)>& take);
+// The same from a device read `chunk` bytes at a time: a file of any size is read with only the
+// card being read in memory. A read that fails throws RolvikError.
+void ForEachCard(QIODevice& in, const std::function<void(Card&&)>& take,
+                 qsizetype chunk = qsizetype(4) << 20);
 
 // One record ready to be written as a card.
 struct Entry {

@@ -1080,7 +1080,8 @@ TEST_F(Import, BadFilesAreRefusedWithAClearMessageAndChangeNothing)
         {"noname.vcf", good + "BEGIN:VCARD\r\nVERSION:4.0\r\nTEL:1\r\nEND:VCARD\r\n",
          "card 2 (line 5) has no name"},
         {"cut.vcf", good + "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Cut", "cut short"},
-        {"big.vcf", {}, "too large"},
+        // 2 GB of zeros: refused after its first 64 KB, not read whole.
+        {"big.vcf", {}, "line 1 is longer than 64 kb: this is not a vcard file"},
     };
     for (const auto& c : cases) {
         const QString path =

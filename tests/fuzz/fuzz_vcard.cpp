@@ -7,6 +7,8 @@
 #include "core/Error.h"
 #include "interchange/VCard.h"
 
+#include <QBuffer>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -47,6 +49,25 @@ VCard::Card WithoutExactCopies(VCard::Card card)
         return false;
     });
     return card;
+}
+
+bool SameCards(const QList<VCard::Card>& a, const QList<VCard::Card>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (a[i].line != b[i].line || a[i].properties.size() != b[i].properties.size())
+            return false;
+        for (qsizetype j = 0; j < a[i].properties.size(); ++j) {
+            const VCard::Property& p = a[i].properties[j];
+            const VCard::Property& q = b[i].properties[j];
+            if (p.line != q.line || p.name != q.name || p.group != q.group ||
+                p.params != q.params || p.value != q.value || p.binary != q.binary ||
+                p.content != q.content)
+                return false;
+        }
+    }
+    return true;
 }
 
 bool SameFields(const ContactRecord& a, const ContactRecord& b)
@@ -100,11 +121,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     QList<VCard::Card> cards;
+    QString refused;
     try {
         cards = VCard::Parse(bytes);
-    } catch (const RolvikError&) {
-        return 0;
+    } catch (const RolvikError& e) {
+        refused = e.message();
     }
+    // The file read in chunks (as an import reads it) gives the same cards or the same refusal,
+    // wherever the chunks are cut.
+    {
+        QBuffer in;
+        in.setData(bytes);
+        in.open(QIODevice::ReadOnly);
+        QList<VCard::Card> streamed;
+        QString streamedRefusal;
+        try {
+            VCard::ForEachCard(
+                in, [&streamed](VCard::Card&& c) { streamed.push_back(std::move(c)); },
+                1 + (size ? data[size - 1] % 23 : 0));
+        } catch (const RolvikError& e) {
+            streamedRefusal = e.message();
+        }
+        if (streamedRefusal != refused || (refused.isEmpty() && !SameCards(streamed, cards))) {
+            std::fprintf(stderr, "read in chunks: %s / whole: %s\n", qPrintable(streamedRefusal),
+                         qPrintable(refused));
+            std::abort();
+        }
+    }
+    if (!refused.isEmpty())
+        return 0;
     for (const VCard::Card& card : cards) {
         const VCard::Imported imported = VCard::FromCard(card);
         if (imported.recordName.isEmpty())
