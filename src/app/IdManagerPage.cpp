@@ -1,4 +1,5 @@
 #include "app/IdManagerPage.h"
+#include "widgets/BackgroundWork.h"
 
 #include "app/RecordList.h"
 #include "book/Groups.h"
@@ -477,8 +478,17 @@ void IdManagerPage::ExportGroupsVCard()
     SaveFile file(choice->fileName);
     const VCard::Version version = VCard::VersionOfFilter(choice->filterIndex);
     QStringList leftOut;
-    const int cards = Interchange::WriteVCardOfGroups(paths_, groups, version, file, &leftOut);
-    file.Commit();
+    int cards = 0;
+    // Cancelled, the file goes and the old one stays as it was.
+    if (!BackgroundWork::Run(this, QStringLiteral("Exporting to vCard..."),
+                             [&](Progress& progress) {
+                                 cards = Interchange::WriteVCardOfGroups(paths_, groups, version,
+                                                                         file, &leftOut, &progress);
+                                 file.Commit();
+                             })) {
+        emit done(QStringLiteral("Export cancelled: no file was written"));
+        return;
+    }
     emit done(SavedMessage(cards, QStringLiteral("record"), choice->fileName));
     TellLeftOut(*platform_.dialogs, QStringLiteral("Export to vCard"),
                 version == VCard::Version::V3, leftOut);
@@ -505,25 +515,35 @@ void IdManagerPage::ImportVCardFiles(const QStringList& files)
     Interchange::ImportReport all;
     all.group = group;
     QString failed;
-    for (const QString& file : files) {
-        try {
-            const Interchange::ImportReport one = Interchange::ImportVCard(paths_, file, group);
-            for (Interchange::ImportReport::Card card : one.unplaced) {
-                card.number += all.cards;
-                all.unplaced << card;
+    // Off the window's thread; a Cancel stops the file being read, which then changes nothing.
+    const bool whole =
+        BackgroundWork::Run(this, QStringLiteral("Importing vCard..."), [&](Progress& progress) {
+            for (const QString& file : files) {
+                try {
+                    const Interchange::ImportReport one =
+                        Interchange::ImportVCard(paths_, file, group, &progress);
+                    for (Interchange::ImportReport::Card card : one.unplaced) {
+                        card.number += all.cards;
+                        all.unplaced << card;
+                    }
+                    for (Interchange::ImportReport::Renamed renamed : one.renamed) {
+                        renamed.number += all.cards;
+                        all.renamed << renamed;
+                    }
+                    all.cards += one.cards;
+                    all.records += one.records;
+                } catch (const RolvikError& e) {
+                    failed = e.message();
+                    break;
+                }
             }
-            for (Interchange::ImportReport::Renamed renamed : one.renamed) {
-                renamed.number += all.cards;
-                all.renamed << renamed;
-            }
-            all.cards += one.cards;
-            all.records += one.records;
-        } catch (const RolvikError& e) {
-            failed = e.message();
-            break;
-        }
-    }
+        });
     book_.Reload(group);
+    if (!whole)
+        emit done(all.cards > 0 ? QStringLiteral("Import cancelled: the files before the one "
+                                                 "being read came in (%1 records)")
+                                      .arg(all.cards)
+                                : QStringLiteral("Import cancelled: nothing was imported"));
     emit autoFilterRequested();
     if (all.cards > 0) {
         ImportReportDialog dialog(platform_, all, this);

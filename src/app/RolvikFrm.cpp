@@ -1,4 +1,5 @@
 #include "app/RolvikFrm.h"
+#include "widgets/BackgroundWork.h"
 
 #include "BuildSettings.h"
 #include "app/HeaderBar.h"
@@ -360,8 +361,13 @@ void TRolvikFrm::ExportViewerVCard()
     SaveFile file(choice->fileName);
     const VCard::Version version = VCard::VersionOfFilter(choice->filterIndex);
     QStringList leftOut;
-    Interchange::WriteVCardOfRecords(paths_, rows, version, file, &leftOut);
-    file.Commit();
+    if (!BackgroundWork::Run(this, QStringLiteral("Exporting vCard..."), [&](Progress& progress) {
+            Interchange::WriteVCardOfRecords(paths_, rows, version, file, &leftOut, &progress);
+            file.Commit();
+        })) {
+        ShowDone(QStringLiteral("Export cancelled: no file was written"));
+        return;
+    }
     ShowDone(SavedMessage(rows.size(), QStringLiteral("record"), choice->fileName));
     TellLeftOut(*platform_.dialogs, QStringLiteral("Export vCard"), version == VCard::Version::V3,
                 leftOut);
