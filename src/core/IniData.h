@@ -52,6 +52,8 @@ struct IniData {
     int FindForWrite(const QByteArray& folded) const;
     // The sections of that name in file order, at most `limit` of them.
     std::vector<int> FindAll(const QByteArray& folded, size_t limit = SIZE_MAX) const;
+    // The same by one pass over the headers, without the index.
+    std::vector<int> ScanAll(const QByteArray& folded, size_t limit = SIZE_MAX) const;
     // The index of the first section whose name equals that of section i.
     int FirstOfName(int i) const;
     QString Name(const Section& s) const;
@@ -75,6 +77,8 @@ struct IniData {
     mutable std::vector<int, FileSystem::LargeAllocator<int>> slots_;
     mutable std::vector<quint64, FileSystem::LargeAllocator<quint64>> hashes_;
     mutable std::vector<int, FileSystem::LargeAllocator<int>> firstOf_;
+    // Whether a name stands twice; written with the index, read once it is built.
+    mutable bool anyDuplicate_ = false;
     mutable size_t mask_ = 0;
 };
 

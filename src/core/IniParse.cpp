@@ -38,11 +38,30 @@ int IniData::FindForWrite(const QByteArray& folded) const
 {
     if (indexBuilt_.load(std::memory_order_acquire))
         return Find(folded);
-    const std::vector<int> first = FindAll(folded, 1);
+    const std::vector<int> first = ScanAll(folded, 1);
     return first.empty() ? -1 : first.front();
 }
 
 std::vector<int> IniData::FindAll(const QByteArray& folded, size_t limit) const
+{
+    std::vector<int> found;
+    // A batch that writes many sections asks once for each: through the index (built once),
+    // not a pass over every header each time.
+    if (sections.size() > 16 && limit > 0) {
+        const int first = Find(folded);
+        if (first < 0)
+            return found;
+        found.push_back(first);
+        if (anyDuplicate_)
+            for (size_t i = size_t(first) + 1; i < sections.size() && found.size() < limit; ++i)
+                if (firstOf_[i] == first)
+                    found.push_back(int(i));
+        return found;
+    }
+    return ScanAll(folded, limit);
+}
+
+std::vector<int> IniData::ScanAll(const QByteArray& folded, size_t limit) const
 {
     std::vector<int> found;
     for (size_t i = 0; i < sections.size() && found.size() < limit; ++i) {
@@ -105,6 +124,7 @@ void IniData::CarryIndex(const IniData& old, const std::vector<int>& newOf) cons
     std::vector<quint64, FileSystem::LargeAllocator<quint64>> hashes(n);
     std::vector<int, FileSystem::LargeAllocator<int>> firstOf(n, -1);
     std::vector<bool> carried(n, false);
+    bool duplicate = false;
     for (size_t i = 0; i < newOf.size(); ++i) {
         const int now = newOf[i];
         if (now < 0)
@@ -114,12 +134,14 @@ void IniData::CarryIndex(const IniData& old, const std::vector<int>& newOf) cons
             return; // the first of its name went while it stayed: build afresh when needed
         hashes[static_cast<size_t>(now)] = old.hashes_[i];
         firstOf[static_cast<size_t>(now)] = first;
+        duplicate = duplicate || first != now;
         carried[static_cast<size_t>(now)] = true;
     }
     std::call_once(indexed_, [&] {
         SizeIndex(n);
         hashes_ = std::move(hashes);
         firstOf_ = std::move(firstOf);
+        anyDuplicate_ = duplicate;
         // The names carried over are distinct where they are the first of their name: they go
         // into the table by their hashes alone.
         for (size_t i = 0; i < n; ++i) {
@@ -158,6 +180,7 @@ void IniData::Insert(int i, quint64 hash, std::string& name, std::string& other)
         }
         if (hashes_[static_cast<size_t>(k)] == hash && Fold(k, other) == Fold(i, name)) {
             firstOf_[static_cast<size_t>(i)] = k;
+            anyDuplicate_ = true;
             return;
         }
     }

@@ -11,6 +11,7 @@
 #include "interchange/VCard.h"
 #include "platform/TitleWidth.h"
 #include "viewer/ViewerPage.h"
+#include "widgets/BackgroundWork.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -23,6 +24,8 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QStringDecoder>
 #include <QTimeZone>
@@ -1204,3 +1207,64 @@ TEST(InterchangeWindow, GroupsAndViewerRowsExportAsVCardAndBirthdaysAsICalendar)
 }
 
 } // namespace
+
+// A large export and import run off the window's thread: the progress dialog offers Cancel, a
+// cancelled export leaves no file and a cancelled import no change; finished, both are whole.
+TEST(InterchangeWindow, LargeExportsAndImportsShowProgressAndACancelLeavesNoTrace)
+{
+    BackgroundWork::SetProgressDelay(0);
+    WindowFixture w;
+    constexpr int kRecords = 20000;
+    QByteArray group;
+    for (int i = 0; i < kRecords; ++i)
+        group += QStringLiteral("[Person %1]\r\nName=Person %1\r\nPN=+47 22 %2\r\n")
+                     .arg(i)
+                     .arg(i, 6, 10, QLatin1Char('0'))
+                     .toUtf8();
+    w.dir.Write(QStringLiteral("MyID/Big.dat"), group);
+    w.Start();
+    QStatusBar* status = w.frm->findChild<QStatusBar*>(QStringLiteral("SB"));
+    const auto tickBig = [](TfrmACM& d) {
+        auto* list = d.findChild<QListWidget*>(QStringLiteral("List"));
+        list->item(0)->setCheckState(Qt::Checked);
+        QTest::mouseClick(d.findChild<QAbstractButton*>(QStringLiteral("Button1")), Qt::LeftButton);
+    };
+    const auto cancel = [](QProgressDialog& d) {
+        QTest::mouseClick(d.findChild<QPushButton*>(), Qt::LeftButton);
+    };
+    const QString out = w.dir.Path(QStringLiteral("big.vcf"));
+    {
+        ModalAnswer<TfrmACM> groups(tickBig);
+        ModalAnswer<QProgressDialog> progress(cancel);
+        w.fake.dialogs.saves.push_back(Dialogs::SaveChoice{out, 1});
+        w.Find<QAction>("actExportVCard")->trigger();
+        EXPECT_EQ(progress.Answered(), 1);
+    }
+    EXPECT_FALSE(QFileInfo::exists(out));
+    EXPECT_EQ(status->currentMessage(), QStringLiteral("Export cancelled: no file was written"));
+    {
+        ModalAnswer<TfrmACM> groups(tickBig);
+        w.fake.dialogs.saves.push_back(Dialogs::SaveChoice{out, 1});
+        w.Find<QAction>("actExportVCard")->trigger();
+    }
+    EXPECT_EQ(w.dir.Read(QStringLiteral("big.vcf")).count("BEGIN:VCARD"), kRecords);
+
+    const QStringList tree = w.dir.Tree();
+    {
+        ModalAnswer<QProgressDialog> progress(cancel);
+        w.fake.dialogs.openMany.push_back({out});
+        w.Find<QAction>("actImportVCard")->trigger();
+        EXPECT_EQ(progress.Answered(), 1);
+    }
+    EXPECT_EQ(w.dir.Read(QStringLiteral("MyID/Big.dat")), group);
+    EXPECT_EQ(w.dir.Tree(), tree);
+    EXPECT_EQ(status->currentMessage(), QStringLiteral("Import cancelled: nothing was imported"));
+    {
+        ModalAnswer<ImportReportDialog> report([](ImportReportDialog& d) { d.accept(); });
+        w.fake.dialogs.openMany.push_back({out});
+        w.Find<QAction>("actImportVCard")->trigger();
+        EXPECT_EQ(report.Answered(), 1);
+    }
+    EXPECT_EQ(w.Records().size(), 2 * kRecords);
+    BackgroundWork::SetProgressDelay(400);
+}

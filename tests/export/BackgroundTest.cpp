@@ -1,0 +1,132 @@
+// Exports and imports on a worker thread, as the window runs them, while this thread reads the
+// same group, and cancelled part-way: ThreadSanitizer runs these.
+#include "support/Fixtures.h"
+
+#include "book/Groups.h"
+#include "book/Records.h"
+#include "core/IniFile.h"
+#include "core/Progress.h"
+#include "core/SaveFile.h"
+#include "interchange/Interchange.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace
+{
+
+class BackgroundTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        Groups::CheckMyID(paths);
+        for (int i = 0; i < 300; ++i)
+            Records::Save(paths, {QStringLiteral("Friends"),
+                                  QStringLiteral("Person %1").arg(i),
+                                  {},
+                                  Person(QStringLiteral("Person %1").arg(i), "+47 22 00 00 00"),
+                                  i % 50 == 0 ? MakeJpeg(8, 8) : QByteArray(),
+                                  {}});
+        cards = Interchange::VCardOfGroups(paths, {QStringLiteral("Friends")});
+        dir.Write(QStringLiteral("in.vcf"), cards);
+    }
+
+    // Runs `work` on a thread of its own while this one reads the group as the window does.
+    void AlongsideReads(const std::function<void()>& work)
+    {
+        std::atomic<bool> done{false};
+        std::thread worker([&] {
+            work();
+            done = true;
+        });
+        int reads = 0;
+        while (!done || reads == 0) {
+            const IniSnapshot file = IniFile(paths.GroupFile(QStringLiteral("Friends"))).Snapshot();
+            EXPECT_GE(file.SectionCount(), 300);
+            ++reads;
+        }
+        worker.join();
+    }
+
+    AppFolder dir;
+    DataPaths paths{dir.AppDir()};
+    QByteArray cards;
+};
+
+TEST_F(BackgroundTest, AnExportCancelledPartWayLeavesTheOldFileAndOneFinishedCountsEveryRecord)
+{
+    const QString target = dir.Path(QStringLiteral("out.vcf"));
+    dir.Write(QStringLiteral("out.vcf"), "the old file");
+    Progress progress;
+    progress.CancelAfter(120);
+    bool cancelled = false;
+    AlongsideReads([&] {
+        SaveFile file(target);
+        try {
+            Interchange::WriteVCardOfGroups(paths, {QStringLiteral("Friends")}, VCard::Version::V4,
+                                            file, nullptr, &progress);
+            file.Commit();
+        } catch (const Progress::Cancelled&) {
+            cancelled = true;
+        }
+    });
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(progress.Done(), 120);
+    EXPECT_EQ(progress.Total(), 300);
+    EXPECT_EQ(dir.Read(QStringLiteral("out.vcf")), "the old file");
+    EXPECT_EQ(QDir(dir.AppDir()).entryList(QDir::Files | QDir::Hidden).size(), 2) // in, out
+        << QDir(dir.AppDir())
+               .entryList(QDir::Files | QDir::Hidden)
+               .join(QLatin1Char(' '))
+               .toStdString();
+
+    Progress whole;
+    AlongsideReads([&] {
+        SaveFile file(target);
+        Interchange::WriteVCardOfGroups(paths, {QStringLiteral("Friends")}, VCard::Version::V4,
+                                        file, nullptr, &whole);
+        file.Commit();
+    });
+    EXPECT_EQ(whole.Done(), 300);
+    EXPECT_EQ(dir.Read(QStringLiteral("out.vcf")), cards);
+}
+
+TEST_F(BackgroundTest, AnImportCancelledAtAnyCardChangesNothing)
+{
+    const QStringList tree = dir.Tree();
+    const QByteArray group = dir.Read(QStringLiteral("MyID/Friends.dat"));
+    for (const qint64 at : {1, 150, 300}) {
+        Progress progress;
+        progress.CancelAfter(at);
+        bool cancelled = false;
+        AlongsideReads([&] {
+            try {
+                Interchange::ImportVCard(paths, dir.Path(QStringLiteral("in.vcf")),
+                                         QStringLiteral("Friends"), &progress);
+            } catch (const Progress::Cancelled&) {
+                cancelled = true;
+            }
+        });
+        EXPECT_TRUE(cancelled) << at;
+        EXPECT_EQ(progress.Total(), 300);
+        EXPECT_EQ(dir.Read(QStringLiteral("MyID/Friends.dat")), group) << at;
+        EXPECT_EQ(dir.Tree(), tree) << at;
+    }
+
+    Progress whole;
+    Interchange::ImportReport report;
+    AlongsideReads([&] {
+        report = Interchange::ImportVCard(paths, dir.Path(QStringLiteral("in.vcf")),
+                                          QStringLiteral("Friends"), &whole);
+    });
+    EXPECT_EQ(report.records.size(), 300);
+    EXPECT_EQ(whole.Done(), 300);
+    EXPECT_EQ(IniFile(paths.GroupFile(QStringLiteral("Friends"))).ReadSections().size(), 600);
+}
+
+} // namespace
