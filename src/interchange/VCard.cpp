@@ -636,10 +636,20 @@ QString Escape(const QString& text)
 
 QByteArray Fold(const QByteArray& line)
 {
-    constexpr qsizetype kMax = 75;
-    if (line.size() <= kMax)
-        return line + "\r\n";
     QByteArray out;
+    out.reserve(line.size() + line.size() / 36 + 2);
+    FoldInto(out, line);
+    return out;
+}
+
+void FoldInto(QByteArray& out, QByteArrayView line)
+{
+    constexpr qsizetype kMax = 75;
+    if (line.size() <= kMax) {
+        out += line;
+        out += "\r\n";
+        return;
+    }
     qsizetype pos = 0;
     qsizetype room = kMax;
     while (pos < line.size()) {
@@ -648,13 +658,13 @@ QByteArray Fold(const QByteArray& line)
         while (take > 0 && pos + take < line.size() &&
                (static_cast<unsigned char>(line[pos + take]) & 0xC0) == 0x80)
             --take;
-        out += line.mid(pos, take) + "\r\n";
+        out += line.sliced(pos, take);
+        out += "\r\n";
         pos += take;
         if (pos < line.size())
             out += ' ';
         room = kMax - 1;
     }
-    return out;
 }
 
 } // namespace VCard

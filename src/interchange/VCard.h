@@ -97,6 +97,13 @@ inline Version VersionOfFilter(int filterIndex)
 // A record that keeps the card it came with is written as that card (see docs/architecture.md);
 // what the version written cannot hold of it is left out and its lines added to `leftOut`.
 QByteArray Write(const Entry& entry, Version version = Version::V4, QStringList* leftOut = nullptr);
+// Write() the long way, for every record: the lines built as properties, the card the record
+// came with merged in, then Rolvik's exact values where a reader of those lines would not give
+// the record's. Write() takes a short way for plain records (PlainRecord: no card kept, every
+// text as a reader keeps it), straight to bytes with the same rules; both give the same bytes.
+QByteArray WriteThrough(const Entry& entry, Version version = Version::V4,
+                        QStringList* leftOut = nullptr);
+bool PlainRecord(const ContactRecord& record);
 
 // What a card becomes.
 struct Imported {
@@ -117,5 +124,7 @@ bool IsOwnProperty(const QString& name);
 QString Escape(const QString& text);
 // Lines longer than 75 octets folded (CR LF and a blank), never inside a character.
 QByteArray Fold(const QByteArray& line);
+// The same, appended to `out`.
+void FoldInto(QByteArray& out, QByteArrayView line);
 
 } // namespace VCard

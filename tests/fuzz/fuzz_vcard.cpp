@@ -160,6 +160,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
             VCard::Write({imported.recordName, imported.record, {}, imported.uid},
                          size % 2 ? VCard::Version::V3 : VCard::Version::V4, &leftOut);
         KeepsWhatNoFieldHolds(imported, written, leftOut);
+        // The writer's short way for plain records writes what its long way writes.
+        if (written != VCard::WriteThrough({imported.recordName, imported.record, {}, imported.uid},
+                                           size % 2 ? VCard::Version::V3 : VCard::Version::V4)) {
+            std::fprintf(stderr, "the short way wrote otherwise:\n%s\n", written.constData());
+            std::abort();
+        }
         const VCard::Imported back = ReadBack(written);
         if (!SameFields(back.record, imported.record) || back.recordName != imported.recordName ||
             back.uid != imported.uid || !back.unplaced.isEmpty()) {
