@@ -350,46 +350,83 @@ class FastCard
                !address.contains(QLatin1Char('\\'));
     }
 
-    void Line(QByteArrayView name) { line_ = name.toByteArray(); }
-    void Raw(QByteArrayView bytes) { line_ += bytes; }
-    void Escaped(const QString& text) { AppendEscaped(line_, text); }
-    void End() { FoldInto(out_, line_); }
-    void Whole(QByteArrayView name, const QString& text)
+    // A line is written into the card as it is built, and folded there when it is long.
+    void Line(QByteArrayView name)
+    {
+        start_ = out_.size();
+        out_ += name;
+    }
+    void Raw(QByteArrayView bytes) { out_ += bytes; }
+    void Escaped(QStringView text) { AppendEscaped(out_, text); }
+    void End()
+    {
+        if (out_.size() - start_ <= 75) {
+            out_ += "\r\n";
+            return;
+        }
+        scratch_ = QByteArrayView(out_).sliced(start_).toByteArray();
+        out_.truncate(start_);
+        FoldInto(out_, scratch_);
+    }
+    void Whole(QByteArrayView name, QStringView text)
     {
         Line(name);
-        Raw(":");
+        out_ += ':';
         Escaped(text);
         End();
     }
 
-    static void AppendEscaped(QByteArray& into, const QString& text)
+    // UTF-8, with "\", ",", ";" and line breaks escaped, without a string in between.
+    static void AppendEscaped(QByteArray& into, QStringView text)
     {
-        const QByteArray utf8 = text.toUtf8();
-        for (const char c : utf8) {
-            switch (c) {
-            case '\\':
-                into += "\\\\";
-                break;
-            case ',':
-                into += "\\,";
-                break;
-            case ';':
-                into += "\\;";
-                break;
-            case '\n':
-                into += "\\n";
-                break;
-            case '\r':
-                break;
-            default:
-                into += c;
+        const qsizetype start = into.size();
+        into.resize(start + 3 * text.size()); // the most a UTF-16 unit becomes
+        char* out = into.data() + start;
+        const char16_t* p = text.utf16();
+        const char16_t* const end = p + text.size();
+        while (p < end) {
+            const char16_t c = *p++;
+            if (c < 0x80) {
+                switch (c) {
+                case '\\':
+                case ',':
+                case ';':
+                    *out++ = '\\';
+                    *out++ = char(c);
+                    break;
+                case '\n':
+                    *out++ = '\\';
+                    *out++ = 'n';
+                    break;
+                case '\r':
+                    break;
+                default:
+                    *out++ = char(c);
+                }
+            } else if (c < 0x800) {
+                *out++ = char(0xC0 | (c >> 6));
+                *out++ = char(0x80 | (c & 0x3F));
+            } else if (QChar::isHighSurrogate(c) && p < end && QChar::isLowSurrogate(*p)) {
+                const char32_t u = QChar::surrogateToUcs4(c, *p++);
+                *out++ = char(0xF0 | (u >> 18));
+                *out++ = char(0x80 | ((u >> 12) & 0x3F));
+                *out++ = char(0x80 | ((u >> 6) & 0x3F));
+                *out++ = char(0x80 | (u & 0x3F));
+            } else {
+                // A lone half of a pair becomes U+FFFD, as QString::toUtf8 makes it.
+                const char16_t u = QChar::isSurrogate(c) ? char16_t(0xFFFD) : c;
+                *out++ = char(0xE0 | (u >> 12));
+                *out++ = char(0x80 | ((u >> 6) & 0x3F));
+                *out++ = char(0x80 | (u & 0x3F));
             }
         }
+        into.truncate(out - into.constData());
     }
 
   private:
     QByteArray& out_;
-    QByteArray line_;
+    qsizetype start_ = 0;
+    QByteArray scratch_;
 };
 
 // What a standard reader gives the tags: each one trimmed, the empty ones gone, ", " between.
@@ -464,6 +501,7 @@ void WriteFast(const Entry& entry, bool v3, QByteArray& bytes)
     if (const QString& address = r.Text(Field::Address); !address.isEmpty()) {
         card.Line("ADR");
         if (!v3) {
+            // The label is quoted, not escaped: no character of it needs either here.
             card.Raw(";LABEL=\"");
             card.Raw(address.toUtf8());
             card.Raw("\"");
