@@ -214,9 +214,10 @@ std::optional<Field> GroupIndex::FieldOf(int code)
 }
 
 GroupIndex::GroupIndex(const IniSnapshot& file, const FileSystem::FileId& id,
-                       const GroupIndex* before)
+                       const GroupIndex* before, const std::atomic<bool>* stop)
     : id_(id)
 {
+    const auto stopped = [stop] { return stop && stop->load(std::memory_order_relaxed); };
     QHash<quint64, int> reusable;
     if (before) {
         reusable.reserve(before->RecordCount());
@@ -232,6 +233,8 @@ GroupIndex::GroupIndex(const IniSnapshot& file, const FileSystem::FileId& id,
     from.reserve(size_t(count) + 1);
     hashes.reserve(size_t(count));
     for (int s = 0; s < count; ++s) {
+        if (s % 4096 == 0 && stopped())
+            throw Stopped();
         if (!file.IsListed(s))
             continue;
         const quint64 hash = qHash(file.SectionBytes(s), 0);
@@ -250,8 +253,13 @@ GroupIndex::GroupIndex(const IniSnapshot& file, const FileSystem::FileId& id,
     const auto key = [&](size_t r) { return Region(all.constData(), from[r] + 1, from[r + 1]); };
     std::vector<size_t> order(n);
     std::iota(order.begin(), order.end(), size_t(0));
-    std::stable_sort(order.begin(), order.end(),
-                     [&](size_t a, size_t b) { return CompareKeys(key(a), key(b)) < 0; });
+    // The sort of a million names takes a while too: it looks at `stop` now and then.
+    size_t compared = 0;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        if (++compared % 65536 == 0 && stopped())
+            throw Stopped();
+        return CompareKeys(key(a), key(b)) < 0;
+    });
     text_.reserve(all.size());
     starts_.reserve(n + 1);
     hashes_.reserve(n);
@@ -330,8 +338,12 @@ void BookIndex::Refresh(const std::atomic<bool>* stop)
             // The identity is taken before the read: a file replaced in between is read again
             // next time, never kept as older than it is.
             const IniSnapshot file(Ini::Current(path));
+            if (stop && stop->load())
+                return;
             found.emplace_back(
-                name, GroupIndex(file, *id, old != groups_.end() ? &old->second : nullptr));
+                name, GroupIndex(file, *id, old != groups_.end() ? &old->second : nullptr, stop));
+        } catch (const GroupIndex::Stopped&) {
+            return;
         } catch (const RolvikError& e) {
             unreadable << QStringLiteral("%1: %2").arg(name, e.message());
         }

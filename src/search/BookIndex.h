@@ -43,10 +43,15 @@ struct Results {
 class GroupIndex
 {
   public:
+    // Thrown by the constructor once `stop` is set: a large group is left part way.
+    struct Stopped {
+    };
+
     // Built from the file as a snapshot holds it; records whose text is unchanged since
-    // `before` are taken from it instead of being read again.
+    // `before` are taken from it instead of being read again. `stop` is looked at every few
+    // thousand records (a group of a million takes seconds to read).
     GroupIndex(const IniSnapshot& file, const FileSystem::FileId& id,
-               const GroupIndex* before = nullptr);
+               const GroupIndex* before = nullptr, const std::atomic<bool>* stop = nullptr);
 
     const FileSystem::FileId& Id() const { return id_; }
     int RecordCount() const { return static_cast<int>(starts_.size()) - 1; }

@@ -6,11 +6,13 @@
 #include "core/IniFile.h"
 #include "search/BookIndex.h"
 
+#include <QElapsedTimer>
 #include <QRandomGenerator>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <optional>
 #include <thread>
 
@@ -315,6 +317,51 @@ TEST(CardLinesSearch, ASecondNumberAndANoteAreFoundAndShown)
     const Search::Results ann = index.Find(Query(QStringLiteral("ann")), 5);
     ASSERT_EQ(ann.hits.size(), 1u);
     EXPECT_FALSE(ann.hits[0].more);
+}
+
+} // namespace
+
+namespace
+{
+
+// A group far too large to read in the moment a window closes, and how long a full read takes.
+struct LargeBook : ::testing::Test {
+    AppFolder dir;
+    void SetUp() override
+    {
+        QByteArray group;
+        for (int i = 0; i < 150000; ++i)
+            group += "[Person " + QByteArray::number(i) + "]\r\nName=Person " +
+                     QByteArray::number(i) + "\r\nPN=+47 22 " + QByteArray::number(i * 7) +
+                     "\r\nMail=p" + QByteArray::number(i) + "@example.org\r\n";
+        dir.Write(QStringLiteral("MyID/Company.dat"), group);
+    }
+};
+
+TEST_F(LargeBook, StoppingDuringTheReadOfALargeGroupEndsAtOnceAndKeepsNothingHalfRead)
+{
+    QElapsedTimer timer;
+    timer.start();
+    {
+        BookIndex whole{DataPaths(dir.AppDir())};
+        whole.Refresh();
+        ASSERT_EQ(Found(whole, QStringLiteral("person 149999")).size(), 1);
+    }
+    const qint64 full = timer.elapsed();
+
+    // Stopped from another thread a little into the read, as a window that closes does.
+    BookIndex index{DataPaths(dir.AppDir())};
+    std::atomic<bool> stop{false};
+    std::thread closer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(full / 5));
+        stop = true;
+    });
+    timer.restart();
+    index.Refresh(&stop);
+    closer.join();
+    const qint64 stopped = timer.elapsed() - full / 5;
+    EXPECT_LT(stopped, full / 4) << "a full read takes " << full << " ms";
+    EXPECT_TRUE(Found(index, QStringLiteral("person")).isEmpty()) << "nothing half read is kept";
 }
 
 } // namespace
