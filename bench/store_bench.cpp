@@ -972,6 +972,46 @@ void BM_VCardImportFloor(benchmark::State& state)
     QFile::remove(group);
 }
 
+// A company directory of a million contacts, generated on the fly (never committed), exported
+// to one vCard file and that file imported into an empty group: the round trip must give every
+// card back. Only with ROLVIK_BENCH_MILLION=1 (it takes minutes and a few GB of disk).
+void BM_VCardRoundTripMillion(benchmark::State& state)
+{
+    if (qEnvironmentVariable("ROLVIK_BENCH_MILLION") != QLatin1String("1")) {
+        state.SkipWithError("set ROLVIK_BENCH_MILLION=1 to run it");
+        return;
+    }
+    const QString appDir = g_data->dir.path() + QStringLiteral("/million/");
+    const QString vcf = g_data->dir.path() + QStringLiteral("/million.vcf");
+    BenchData::WriteGroup(appDir, QStringLiteral("company"), 1000000);
+    const DataPaths paths(appDir);
+    double exportMs = 0, importMs = 0;
+    for (auto _ : state) {
+        IniFile::DropCache();
+        QElapsedTimer timer;
+        timer.start();
+        {
+            SaveFile file(vcf);
+            Interchange::WriteVCardOfGroups(paths, {QStringLiteral("company")}, VCard::Version::V4,
+                                            file);
+            file.Commit();
+        }
+        exportMs = double(timer.nsecsElapsed()) / 1e6;
+        QFile::remove(paths.GroupFile(QStringLiteral("imported")));
+        IniFile::DropCache();
+        timer.restart();
+        const auto report = Interchange::ImportVCard(paths, vcf, QStringLiteral("imported"));
+        importMs = double(timer.nsecsElapsed()) / 1e6;
+        if (report.cards != 1000000)
+            state.SkipWithError("the round trip lost cards");
+    }
+    state.counters["export_ms"] = exportMs;
+    state.counters["import_ms"] = importMs;
+    state.counters["vcf_MB"] = double(QFileInfo(vcf).size()) / 1e6;
+    QFile::remove(vcf);
+    QDir(appDir).removeRecursively();
+}
+
 // A book of that many contacts of which 10,000 have a photo, in a data folder of its own, and
 // its vCard file (written once, untimed).
 QString PhotoBook(int contacts)
@@ -1182,6 +1222,7 @@ BENCHMARK(BM_VCardExport)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_VCardExportFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VCardImport)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_VCardImportFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_VCardRoundTripMillion)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_VCardImportPhotos)
     ->Arg(10000)
     ->Arg(100000)
@@ -1411,6 +1452,15 @@ std::vector<Row> Rows(const RatioReporter& r)
                  importMb = c("BM_VCardImportPeakMemory" + n + "/iterations:1:vcf_MB");
     add("peak memory of the vCard import", importPeak, "MB", "peak / vCard file",
         importPeak / importMb, "<= 2", importPeak / importMb <= 2);
+    // At a million the costs grow as they do up to 100,000 (when that row ran).
+    if (const double m = c("BM_VCardRoundTripMillion/iterations:1:export_ms"); m > 0) {
+        const double mi = c("BM_VCardRoundTripMillion/iterations:1:import_ms");
+        add("vCard export of 1,000,000 records (" +
+                std::to_string(int(c("BM_VCardRoundTripMillion/iterations:1:vcf_MB"))) + " MB)",
+            m, "ms", "1M / (10 x 100k)", m / (10 * vexport), "<= 1.2", m <= 12 * vexport);
+        add("vCard import of that file, every card back", mi, "ms", "1M / (10 x 100k)",
+            mi / (10 * vimport), "<= 1.2", mi <= 12 * vimport);
+    }
     const double photos10 = t("BM_VCardImportPhotos", "/10000/iterations:1"),
                  photos100 = t("BM_VCardImportPhotos", "/100000/iterations:1");
     within("vCard import, 10,000 contacts with 10,000 photos", photos10,

@@ -288,7 +288,9 @@ std::optional<Property> ParseProperty(const RawLine& raw)
     p.line = raw.line;
     // Split the head at ";" outside quotes.
     QStringList parts;
-    {
+    if (!head.contains(QLatin1Char('"'))) {
+        parts = head.split(QLatin1Char(';')); // no quotes: every ";" splits
+    } else {
         QString current;
         bool quoted = false;
         for (const QChar c : head) {
