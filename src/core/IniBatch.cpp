@@ -241,12 +241,17 @@ void IniFile::Batch::WriteSection(const QString& sectionName,
     // held without slack.
     thread_local QByteArray text;
     text.resize(0); // keeps its memory, unlike clear()
-    text += '[' + TextCodec::Encode(section) + "]\r\n";
+    text += '[';
+    TextCodec::AppendEncoded(text, section);
+    text += "]\r\n";
     for (const auto& [keyName, value] : entries) {
         const QString key = Ini::TrimBlanks(keyName);
         CheckKey(path_, key);
         CheckValue(path_, key, value);
-        text += TextCodec::Encode(key) + '=' + TextCodec::Encode(value) + "\r\n";
+        TextCodec::AppendEncoded(text, key);
+        text += '=';
+        TextCodec::AppendEncoded(text, value);
+        text += "\r\n";
     }
     Lines lines{TextCodec::FoldCase(section), {}};
     lines.joined = QByteArray(text.constData(), text.size());

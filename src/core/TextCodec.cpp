@@ -141,6 +141,36 @@ QString WithoutLoneSurrogates(const QString& text)
     return out;
 }
 
+void AppendEncoded(QByteArray& into, QStringView text)
+{
+    const qsizetype start = into.size();
+    into.resize(start + 3 * text.size()); // the most a UTF-16 unit becomes
+    char* out = into.data() + start;
+    const char16_t* p = text.utf16();
+    const char16_t* const end = p + text.size();
+    while (p < end) {
+        const char16_t c = *p++;
+        if (c < 0x80) {
+            *out++ = char(c);
+        } else if (c < 0x800) {
+            *out++ = char(0xC0 | (c >> 6));
+            *out++ = char(0x80 | (c & 0x3F));
+        } else if (QChar::isHighSurrogate(c) && p < end && QChar::isLowSurrogate(*p)) {
+            const char32_t u = QChar::surrogateToUcs4(c, *p++);
+            *out++ = char(0xF0 | (u >> 18));
+            *out++ = char(0x80 | ((u >> 12) & 0x3F));
+            *out++ = char(0x80 | ((u >> 6) & 0x3F));
+            *out++ = char(0x80 | (u & 0x3F));
+        } else {
+            const char16_t u = QChar::isSurrogate(c) ? char16_t(0xFFFD) : c;
+            *out++ = char(0xE0 | (u >> 12));
+            *out++ = char(0x80 | ((u >> 6) & 0x3F));
+            *out++ = char(0x80 | (u & 0x3F));
+        }
+    }
+    into.truncate(out - into.constData());
+}
+
 QByteArray EncodeUtf16File(const QByteArray& utf8)
 {
     const QString text = FromUtf8(utf8.constData(), utf8.size());

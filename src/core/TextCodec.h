@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 
 // The program writes UTF-8 without a byte-order mark. Files from the earlier Windows version
 // hold Windows-1252; each line is decoded on its own, since a legacy file the program has
@@ -22,6 +23,9 @@ inline QByteArray Encode(const QString& text)
 {
     return text.toUtf8();
 }
+// The same appended to `out`, without a string in between (a half of a surrogate pair, which no
+// caller passes, becomes U+FFFD).
+void AppendEncoded(QByteArray& out, QStringView text);
 
 // Whether the text holds half of a surrogate pair, which no file can store.
 bool HasLoneSurrogate(const QString& text);

@@ -540,6 +540,7 @@ void ReadCards(LineReader& reader, const std::function<void(Card&&)>& take)
             if (upper == "BEGIN:VCARD") {
                 if (depth == 0) {
                     card = Card{{}, raw.line};
+                    card.properties.reserve(24); // about what a phone's card holds
                     seenCard = true;
                 }
                 ++depth;
