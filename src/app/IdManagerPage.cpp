@@ -617,9 +617,16 @@ void IdManagerPage::ExportBirthdaysCalendar()
                                      QStringLiteral("ics"), QStringLiteral("birthdays.ics")});
     if (!choice)
         return;
-    const QByteArray calendar =
-        Interchange::BirthdaysOfGroups(paths_, groups, QDateTime::currentDateTimeUtc());
-    SaveWholeFile(choice->fileName, calendar);
+    QByteArray calendar;
+    if (!BackgroundWork::Run(this, QStringLiteral("Exporting birthdays..."),
+                             [&](Progress& progress) {
+                                 calendar = Interchange::BirthdaysOfGroups(
+                                     paths_, groups, QDateTime::currentDateTimeUtc(), &progress);
+                                 SaveWholeFile(choice->fileName, calendar);
+                             })) {
+        emit done(QStringLiteral("Export cancelled: no file was written"));
+        return;
+    }
     emit done(SavedMessage(LinesCount(calendar, "BEGIN:VEVENT"), QStringLiteral("birthday"),
                            choice->fileName));
 }

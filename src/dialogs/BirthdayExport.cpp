@@ -3,6 +3,7 @@
 #include "interchange/Birthdays.h"
 #include "platform/Dialogs.h"
 #include "platform/Registry.h"
+#include "widgets/BackgroundWork.h"
 #include "widgets/CheckList.h"
 #include "widgets/FontScale.h"
 #include "widgets/Named.h"
@@ -83,15 +84,25 @@ void TfrmExport::btnExportClick()
     const QString location = QDir::fromNativeSeparators(txtMCLoc_->text());
     const QString folder =
         location.left(location.lastIndexOf(QLatin1Char('/')) + 1) + QStringLiteral("Birthday");
-    for (const QString& group : Checked(chkExpList_)) {
-        QDir().mkdir(folder); // one level; a failure shows in the write below
-        try {
-            ExportBirthdays(paths_.GroupFile(group),
-                            folder + QLatin1Char('/') + group + QStringLiteral(".dat"),
-                            currentYear_());
-        } catch (const std::exception&) {
-            // A file that cannot be written is left out; the other groups go on.
-        }
-    }
-    accept();
+    const QStringList groups = Checked(chkExpList_);
+    const int year = currentYear_();
+    // Beside the window; a Cancel stops before the next group (those written stay written).
+    const bool whole = BackgroundWork::Run(
+        this, QStringLiteral("Exporting birthdays..."), [&](Progress& progress) {
+            progress.SetTotal(groups.size());
+            for (const QString& group : groups) {
+                progress.Check();
+                progress.Add();
+                QDir().mkdir(folder); // one level; a failure shows in the write below
+                try {
+                    ExportBirthdays(paths_.GroupFile(group),
+                                    folder + QLatin1Char('/') + group + QStringLiteral(".dat"),
+                                    year);
+                } catch (const std::exception&) {
+                    // A file that cannot be written is left out; the other groups go on.
+                }
+            }
+        });
+    if (whole)
+        accept();
 }

@@ -325,13 +325,20 @@ ImportReport ImportVCard(const DataPaths& paths, const QString& file, const QStr
 }
 
 QByteArray BirthdaysOfGroups(const DataPaths& paths, const QStringList& groups,
-                             const QDateTime& stamp)
+                             const QDateTime& stamp, Progress* progress)
 {
     static const QRegularExpression year(QStringLiteral("^\\d{4}$"));
     QList<BirthdayEvent> events;
     for (const QString& group : groups) {
         const IniSnapshot file = IniFile(paths.GroupFile(group)).Snapshot();
-        for (const QString& section : file.ReadSections()) {
+        const QStringList sections = file.ReadSections();
+        if (progress)
+            progress->SetTotal(progress->Total() + sections.size());
+        for (const QString& section : sections) {
+            if (progress) {
+                progress->Check();
+                progress->Add();
+            }
             const ContactRecord r = ReadRecordFields(file, file.IndexOf(section));
             const int month = r.Number(Field::Month), day = r.Number(Field::Date);
             if (month < 0 || month > 11 || day < 1 || day > 31)

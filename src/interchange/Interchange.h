@@ -79,7 +79,8 @@ QString FreeRecordName(QSet<QString>& taken, const QString& wanted, bool hasPhot
 QByteArray PhotoForRecord(const QByteArray& bytes, const QString& type, const QString& card);
 
 // The birthdays of these groups as an iCalendar file.
+// With `progress`, each record is a step, and a Cancel throws Progress::Cancelled.
 QByteArray BirthdaysOfGroups(const DataPaths& paths, const QStringList& groups,
-                             const QDateTime& stamp);
+                             const QDateTime& stamp, Progress* progress = nullptr);
 
 } // namespace Interchange

@@ -1248,6 +1248,14 @@ TEST(InterchangeWindow, LargeExportsAndImportsShowProgressAndACancelLeavesNoTrac
         w.Find<QAction>("actExportVCard")->trigger();
     }
     EXPECT_EQ(w.dir.Read(QStringLiteral("big.vcf")).count("BEGIN:VCARD"), kRecords);
+    {
+        ModalAnswer<TfrmACM> groups(tickBig);
+        ModalAnswer<QProgressDialog> progress(cancel);
+        w.fake.dialogs.saves.push_back(Dialogs::SaveChoice{w.dir.Path(QStringLiteral("b.ics")), 1});
+        w.Find<QAction>("actExportICal")->trigger();
+        EXPECT_EQ(progress.Answered(), 1);
+    }
+    EXPECT_FALSE(w.dir.Exists(QStringLiteral("b.ics")));
 
     const QStringList tree = w.dir.Tree();
     {
