@@ -4,6 +4,7 @@
 #include "interchange/VCardMapping.h"
 
 #include "book/RecordTexts.h"
+#include "core/TextCodec.h"
 #include "rules/ProfileLink.h"
 
 #include <QDate>
@@ -121,20 +122,31 @@ void AddNames(CardLines& card, const Entry& entry, bool v3)
                         : QStringLiteral("U"));
 }
 
-// Only a date that is one: 29 February of a year that is not a leap year goes without its year
-// ("--0229"), and the year then goes in the record's own X-ROLVIK-YEAR.
-void AddBirthday(CardLines& card, const ContactRecord& r)
+// The BDAY a record is written with: only a date that is one. 29 February of a year that is
+// not a leap year goes without its year ("--0229"), and the year then goes in the record's own
+// X-ROLVIK-YEAR.
+struct Birthday {
+    QString value;
+    QString year; // the year written; empty for none
+};
+std::optional<Birthday> BirthdayOf(const ContactRecord& r)
 {
     const int month = r.Number(Field::Month), day = r.Number(Field::Date);
     if (month < 0 || month >= 12 || day < 1 || day > QDate(2000, month + 1, 1).daysInMonth())
-        return;
+        return std::nullopt;
     const QString mmdd = QStringLiteral("%1%2")
                              .arg(month + 1, 2, 10, QLatin1Char('0'))
                              .arg(day, 2, 10, QLatin1Char('0'));
     const QString year = r.Text(Field::Year).trimmed();
-    const bool dated =
-        kYear.match(year).hasMatch() && QDate(year.toInt(), month + 1, day).isValid();
-    card.Add(QStringLiteral("BDAY"), {}, dated ? year + mmdd : QStringLiteral("--") + mmdd);
+    if (kYear.match(year).hasMatch() && QDate(year.toInt(), month + 1, day).isValid())
+        return Birthday{year + mmdd, year};
+    return Birthday{QStringLiteral("--") + mmdd, {}};
+}
+
+void AddBirthday(CardLines& card, const ContactRecord& r)
+{
+    if (const auto birthday = BirthdayOf(r))
+        card.Add(QStringLiteral("BDAY"), {}, birthday->value);
 }
 
 void AddContact(CardLines& card, const ContactRecord& r, bool v3)
@@ -379,48 +391,21 @@ class FastCard
     // UTF-8, with "\", ",", ";" and line breaks escaped, without a string in between.
     static void AppendEscaped(QByteArray& into, QStringView text)
     {
-        const qsizetype start = into.size();
-        into.resize(start + 3 * text.size()); // the most a UTF-16 unit becomes
-        char* out = into.data() + start;
-        const char16_t* p = text.utf16();
-        const char16_t* const end = p + text.size();
-        while (p < end) {
-            const char16_t c = *p++;
-            if (c < 0x80) {
-                switch (c) {
-                case '\\':
-                case ',':
-                case ';':
-                    *out++ = '\\';
-                    *out++ = char(c);
-                    break;
-                case '\n':
-                    *out++ = '\\';
-                    *out++ = 'n';
-                    break;
-                case '\r':
-                    break;
-                default:
-                    *out++ = char(c);
-                }
-            } else if (c < 0x800) {
-                *out++ = char(0xC0 | (c >> 6));
-                *out++ = char(0x80 | (c & 0x3F));
-            } else if (QChar::isHighSurrogate(c) && p < end && QChar::isLowSurrogate(*p)) {
-                const char32_t u = QChar::surrogateToUcs4(c, *p++);
-                *out++ = char(0xF0 | (u >> 18));
-                *out++ = char(0x80 | ((u >> 12) & 0x3F));
-                *out++ = char(0x80 | ((u >> 6) & 0x3F));
-                *out++ = char(0x80 | (u & 0x3F));
-            } else {
-                // A lone half of a pair becomes U+FFFD, as QString::toUtf8 makes it.
-                const char16_t u = QChar::isSurrogate(c) ? char16_t(0xFFFD) : c;
-                *out++ = char(0xE0 | (u >> 12));
-                *out++ = char(0x80 | ((u >> 6) & 0x3F));
-                *out++ = char(0x80 | (u & 0x3F));
+        qsizetype run = 0;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const char16_t c = text[i].unicode();
+            if (c != u'\\' && c != u',' && c != u';' && c != u'\n' && c != u'\r')
+                continue;
+            TextCodec::AppendEncoded(into, text.sliced(run, i - run));
+            run = i + 1;
+            if (c == u'\n')
+                into += "\\n";
+            else if (c != u'\r') {
+                into += '\\';
+                into += char(c);
             }
         }
-        into.truncate(out - into.constData());
+        TextCodec::AppendEncoded(into, text.sliced(run));
     }
 
   private:
@@ -469,21 +454,14 @@ void WriteFast(const Entry& entry, bool v3, QByteArray& bytes)
                                                       : QStringLiteral("U"));
     seenNumber[size_t(Field::Gen)] = gen == 0 || gen == 1 ? gen : kGenUnknown;
 
-    const int month = r.Number(Field::Month), day = r.Number(Field::Date);
     seenText[size_t(Field::Year)] = QString();
-    if (month >= 0 && month < 12 && day >= 1 && day <= QDate(2000, month + 1, 1).daysInMonth()) {
-        const QString mmdd = QStringLiteral("%1%2")
-                                 .arg(month + 1, 2, 10, QLatin1Char('0'))
-                                 .arg(day, 2, 10, QLatin1Char('0'));
-        const QString year = r.Text(Field::Year).trimmed();
-        const bool dated =
-            kYear.match(year).hasMatch() && QDate(year.toInt(), month + 1, day).isValid();
-        card.Whole("BDAY", dated ? year + mmdd : QStringLiteral("--") + mmdd);
-        seenNumber[size_t(Field::Month)] = month;
-        seenNumber[size_t(Field::Date)] = day;
+    if (const auto birthday = BirthdayOf(r)) {
+        card.Whole("BDAY", birthday->value);
+        seenNumber[size_t(Field::Month)] = r.Number(Field::Month);
+        seenNumber[size_t(Field::Date)] = r.Number(Field::Date);
         // 1604 is the year Apple and others write for "no year".
-        if (dated && year.toInt() != 1604)
-            seenText[size_t(Field::Year)] = year;
+        if (!birthday->year.isEmpty() && birthday->year.toInt() != 1604)
+            seenText[size_t(Field::Year)] = birthday->year;
     }
 
     for (const FieldEntry& f : RecordFields())
