@@ -23,6 +23,7 @@
 #include "photo/PhotoDecoder.h"
 #include "rules/CategoryFilter.h"
 #include "rules/ViewerModel.h"
+#include "search/Duplicates.h"
 #include "support/Fakes.h"
 #include "viewer/ViewerPage.h"
 
@@ -972,6 +973,48 @@ void BM_VCardImportFloor(benchmark::State& state)
     QFile::remove(group);
 }
 
+// A book of 100,000 contacts of which 5% stand twice: 95,000 in one group and the first 5,000 of
+// them again, under names of their own, in a second (an old export beside a phone's sync).
+QString DuplicateBook()
+{
+    const QString appDir = g_data->dir.path() + QStringLiteral("/dupes/");
+    if (!QFileInfo::exists(appDir + QStringLiteral("MyID/Phone.dat"))) {
+        BenchData::WriteGroup(appDir, QStringLiteral("Phone"), 95000);
+        QByteArray again = BenchData::GroupFile(5000);
+        again.replace("\r\n[", "\r\n[Old ");
+        SaveWholeFile(appDir + QStringLiteral("MyID/Export.dat"), "[Old " + again.mid(1));
+    }
+    return appDir;
+}
+
+void BM_FindDuplicates(benchmark::State& state)
+{
+    const DataPaths paths(DuplicateBook());
+    size_t found = 0;
+    for (auto _ : state) {
+        IniFile::DropCache();
+        found = Duplicates::Find(paths, {QStringLiteral("Phone"), QStringLiteral("Export")}).size();
+    }
+    state.counters["candidates"] = double(found);
+}
+
+// Its floor: the same files read, and every value visited.
+void BM_FindDuplicatesFloor(benchmark::State& state)
+{
+    const DataPaths paths(DuplicateBook());
+    for (auto _ : state) {
+        IniFile::DropCache();
+        qsizetype bytes = 0;
+        for (const QString& group : {QStringLiteral("Phone"), QStringLiteral("Export")}) {
+            const IniSnapshot file = IniFile(paths.GroupFile(group)).Snapshot();
+            for (int i = 0; i < file.SectionCount(); ++i)
+                file.ForEachEntry(
+                    i, [&bytes](QByteArrayView, QByteArrayView value) { bytes += value.size(); });
+        }
+        benchmark::DoNotOptimize(bytes);
+    }
+}
+
 // A company directory of a million contacts, generated on the fly (never committed), exported
 // to one vCard file and that file imported into an empty group: the round trip must give every
 // card back. Only with ROLVIK_BENCH_MILLION=1 (it takes minutes and a few GB of disk).
@@ -1223,6 +1266,8 @@ BENCHMARK(BM_VCardExportFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VCardImport)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_VCardImportFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_VCardRoundTripMillion)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FindDuplicates)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FindDuplicatesFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_VCardImportPhotos)
     ->Arg(10000)
     ->Arg(100000)
@@ -1452,6 +1497,14 @@ std::vector<Row> Rows(const RatioReporter& r)
                  importMb = c("BM_VCardImportPeakMemory" + n + "/iterations:1:vcf_MB");
     add("peak memory of the vCard import", importPeak, "MB", "peak / vCard file",
         importPeak / importMb, "<= 2", importPeak / importMb <= 2);
+    {
+        const double dupes = t("BM_FindDuplicates", "/iterations:3");
+        add("finding duplicates among 100,000 contacts, 5% of them twice (" +
+                std::to_string(int(c("BM_FindDuplicates/iterations:3:candidates"))) +
+                " candidates)",
+            dupes, "ms", "find / read every value",
+            dupes / t("BM_FindDuplicatesFloor", "/iterations:3"), "< 1 s", dupes < 1000);
+    }
     // At a million the costs grow as they do up to 100,000 (when that row ran).
     if (const double m = c("BM_VCardRoundTripMillion/iterations:1:export_ms"); m > 0) {
         const double mi = c("BM_VCardRoundTripMillion/iterations:1:import_ms");

@@ -102,33 +102,61 @@ Seen Read(const IniSnapshot& file, int section, const QString& group)
     Seen seen;
     seen.member = {group, file.SectionName(section)};
     file.ForEachEntry(section, [&seen](QByteArrayView key, QByteArrayView value) {
-        const auto is = [&key](const char* name) {
-            return key.compare(QByteArrayView(name), Qt::CaseInsensitive) == 0;
-        };
-        if (value.isEmpty())
+        if (value.isEmpty() || key.isEmpty())
             return;
-        if (is("Name")) {
-            seen.name = Text(value);
-        } else if (is("Mail")) {
-            seen.mails << Text(value);
-        } else if (is("PN") || is("HPN") || is("Fax")) {
-            seen.phones << Text(value);
-        } else if (is(kCardUidKey)) {
-            seen.uid = Text(value);
-        } else if (is("Year")) {
-            seen.year = Text(value).toInt();
-        } else if (is("Month")) {
-            seen.month = Text(value).toInt();
-        } else if (is("Date")) {
-            seen.day = Text(value).toInt();
-        } else if (is("Gen")) {
-            seen.gen = Text(value).toInt();
-        } else if (key.size() > 4 && key.first(4).compare("Card", Qt::CaseInsensitive) == 0) {
-            const auto [property, text] = CardProperty(Text(value));
-            if (property == QLatin1String("EMAIL"))
-                seen.mails << text.trimmed();
-            else if (property == QLatin1String("TEL"))
-                seen.phones << text.trimmed();
+        const auto is = [&key](QByteArrayView name) {
+            return key.size() == name.size() && key.compare(name, Qt::CaseInsensitive) == 0;
+        };
+        const auto number = [&value] { return value.trimmed().toInt(); };
+        // Most keys are told apart by their first letter alone.
+        switch (key[0] | 0x20) {
+        case 'n':
+            if (is("Name"))
+                seen.name = Text(value);
+            break;
+        case 'm':
+            if (is("Mail"))
+                seen.mails << Text(value);
+            else if (is("Month"))
+                seen.month = number();
+            break;
+        case 'p':
+            if (is("PN"))
+                seen.phones << Text(value);
+            break;
+        case 'h':
+            if (is("HPN"))
+                seen.phones << Text(value);
+            break;
+        case 'f':
+            if (is("Fax"))
+                seen.phones << Text(value);
+            break;
+        case 'u':
+            if (is(kCardUidKey))
+                seen.uid = Text(value);
+            break;
+        case 'y':
+            if (is("Year"))
+                seen.year = number();
+            break;
+        case 'd':
+            if (is("Date"))
+                seen.day = number();
+            break;
+        case 'g':
+            if (is("Gen"))
+                seen.gen = number();
+            break;
+        case 'c':
+            if (key.size() > 4 && key.first(4).compare("Card", Qt::CaseInsensitive) == 0) {
+                const auto [property, text] = CardProperty(Text(value));
+                if (property == QLatin1String("EMAIL"))
+                    seen.mails << text.trimmed();
+                else if (property == QLatin1String("TEL"))
+                    seen.phones << text.trimmed();
+            }
+            break;
         }
     });
     if (seen.name.isEmpty())
@@ -196,6 +224,67 @@ class Groups
 
 } // namespace
 
+namespace
+{
+
+// One value a record holds, by the hash of its key. Two different values with one 64-bit hash
+// are a chance of about one in 10^9 in a book of a million values, and would only show the
+// user a candidate to look at, never merge anything.
+enum class Kind : quint8 { Mail, Uid, Name, Phone, PhoneWithoutCode };
+struct Held {
+    quint64 hash;
+    quint32 record;
+    Kind kind;
+};
+
+quint64 HashOf(Kind kind, QStringView key)
+{
+    // Both phone kinds share their hashes: a number without its country code is looked up
+    // among the numbers written without one.
+    const quint8 space = kind == Kind::PhoneWithoutCode ? quint8(Kind::Phone) : quint8(kind);
+    return qHash(key, 0x9E3779B97F4A7C15ull) ^ (quint64(space) << 61);
+}
+
+// The keys of a record's values, with the kind of each.
+template <typename Take> void KeysOf(const Seen& s, Take take)
+{
+    for (const QString& mail : s.mails)
+        if (const QString key = MailKey(mail); !key.isEmpty())
+            take(Kind::Mail, key, mail);
+    if (!s.uid.isEmpty())
+        take(Kind::Uid, s.uid, s.uid);
+    if (const QString name = NameKey(s.name); !name.isEmpty())
+        take(Kind::Name, name, s.name);
+    for (const QString& phone : s.phones) {
+        const QString key = PhoneKey(phone);
+        if (key.isEmpty())
+            continue;
+        take(Kind::Phone, key, phone);
+        // The number as it reads without a country code of one, two or three digits.
+        if (key.startsWith(QLatin1Char('+')))
+            for (int code = 1; code <= 3 && key.size() - 1 - code >= 6; ++code)
+                take(Kind::PhoneWithoutCode, QStringView(key).sliced(1 + code), phone);
+    }
+}
+
+QString Reason(Kind kind, const QString& written)
+{
+    switch (kind) {
+    case Kind::Mail:
+        return QStringLiteral("e-mail ") + written;
+    case Kind::Uid:
+        return QStringLiteral("UID ") + written;
+    case Kind::Name:
+        return QStringLiteral("name ") + written;
+    case Kind::Phone:
+    case Kind::PhoneWithoutCode:
+        break;
+    }
+    return QStringLiteral("phone ") + written;
+}
+
+} // namespace
+
 std::vector<Candidate> Find(const DataPaths& paths, const QStringList& groups)
 {
     std::vector<Seen> seen;
@@ -205,74 +294,70 @@ std::vector<Candidate> Find(const DataPaths& paths, const QStringList& groups)
             if (file.IsListed(s))
                 seen.push_back(Read(file, s, group));
     }
-    // Each key with the records that hold it, and how the reason names it.
-    struct Key {
-        std::vector<size_t> records;
-        QString reason;
-        bool strong;
-    };
-    QHash<QString, Key> keys;
-    keys.reserve(qsizetype(seen.size() * 3));
-    const auto add = [&keys](const QString& key, size_t record, const QString& reason,
-                             bool strong) {
-        if (key.isEmpty())
-            return;
-        Key& k = keys[key];
-        if (k.records.empty()) {
-            k.reason = reason;
-            k.strong = strong;
-        }
-        if (k.records.empty() || k.records.back() != record)
-            k.records.push_back(record);
-    };
-    // Phones are filed by their last six digits, and agree only by SamePhone.
-    QHash<QString, std::vector<std::pair<size_t, QString>>> phones;
-    for (size_t r = 0; r < seen.size(); ++r) {
-        const Seen& s = seen[r];
-        for (const QString& mail : s.mails)
-            add(QStringLiteral("m:") + MailKey(mail), r, QStringLiteral("e-mail ") + mail, true);
-        if (!s.uid.isEmpty())
-            add(QStringLiteral("u:") + s.uid, r, QStringLiteral("UID ") + s.uid, true);
-        if (const QString name = NameKey(s.name); !name.isEmpty())
-            add(QStringLiteral("n:") + name, r, QStringLiteral("name ") + s.name, false);
-        for (const QString& phone : s.phones)
-            if (const QString key = PhoneKey(phone); !key.isEmpty())
-                phones[key.right(6)].emplace_back(r, key);
-    }
-    for (auto it = phones.cbegin(); it != phones.cend(); ++it) {
-        const auto& filed = it.value();
-        for (size_t i = 0; i < filed.size(); ++i)
-            for (size_t j = i + 1; j < filed.size(); ++j)
-                if (filed[i].first != filed[j].first &&
-                    SamePhone(filed[i].second, filed[j].second)) {
-                    const Seen& a = seen[filed[i].first];
-                    QString written;
-                    for (const QString& p : a.phones)
-                        if (PhoneKey(p) == filed[i].second)
-                            written = p;
-                    Key& k = keys[QStringLiteral("p:%1:%2").arg(filed[i].first).arg(i)];
-                    k.reason = QStringLiteral("phone ") + written;
-                    k.strong = true;
-                    if (k.records.empty())
-                        k.records.push_back(filed[i].first);
-                    k.records.push_back(filed[j].first);
-                }
-    }
+    // Every value by its hash, sorted: the records that share one stand side by side.
+    std::vector<Held> held;
+    held.reserve(seen.size() * 4);
+    for (size_t r = 0; r < seen.size(); ++r)
+        KeysOf(seen[r], [&](Kind kind, QStringView key, const QString&) {
+            held.push_back({HashOf(kind, key), quint32(r), kind});
+        });
+    std::sort(held.begin(), held.end(), [](const Held& a, const Held& b) {
+        return a.hash != b.hash ? a.hash < b.hash : a.record < b.record;
+    });
 
-    Groups together(seen.size());
-    for (const Key& k : keys)
-        for (size_t i = 1; i < k.records.size(); ++i)
-            together.Join(k.records[0], k.records[i]);
-    std::map<size_t, Candidate> byRoot;
-    std::map<size_t, std::vector<const Seen*>> membersOf;
-    for (const Key& k : keys) {
-        if (k.records.size() < 2)
-            continue;
-        Candidate& c = byRoot[together.Root(k.records[0])];
-        if (!c.reasons.contains(k.reason))
-            c.reasons << k.reason;
-        c.strong = c.strong || k.strong;
+    // The runs of one value held by two records or more, and not by too many to say who
+    // someone is (a switchboard, a family's e-mail address, a common name): it never chains
+    // people together.
+    struct Run {
+        std::vector<quint32> records;
+        Kind kind;
+        quint64 hash;
+    };
+    std::vector<Run> runs;
+    for (size_t i = 0; i < held.size();) {
+        size_t j = i;
+        bool written = false; // a number without a code matches only one written without one
+        std::vector<quint32> records;
+        for (; j < held.size() && held[j].hash == held[i].hash; ++j) {
+            written = written || held[j].kind != Kind::PhoneWithoutCode;
+            if (records.empty() || records.back() != held[j].record)
+                records.push_back(held[j].record);
+        }
+        if (written && records.size() >= 2 && records.size() <= size_t(kMostHolders)) {
+            Kind kind = held[i].kind;
+            if (kind == Kind::PhoneWithoutCode)
+                kind = Kind::Phone;
+            runs.push_back({std::move(records), kind, held[i].hash});
+        }
+        i = j;
     }
+    // The value as the first of its records writes it.
+    const auto reasonOf = [&seen](const Run& run) {
+        QString written;
+        KeysOf(seen[run.records.front()], [&](Kind kind, QStringView key, const QString& text) {
+            if (written.isEmpty() && HashOf(kind, key) == run.hash)
+                written = text;
+        });
+        return Reason(run.kind, written);
+    };
+
+    // Records that share a strong value are one candidate, however many they share; a name
+    // alone makes a weak candidate of its own, unless one candidate holds all who bear it.
+    Groups together(seen.size());
+    for (const Run& run : runs)
+        if (run.kind != Kind::Name)
+            for (size_t i = 1; i < run.records.size(); ++i)
+                together.Join(run.records[0], run.records[i]);
+    std::map<size_t, Candidate> byRoot;
+    for (const Run& run : runs) {
+        if (run.kind == Kind::Name)
+            continue;
+        Candidate& c = byRoot[together.Root(run.records[0])];
+        if (const QString reason = reasonOf(run); !c.reasons.contains(reason))
+            c.reasons << reason;
+        c.strong = true;
+    }
+    std::map<size_t, std::vector<const Seen*>> membersOf;
     for (size_t r = 0; r < seen.size(); ++r) {
         const auto it = byRoot.find(together.Root(r));
         if (it == byRoot.end())
@@ -280,15 +365,55 @@ std::vector<Candidate> Find(const DataPaths& paths, const QStringList& groups)
         it->second.members.push_back(seen[r].member);
         membersOf[it->first].push_back(&seen[r]);
     }
+    for (auto& [root, c] : byRoot)
+        c.clashes = Clashes(membersOf[root]);
     std::vector<Candidate> out;
+    for (const Run& run : runs) {
+        if (run.kind != Kind::Name)
+            continue;
+        const size_t root = together.Root(run.records[0]);
+        const bool inOne = std::all_of(run.records.begin(), run.records.end(),
+                                       [&](size_t r) { return together.Root(r) == root; });
+        if (inOne && byRoot.count(root)) {
+            if (const QString reason = reasonOf(run); !byRoot[root].reasons.contains(reason))
+                byRoot[root].reasons << reason;
+            continue;
+        }
+        Candidate weak;
+        weak.reasons << reasonOf(run);
+        std::vector<const Seen*> members;
+        for (const quint32 r : run.records) {
+            weak.members.push_back(seen[r].member);
+            members.push_back(&seen[r]);
+        }
+        weak.clashes = Clashes(members);
+        out.push_back(std::move(weak));
+    }
     for (auto& [root, c] : byRoot) {
         c.reasons.sort();
-        c.clashes = Clashes(membersOf[root]);
         out.push_back(std::move(c));
     }
-    std::stable_sort(out.begin(), out.end(),
-                     [](const Candidate& a, const Candidate& b) { return a.strong > b.strong; });
-    return out;
+    // Strong ones first, then as their first records stand in the groups.
+    std::vector<size_t> firstOf(out.size());
+    {
+        QHash<QString, size_t> order;
+        order.reserve(qsizetype(seen.size()));
+        for (size_t r = 0; r < seen.size(); ++r)
+            order.insert(seen[r].member.group + QChar(0x1F) + seen[r].member.record, r);
+        for (size_t i = 0; i < out.size(); ++i)
+            firstOf[i] = order.value(out[i].members.front().group + QChar(0x1F) +
+                                     out[i].members.front().record);
+    }
+    std::vector<size_t> order(out.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        return out[a].strong != out[b].strong ? out[a].strong : firstOf[a] < firstOf[b];
+    });
+    std::vector<Candidate> sorted;
+    sorted.reserve(out.size());
+    for (const size_t i : order)
+        sorted.push_back(std::move(out[i]));
+    return sorted;
 }
 
 } // namespace Duplicates

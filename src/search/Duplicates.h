@@ -41,7 +41,12 @@ QString NameKey(const QString& name); // folded as the search folds, blanks as o
 QString PhoneKey(const QString& phone);
 bool SamePhone(const QString& a, const QString& b); // both PhoneKey()s
 
-// The candidates among the records of these groups, strong ones first.
+// A value held by more records than this says nothing about who someone is (a switchboard, a
+// family's e-mail address, a common name): it makes no candidate.
+inline constexpr int kMostHolders = 8;
+
+// The candidates among the records of these groups, strong ones first. A record may stand in a
+// strong candidate and in a weak one (a name it shares with others).
 std::vector<Candidate> Find(const DataPaths& paths, const QStringList& groups);
 
 } // namespace Duplicates
