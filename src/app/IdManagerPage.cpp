@@ -11,6 +11,7 @@
 #include "core/SaveFile.h"
 #include "dialogs/AddToGroups.h"
 #include "dialogs/BirthdayExport.h"
+#include "dialogs/DuplicatesDialog.h"
 #include "dialogs/HistoryDialog.h"
 #include "dialogs/ImportReportDialog.h"
 #include "dialogs/SyncDialog.h"
@@ -603,6 +604,41 @@ void IdManagerPage::AfterReload(const QString& record)
     // editor as typed, unselected.
     if (!record.isEmpty() && idList_->SelectName(record))
         IDListClick();
+}
+
+void IdManagerPage::FindDuplicatesClick()
+{
+    const QStringList all = GroupNames();
+    if (all.isEmpty()) {
+        emit done(QStringLiteral("No group to look for duplicates in"));
+        return;
+    }
+    // A merge may take the editor's record away: a change typed there is settled first.
+    if (!MayLeaveEditor())
+        return;
+    TfrmACM choose(all, this);
+    choose.SetTitle(QStringLiteral("Find Duplicates in"));
+    for (const QString& group : all)
+        choose.Tick(group);
+    if (choose.exec() != QDialog::Accepted || choose.Chosen().isEmpty())
+        return;
+    QStringList merged;
+    DuplicatesDialog dialog(
+        paths_, platform_, choose.Chosen(), all,
+        [this, &merged](const std::vector<RecordMerge::Source>& sources, const QString& group,
+                        const QString& record, const ContactRecord& contact,
+                        const QByteArray& photo) {
+            book_.Merge(sources, group, record, contact, photo);
+            merged << QStringLiteral("%1 in %2").arg(record, group);
+        },
+        this);
+    dialog.exec();
+    if (merged.isEmpty())
+        return;
+    BlankEditor(); // its record may be one that went
+    emit autoFilterRequested();
+    emit done(QStringLiteral("Merged %1 (Ctrl+Z in each group changed undoes it)")
+                  .arg(merged.join(QStringLiteral(", "))));
 }
 
 void IdManagerPage::ExportBirthdaysCalendar()

@@ -82,6 +82,8 @@ class IdManagerPage : public QWidget
     void ExportBirthdaysCalendar();
     // Links the group to a CardDAV address book and syncs it.
     void SyncClick();
+    // "Find Duplicates...": records of the chosen groups that are one person, and their merge.
+    void FindDuplicatesClick();
     // Where the Sync window finds the last report of a sync the program ran by itself.
     void SetAutoSync(Sync::AutoSync* autoSync) { autoSync_ = autoSync; }
     // Takes back the current group's last change (then the one before); Ctrl+Z outside text.

@@ -158,6 +158,7 @@ QWidget* IdManagerPage::BuildExchangeMenu()
         {"actExportICal", "Export Birthdays to iCalendar...",
          &IdManagerPage::ExportBirthdaysCalendar},
         {"actSync", "Sync This Group with a CardDAV Server...", &IdManagerPage::SyncClick},
+        {"actFindDuplicates", "Find Duplicates...", &IdManagerPage::FindDuplicatesClick},
     };
     for (const auto& a : actions) {
         QAction* action = menu->addAction(QLatin1String(a.text));
