@@ -628,7 +628,22 @@ void IdManagerPage::FindDuplicatesClick()
         [this, &merged](const std::vector<RecordMerge::Source>& sources, const QString& group,
                         const QString& record, const ContactRecord& contact,
                         const QByteArray& photo) {
-            book_.Merge(sources, group, record, contact, photo);
+            QStringList touched{group};
+            for (const RecordMerge::Source& s : sources)
+                if (!touched.contains(s.group))
+                    touched << s.group;
+            // The groups are read again whatever happened: a failure part way leaves some of
+            // them changed.
+            const QString shown = CurrentGroup();
+            try {
+                RecordMerge::Apply(paths_, sources, group, record, contact, photo);
+            } catch (...) {
+                book_.Reload(shown);
+                throw;
+            }
+            book_.Reload(shown);
+            for (const QString& g : touched)
+                emit book_.edited(g); // a linked group sends the merge at its next sync
             merged << QStringLiteral("%1 in %2").arg(record, group);
         },
         this);

@@ -150,32 +150,6 @@ void Book::RemovePhoto(const QString& record)
     Records::RemovePhoto(paths_, CurrentGroup(), record);
 }
 
-void Book::Merge(const std::vector<RecordMerge::Source>& sources, const QString& group,
-                 const QString& record, const ContactRecord& merged, const QByteArray& photo)
-{
-    QStringList touched{group};
-    for (const RecordMerge::Source& s : sources)
-        if (!touched.contains(s.group))
-            touched << s.group;
-    const QString shown = CurrentGroup();
-    // Read again whatever happened: a failure part way leaves some groups changed.
-    struct ReadAgain {
-        Book& book;
-        QString group;
-        ~ReadAgain()
-        {
-            try {
-                book.Reload(group);
-            } catch (...) {
-                // the merge's own failure is the one the user is told
-            }
-        }
-    } readAgain{*this, shown};
-    RecordMerge::Apply(paths_, sources, group, record, merged, photo);
-    for (const QString& g : touched)
-        emit edited(g);
-}
-
 History::Outcome Book::Undo()
 {
     History::Outcome outcome = History::Undo(paths_, CurrentGroup());

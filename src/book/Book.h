@@ -2,7 +2,6 @@
 
 #include "book/DataPaths.h"
 #include "book/History.h"
-#include "book/RecordMerge.h"
 #include "book/Records.h"
 
 #include <QObject>
@@ -71,10 +70,6 @@ class Book : public QObject
                       const ContactRecord& record, const QByteArray& photo);
     void WritePhoto(const QString& record, const QByteArray& bytes);
     void RemovePhoto(const QString& record);
-    // Merges records of one person into `group` (RecordMerge::Apply); every group it touched
-    // counts as edited here, and the group shown is read again.
-    void Merge(const std::vector<RecordMerge::Source>& sources, const QString& group,
-               const QString& record, const ContactRecord& merged, const QByteArray& photo);
     // Takes back the current group's last change.
     History::Outcome Undo();
     // After a change made elsewhere (an import, a sync, a restore): the groups listed again and

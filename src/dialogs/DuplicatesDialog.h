@@ -1,7 +1,7 @@
 #pragma once
 
 #include "book/DataPaths.h"
-#include "book/RecordMerge.h"
+#include "interchange/RecordMerge.h"
 #include "platform/Platform.h"
 #include "search/Duplicates.h"
 

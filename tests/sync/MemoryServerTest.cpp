@@ -4,6 +4,7 @@
 #include "support/MemoryDav.h"
 
 #include "book/Groups.h"
+#include "interchange/RecordMerge.h"
 #include "book/Records.h"
 #include "book/SyncLinks.h"
 #include "core/Error.h"
@@ -406,4 +407,41 @@ TEST(SyncMemory, AFirstSyncOfALargeBookFetchesItWithOneQuery)
         EXPECT_EQ(a.Run(server).received, QStringList{"C1"});
         EXPECT_EQ(server.Log().count(QStringLiteral("REPORT /u/book/ query")), 0);
     }
+}
+
+// Two records of one person merged here: the next sync sends the kept one as one update of its
+// card and deletes the other's, and the server ends with one card holding both addresses.
+TEST(SyncMemory, AMergeReachesTheServerAsOneUpdateAndOneDeletion)
+{
+    MemoryDav server;
+    Linked a;
+    a.Save(QStringLiteral("John Doe"),
+           Person(QStringLiteral("John Doe"), "+47 900 11 222", "john@doe.no"));
+    a.Save(QStringLiteral("John Doe (2)"),
+           Person(QStringLiteral("John Doe"), "0047 900 11 222", "jd@work.no"));
+    ASSERT_EQ(a.Run(server).sent.size(), 2);
+    const QString kept = UrlOf(server, QStringLiteral("John Doe"));
+
+    std::vector<RecordMerge::Source> sources;
+    for (const QString name : {QStringLiteral("John Doe"), QStringLiteral("John Doe (2)")})
+        sources.push_back({kGroup, name, a.Read(name), {}});
+    std::array<int, kFieldCount> chosen;
+    for (const FieldEntry& f : RecordFields()) {
+        const auto choices = RecordMerge::Choices(sources, f.field);
+        chosen[size_t(f.field)] = choices.empty() ? -1 : int(choices.front());
+    }
+    RecordMerge::Apply(a.paths, sources, kGroup, QStringLiteral("John Doe"),
+                       RecordMerge::Merged(sources, chosen), {});
+
+    server.ClearLog();
+    const Sync::Report report = a.Run(server);
+    QStringList writes;
+    for (const QString& request : server.Log())
+        if (request.startsWith(QLatin1String("PUT")) || request.startsWith(QLatin1String("DELETE")))
+            writes << request.section(QLatin1Char(' '), 0, 0);
+    EXPECT_EQ(writes, (QStringList{"DELETE", "PUT"})) << server.Log().join('\n').toStdString();
+    ASSERT_EQ(server.Cards().size(), 1) << report.Text().toStdString();
+    const QByteArray card = server.Cards().first();
+    EXPECT_EQ(server.Cards().firstKey(), kept) << "the kept record's card, updated";
+    EXPECT_TRUE(card.contains("john@doe.no") && card.contains("jd@work.no")) << card.toStdString();
 }

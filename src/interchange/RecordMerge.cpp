@@ -1,9 +1,10 @@
-#include "book/RecordMerge.h"
+#include "interchange/RecordMerge.h"
 
 #include "book/RecordTexts.h"
 #include "book/Records.h"
 #include "core/Error.h"
 #include "core/IniFile.h"
+#include "interchange/VCard.h"
 
 #include <QSet>
 
@@ -77,50 +78,111 @@ QString KeptLine(Field field, const QString& value)
 
 } // namespace
 
+namespace
+{
+
+// Properties a card has one of: the first record's stays, the chosen value goes over it.
+bool SingleValued(const QString& name)
+{
+    static const QStringList single = {"FN",         "N",    "NICKNAME", "BDAY",  "GENDER",
+                                       "X-GENDER",   "ORG",  "TITLE",    "UID",   "VERSION",
+                                       "CATEGORIES", "KIND", "REV",      "PRODID"};
+    return single.contains(name);
+}
+
+// The fields whose card property a card may hold several of, each with the line that says the
+// field's value: the one a reader takes must be the chosen one, or the writer would write the
+// chosen value over it and lose what it held.
+std::optional<QString> LineOfChosen(Field field, const QString& value)
+{
+    if (value.isEmpty())
+        return std::nullopt;
+    const FieldEntry& f = Info(field);
+    if (f.phone || field == Field::Mail || field == Field::Web)
+        return KeptLine(field, value);
+    return std::nullopt;
+}
+
+} // namespace
+
 ContactRecord Merged(const std::vector<Source>& sources, const std::array<int, kFieldCount>& chosen)
 {
     ContactRecord out;
-    QStringList lines;
     for (const FieldEntry& f : RecordFields()) {
         const int from = chosen[size_t(f.field)];
-        if (from >= 0 && size_t(from) < sources.size()) {
-            if (f.isNumber())
-                out.SetNumber(f.field, sources[size_t(from)].fields.Number(f.field));
-            else
-                out.SetText(f.field, sources[size_t(from)].fields.Text(f.field));
+        if (from < 0 || size_t(from) >= sources.size())
+            continue;
+        if (f.isNumber())
+            out.SetNumber(f.field, sources[size_t(from)].fields.Number(f.field));
+        else
+            out.SetText(f.field, sources[size_t(from)].fields.Text(f.field));
+    }
+    // Every card line of every record once; of a property a card has one of, the first's.
+    QStringList lines;
+    QStringList singles;
+    for (const Source& s : sources)
+        for (const QString& line : s.fields.CardLines()) {
+            const auto p = VCard::ParseLine(line);
+            if (lines.contains(line) || !p)
+                continue;
+            if (SingleValued(p->name)) {
+                if (singles.contains(p->name))
+                    continue;
+                singles << p->name;
+            }
+            lines << line;
         }
-        // The other values of a text are kept; a number (a birthday's part, a height) has one
-        // value, and its clash is for the user to settle by the choice.
+    // The values no field holds now: each of them kept as a line, unless a line has it.
+    const auto holds = [&lines](Field field, const QString& value) {
+        const FieldEntry& f = Info(field);
+        const QString name = f.phone                ? QStringLiteral("TEL")
+                             : field == Field::Mail ? QStringLiteral("EMAIL")
+                             : field == Field::Web  ? QStringLiteral("URL")
+                                                    : QString();
+        if (name.isEmpty())
+            return false;
+        return std::any_of(lines.cbegin(), lines.cend(), [&](const QString& line) {
+            const auto p = VCard::ParseLine(line);
+            return p && p->name == name && p->Text().trimmed() == value;
+        });
+    };
+    for (const FieldEntry& f : RecordFields()) {
         if (f.isNumber() || f.field == Field::Name)
             continue;
         for (const Source& s : sources) {
             const QString value = s.fields.Text(f.field);
-            if (!value.isEmpty() && value != out.Text(f.field) &&
-                !lines.contains(KeptLine(f.field, value)))
-                lines << KeptLine(f.field, value);
+            if (value.isEmpty() || value == out.Text(f.field) || holds(f.field, value) ||
+                lines.contains(KeptLine(f.field, value)))
+                continue;
+            lines << KeptLine(f.field, value);
         }
     }
-    // Every card line of every source once, the first source's first; its UID goes with it.
-    QStringList cardLines;
-    for (const Source& s : sources)
-        for (const QString& line : s.fields.CardLines())
-            if (!cardLines.contains(line) &&
-                !line.startsWith(QLatin1String("UID"), Qt::CaseInsensitive))
-                cardLines << line;
-    for (const QString& line : lines)
-        if (!cardLines.contains(line))
-            cardLines << line;
+    // With lines, the chosen phone, e-mail address and web address stand first of their kind,
+    // so that a reader of the card takes them for the fields.
+    if (!lines.isEmpty())
+        for (const FieldEntry& f : RecordFields()) {
+            const auto chosenLine = LineOfChosen(f.field, out.Text(f.field));
+            if (!chosenLine)
+                continue;
+            const auto p = VCard::ParseLine(*chosenLine);
+            qsizetype at = -1;
+            for (qsizetype i = 0; i < lines.size() && at < 0; ++i) {
+                const auto q = VCard::ParseLine(lines[i]);
+                if (q && q->name == p->name && q->Text().trimmed() == out.Text(f.field) &&
+                    (!f.phone || q->Types() == p->Types()))
+                    at = i;
+            }
+            const QString line = at >= 0 ? lines.takeAt(at) : *chosenLine;
+            lines.prepend(line);
+        }
     for (const Source& s : sources) {
         const QString uid = s.fields.KeptValue(QLatin1String(kCardUidKey));
         if (!uid.isEmpty()) {
             out.SetKeptValue(QLatin1String(kCardUidKey), uid);
-            for (const QString& line : s.fields.CardLines())
-                if (line.startsWith(QLatin1String("UID"), Qt::CaseInsensitive))
-                    cardLines.prepend(line);
             break;
         }
     }
-    out.SetCardLines(cardLines);
+    out.SetCardLines(lines);
     return out;
 }
 
