@@ -513,6 +513,28 @@ void IdManagerPage::ImportVCardFiles(const QStringList& files)
     CheckMyID();
     // Each file is one change of the group, all or nothing; one that fails stops the rest, and
     // the report says what came in before it.
+    // Cards that are contacts the group has already: merged into them if the user wants, instead
+    // of coming in as "Name (2)".
+    Interchange::ImportOptions options;
+    if (book_.HasCurrentGroup() && !idList_->Names().isEmpty()) {
+        int same = 0;
+        if (!BackgroundWork::Run(this, QStringLiteral("Looking for contacts the group has..."),
+                                 [&](Progress& progress) {
+                                     for (const QString& file : files)
+                                         same += Interchange::CountSameContacts(paths_, file, group,
+                                                                                &progress);
+                                 }))
+            return;
+        options.mergeSame =
+            same > 0 &&
+            platform_.dialogs->ConfirmYesNo(
+                QStringLiteral("%1 of these cards are contacts the group \"%2\" has already (the "
+                               "same UID, or the same name and an e-mail address or phone "
+                               "number).\n\nMerge them into those records instead of adding them "
+                               "again? Nothing of either is lost, and Undo takes the import back.")
+                    .arg(same)
+                    .arg(group));
+    }
     Interchange::ImportReport all;
     all.group = group;
     QString failed;
@@ -522,7 +544,7 @@ void IdManagerPage::ImportVCardFiles(const QStringList& files)
             for (const QString& file : files) {
                 try {
                     const Interchange::ImportReport one =
-                        Interchange::ImportVCard(paths_, file, group, &progress);
+                        Interchange::ImportVCard(paths_, file, group, &progress, options);
                     for (Interchange::ImportReport::Card card : one.unplaced) {
                         card.number += all.cards;
                         all.unplaced << card;
@@ -530,6 +552,10 @@ void IdManagerPage::ImportVCardFiles(const QStringList& files)
                     for (Interchange::ImportReport::Renamed renamed : one.renamed) {
                         renamed.number += all.cards;
                         all.renamed << renamed;
+                    }
+                    for (Interchange::ImportReport::Merged merged : one.merged) {
+                        merged.number += all.cards;
+                        all.merged << merged;
                     }
                     all.cards += one.cards;
                     all.records += one.records;

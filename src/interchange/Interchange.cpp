@@ -9,8 +9,10 @@
 #include "core/FileSystem.h"
 #include "core/IniFile.h"
 #include "interchange/BirthdayCalendar.h"
+#include "interchange/RecordMerge.h"
 #include "interchange/VCard.h"
 #include "photo/PhotoDecoder.h"
+#include "search/Duplicates.h"
 
 #include <QBuffer>
 #include <QByteArrayMatcher>
@@ -119,6 +121,85 @@ size_t CountCards(QFile& in, const QString& file)
     return cards;
 }
 
+// The group's records by what says who someone is: a card is one of them when it has its UID,
+// or its name and one of its e-mail addresses or phone numbers.
+class SameContacts
+{
+  public:
+    explicit SameContacts(const IniSnapshot& file)
+    {
+        for (int s = 0; s < file.SectionCount(); ++s)
+            if (file.IsListed(s))
+                Add(file.SectionName(s), ReadRecord(file, s));
+    }
+    void Add(const QString& section, const ContactRecord& r)
+    {
+        const QString uid = r.KeptValue(QLatin1String(VCard::kUidKey));
+        if (!uid.isEmpty())
+            byUid_.insert(uid, section);
+        const QString name = Duplicates::NameKey(r.Text(Field::Name));
+        if (!name.isEmpty())
+            byName_[name].push_back({section, Values(r)});
+    }
+    // The record the card is; empty for none.
+    QString Find(const ContactRecord& card, const QString& uid) const
+    {
+        if (const auto it = byUid_.constFind(uid); !uid.isEmpty() && it != byUid_.cend())
+            return *it;
+        const auto named = byName_.constFind(Duplicates::NameKey(card.Text(Field::Name)));
+        if (named == byName_.cend())
+            return {};
+        const Keys mine = Values(card);
+        for (const auto& [section, theirs] : *named) {
+            for (const QString& m : mine.mails)
+                if (theirs.mails.contains(m))
+                    return section;
+            for (const QString& p : mine.phones)
+                for (const QString& q : theirs.phones)
+                    if (Duplicates::SamePhone(p, q))
+                        return section;
+        }
+        return {};
+    }
+
+  private:
+    struct Keys {
+        QStringList mails, phones;
+    };
+    static Keys Values(const ContactRecord& r)
+    {
+        Keys k;
+        if (const QString m = Duplicates::MailKey(r.Text(Field::Mail)); !m.isEmpty())
+            k.mails << m;
+        for (const Field f : {Field::PN, Field::HPN, Field::Fax})
+            if (const QString p = Duplicates::PhoneKey(r.Text(f)); !p.isEmpty())
+                k.phones << p;
+        return k;
+    }
+    QHash<QString, QString> byUid_;
+    QHash<QString, std::vector<std::pair<QString, Keys>>> byName_;
+};
+
+// The card merged into the record it is: the record's values stay, the card's fill what it
+// lacks, and every other value of the card is kept with it (RecordMerge).
+ContactRecord MergedInto(const ContactRecord& record, const VCard::Imported& card)
+{
+    ContactRecord incoming = card.record;
+    if (!card.uid.isEmpty())
+        incoming.SetKeptValue(QLatin1String(VCard::kUidKey), card.uid);
+    const std::vector<RecordMerge::Source> sources = {{{}, {}, record, {}}, {{}, {}, incoming, {}}};
+    std::array<int, kFieldCount> chosen{};
+    const ContactRecord blank;
+    for (const FieldEntry& f : RecordFields()) {
+        const auto has = [&](const ContactRecord& r) {
+            return f.isNumber() ? r.Number(f.field) != blank.Number(f.field)
+                                : !r.Text(f.field).isEmpty();
+        };
+        chosen[size_t(f.field)] = has(record) ? 0 : has(incoming) ? 1 : -1;
+    }
+    return RecordMerge::Merged(sources, chosen);
+}
+
 QByteArray InMemory(const std::function<void(QIODevice&)>& write)
 {
     QByteArray bytes;
@@ -208,6 +289,15 @@ QString ImportReport::Text() const
                       .arg(cards)
                       .arg(group)
                       .arg(records.size());
+    if (!merged.isEmpty()) {
+        out += QStringLiteral("\nThese cards are contacts the group had already; each was merged "
+                              "into its record (the record's values kept, the card's added where "
+                              "it had none, every other value kept with it):\n\n");
+        for (const Merged& m : merged)
+            out += QStringLiteral("  Card %1, \"%2\", merged into \"%3\"\n")
+                       .arg(m.number)
+                       .arg(m.card, m.record);
+    }
     if (!renamed.isEmpty()) {
         out += QStringLiteral("\nThese cards have a photo, and their names cannot be the name of "
                               "its file; they were saved under another name:\n\n");
@@ -229,7 +319,7 @@ QString ImportReport::Text() const
 }
 
 ImportReport ImportVCard(const DataPaths& paths, const QString& file, const QString& group,
-                         Progress* progress)
+                         Progress* progress, ImportOptions options)
 {
     // Read in chunks, twice (once to count the cards, once to take them): a file of any size
     // comes in with only one chunk and the card being read in memory besides the group.
@@ -250,6 +340,14 @@ ImportReport ImportVCard(const DataPaths& paths, const QString& file, const QStr
     for (const QString& s : IniFile(groupFile).ReadSections())
         taken.insert(s.toCaseFolded());
     std::vector<std::pair<QString, QByteArray>> photos;
+    // With mergeSame, the group's records as they stand, and those merged into so far.
+    std::optional<SameContacts> same;
+    std::optional<IniSnapshot> before;
+    QHash<QString, ContactRecord> mergedSoFar;
+    if (options.mergeSame) {
+        before.emplace(IniFile(groupFile).Snapshot());
+        same.emplace(*before);
+    }
     {
         // Room for every card up front: a book of 100,000 would otherwise grow the batch's
         // tables step by step and hold twice their size while it does.
@@ -273,6 +371,31 @@ ImportReport ImportVCard(const DataPaths& paths, const QString& file, const QStr
                 throw RolvikError(QStringLiteral("%1 has no name (no FN, N or EMAIL), so it cannot "
                                                  "become a record. Nothing was imported.")
                                       .arg(where));
+            if (same) {
+                if (const QString into = same->Find(card.record, card.uid); !into.isEmpty()) {
+                    const ContactRecord now = mergedSoFar.contains(into)
+                                                  ? mergedSoFar.value(into)
+                                                  : ReadRecord(*before, into);
+                    const ContactRecord merged = MergedInto(now, card);
+                    mergedSoFar.insert(into, merged);
+                    batch.WriteSection(into, RecordEntries(merged));
+                    ++report.cards;
+                    report.merged.push_back({report.cards, card.recordName, into});
+                    // Its photo is the record's own when it has one; the card's photo goes in
+                    // only where the record has none.
+                    const bool photoComing =
+                        std::any_of(photos.cbegin(), photos.cend(),
+                                    [&into](const auto& photo) { return photo.first == into; });
+                    if (!card.photo.isEmpty() && !photoComing &&
+                        !paths.ExistingPhotoFile(group, into))
+                        try {
+                            photos.emplace_back(into,
+                                                PhotoForRecord(card.photo, card.photoType, where));
+                        } catch (const RolvikError&) {
+                        }
+                    return;
+                }
+            }
             const bool hasPhoto = !card.photo.isEmpty() || card.photoType == QLatin1String("bad");
             // A photo is saved under its record's name, so that name must be a file name.
             const QString name = FreeRecordName(taken, card.recordName, hasPhoto);
@@ -322,6 +445,28 @@ ImportReport ImportVCard(const DataPaths& paths, const QString& file, const QStr
     if (history)
         history->Done();
     return report;
+}
+
+int CountSameContacts(const DataPaths& paths, const QString& file, const QString& group,
+                      Progress* progress)
+{
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        throw RolvikError(ErrorKind::Read, file, in.errorString());
+    const SameContacts same(IniFile(paths.GroupFile(group)).Snapshot());
+    int count = 0;
+    try {
+        VCard::ForEachCard(in, [&](VCard::Card&& parsed) {
+            if (progress)
+                progress->Check();
+            const VCard::Imported card = VCard::FromCard(parsed);
+            if (!same.Find(card.record, card.uid).isEmpty())
+                ++count;
+        });
+    } catch (const RolvikError&) {
+        return count; // the import itself says what is wrong with the file
+    }
+    return count;
 }
 
 QByteArray BirthdaysOfGroups(const DataPaths& paths, const QStringList& groups,

@@ -56,6 +56,13 @@ struct ImportReport {
         QString to;   // the record's, one its photo's file can have
     };
     QList<Renamed> renamed;
+    struct Merged {
+        int number = 0;
+        QString card;   // the card's name
+        QString record; // the record it was merged into
+    };
+    QList<Merged> merged; // with ImportOptions::mergeSame
+
     // The report as the user reads it and saves it.
     QString Text() const;
 };
@@ -67,8 +74,18 @@ struct ImportReport {
 // cut short, a card without a name, a photo that does not decode) throws RolvikError before
 // anything is written. With `progress`, each card is a step, and a Cancel there throws
 // Progress::Cancelled before the group is written, which leaves it as it was.
+struct ImportOptions {
+    // A card that is a contact the group has already (the same UID, or the same name and an
+    // e-mail address or phone number) is merged into that record (its values kept, the card's
+    // added where the record has none, every other value of the card kept with it) instead of
+    // being added as "Name (2)".
+    bool mergeSame = false;
+};
 ImportReport ImportVCard(const DataPaths& paths, const QString& file, const QString& group,
-                         Progress* progress = nullptr);
+                         Progress* progress = nullptr, ImportOptions options = {});
+// How many cards of the file are contacts the group has already, as mergeSame finds them.
+int CountSameContacts(const DataPaths& paths, const QString& file, const QString& group,
+                      Progress* progress = nullptr);
 
 // A record name for a card that no record in `taken` (case-folded names) has yet, which it then
 // joins: the name itself, else with " (2)", " (3)" ...; with a photo, one its file can have.

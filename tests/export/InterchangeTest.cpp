@@ -1257,13 +1257,19 @@ TEST(InterchangeWindow, LargeExportsAndImportsShowProgressAndACancelLeavesNoTrac
     }
     EXPECT_FALSE(w.dir.Exists(QStringLiteral("b.ics")));
 
+    // Into a group of its own (one that has the contacts already would first ask about them).
+    w.fake.dialogs.inputs.push_back(QStringLiteral("Copy"));
+    w.Click("ctAdd");
+    ASSERT_EQ(w.Group(), QStringLiteral("Copy"));
     const QStringList tree = w.dir.Tree();
+    const QByteArray copy = w.dir.Read(QStringLiteral("MyID/Copy.dat"));
     {
         ModalAnswer<QProgressDialog> progress(cancel);
         w.fake.dialogs.openMany.push_back({out});
         w.Find<QAction>("actImportVCard")->trigger();
         EXPECT_EQ(progress.Answered(), 1);
     }
+    EXPECT_EQ(w.dir.Read(QStringLiteral("MyID/Copy.dat")), copy);
     EXPECT_EQ(w.dir.Read(QStringLiteral("MyID/Big.dat")), group);
     EXPECT_EQ(w.dir.Tree(), tree);
     EXPECT_EQ(status->currentMessage(), QStringLiteral("Import cancelled: nothing was imported"));
@@ -1273,6 +1279,45 @@ TEST(InterchangeWindow, LargeExportsAndImportsShowProgressAndACancelLeavesNoTrac
         w.Find<QAction>("actImportVCard")->trigger();
         EXPECT_EQ(report.Answered(), 1);
     }
-    EXPECT_EQ(w.Records().size(), 2 * kRecords);
+    EXPECT_EQ(w.Records().size(), kRecords);
     BackgroundWork::SetProgressDelay(400);
+}
+
+// A card that is a contact the group has already (its UID, or its name and an e-mail address or
+// phone number) is merged into that record when the user says so, and the report says which.
+TEST(InterchangeWindow, AnImportOffersToMergeContactsTheGroupHasAlready)
+{
+    for (const bool merge : {true, false}) {
+        WindowFixture w;
+        w.dir.Write(QStringLiteral("MyID/Friends.dat"),
+                    Crlf("[John Doe]\nName=John Doe\nMail=john@doe.no\n[Eva]\nName=Eva\n"));
+        w.dir.Write(QStringLiteral("in.vcf"),
+                    "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:John Doe\r\nEMAIL:JOHN@doe.no\r\n"
+                    "TEL;TYPE=cell:+47 900 11 222\r\nNOTE:met in Bergen\r\nEND:VCARD\r\n"
+                    "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Eva\r\nEMAIL:eva@x.no\r\nEND:VCARD\r\n");
+        w.Start();
+        w.fake.dialogs.confirms.push_back(merge);
+        w.fake.dialogs.openMany.push_back({w.dir.Path(QStringLiteral("in.vcf"))});
+        QString text;
+        ModalAnswer<ImportReportDialog> report([&text](ImportReportDialog& d) {
+            text = d.Text();
+            d.accept();
+        });
+        w.Find<QAction>("actImportVCard")->trigger();
+        // Only John Doe is the same: Eva's card has nothing but a name in common with her.
+        ASSERT_FALSE(w.fake.dialogs.shown.empty());
+        EXPECT_TRUE(w.fake.dialogs.shown.back().text.startsWith(QStringLiteral("1 of these cards")))
+            << w.fake.dialogs.shown.back().text.toStdString();
+        const QByteArray file = w.dir.Read(QStringLiteral("MyID/Friends.dat"));
+        if (merge) {
+            EXPECT_EQ(w.Records(), (QStringList{"Eva", "Eva (2)", "John Doe"}));
+            EXPECT_TRUE(file.contains("HPN=+47 900 11 222\r\n")) << file.toStdString();
+            EXPECT_TRUE(file.contains("=NOTE:met in Bergen\r\n")) << file.toStdString();
+            EXPECT_TRUE(
+                text.contains(QStringLiteral("Card 1, \"John Doe\", merged into \"John Doe\"")))
+                << text.toStdString();
+        } else {
+            EXPECT_EQ(w.Records(), (QStringList{"Eva", "Eva (2)", "John Doe", "John Doe (2)"}));
+        }
+    }
 }
