@@ -423,7 +423,7 @@ TEST(SyncMemory, AMergeReachesTheServerAsOneUpdateAndOneDeletion)
     const QString kept = UrlOf(server, QStringLiteral("John Doe"));
 
     std::vector<RecordMerge::Source> sources;
-    for (const QString name : {QStringLiteral("John Doe"), QStringLiteral("John Doe (2)")})
+    for (const QString& name : {QStringLiteral("John Doe"), QStringLiteral("John Doe (2)")})
         sources.push_back({kGroup, name, a.Read(name), {}});
     std::array<int, kFieldCount> chosen;
     for (const FieldEntry& f : RecordFields()) {
