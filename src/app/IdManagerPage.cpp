@@ -511,12 +511,11 @@ void IdManagerPage::ImportVCardFiles(const QStringList& files)
     // Into the group shown; with none, into the default group, as a first save does.
     const QString group = book_.HasCurrentGroup() ? CurrentGroup() : Records::kDefaultGroup;
     CheckMyID();
-    // Each file is one change of the group, all or nothing; one that fails stops the rest, and
-    // the report says what came in before it.
     // Cards that are contacts the group has already: merged into them if the user wants, instead
-    // of coming in as "Name (2)".
+    // of coming in as "Name (2)". The group's file says whether it has records (a filter may
+    // list none of them).
     Interchange::ImportOptions options;
-    if (book_.HasCurrentGroup() && !idList_->Names().isEmpty()) {
+    if (book_.HasCurrentGroup() && IniFile(GroupFile()).Snapshot().SectionCount() > 0) {
         int same = 0;
         if (!BackgroundWork::Run(this, QStringLiteral("Looking for contacts the group has..."),
                                  [&](Progress& progress) {
@@ -535,6 +534,8 @@ void IdManagerPage::ImportVCardFiles(const QStringList& files)
                     .arg(same)
                     .arg(group));
     }
+    // Each file is one change of the group, all or nothing; one that fails stops the rest, and
+    // the report says what came in before it.
     Interchange::ImportReport all;
     all.group = group;
     QString failed;
