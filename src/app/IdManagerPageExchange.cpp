@@ -234,13 +234,31 @@ void IdManagerPage::ExportBirthdaysCalendar()
                                      QStringLiteral("ics"), QStringLiteral("birthdays.ics")});
     if (!choice)
         return;
+    // Cancelled, the box gives its default: no reminder.
+    const QString days = platform_.dialogs
+                             ->InputBox(QStringLiteral("Export Birthdays to iCalendar"),
+                                        QStringLiteral("Remind of each birthday how many days "
+                                                       "before? (0: on the day; empty: no "
+                                                       "reminder)"),
+                                        QString())
+                             .trimmed();
+    std::optional<int> remind;
+    if (!days.isEmpty()) {
+        bool number = false;
+        remind = days.toInt(&number);
+        if (!number || *remind < 0 || *remind > 365) {
+            platform_.dialogs->Message(QStringLiteral(
+                "A reminder is a number of days from 0 to 365; nothing was exported."));
+            return;
+        }
+    }
     QByteArray calendar;
-    if (!BackgroundWork::Run(this, QStringLiteral("Exporting birthdays..."),
-                             [&](Progress& progress) {
-                                 calendar = Interchange::BirthdaysOfGroups(
-                                     paths_, groups, QDateTime::currentDateTimeUtc(), &progress);
-                                 SaveWholeFile(choice->fileName, calendar);
-                             })) {
+    if (!BackgroundWork::Run(
+            this, QStringLiteral("Exporting birthdays..."), [&](Progress& progress) {
+                calendar = Interchange::BirthdaysOfGroups(
+                    paths_, groups, QDateTime::currentDateTimeUtc(), &progress, remind);
+                SaveWholeFile(choice->fileName, calendar);
+            })) {
         emit done(QStringLiteral("Export cancelled: no file was written"));
         return;
     }

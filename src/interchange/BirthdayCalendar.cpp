@@ -18,7 +18,8 @@ QString BirthdayUid(const QString& group, const QString& record)
            QStringLiteral("@rolvik.invalid");
 }
 
-QByteArray BirthdayCalendar(const QList<BirthdayEvent>& events, const QDateTime& stamp)
+QByteArray BirthdayCalendar(const QList<BirthdayEvent>& events, const QDateTime& stamp,
+                            std::optional<int> remindDaysBefore)
 {
     const auto free = [](icalcomponent* c) { icalcomponent_free(c); };
     std::unique_ptr<icalcomponent, decltype(free)> calendar(
@@ -63,6 +64,17 @@ QByteArray BirthdayCalendar(const QList<BirthdayEvent>& events, const QDateTime&
             event, icalproperty_new_summary((QStringLiteral("Birthday: ") + e.name).toUtf8()));
         icalcomponent_add_property(event, icalproperty_new_categories("Birthday"));
         icalcomponent_add_property(event, icalproperty_new_transp(ICAL_TRANSP_TRANSPARENT));
+        if (remindDaysBefore && *remindDaysBefore >= 0) {
+            icalcomponent* alarm = icalcomponent_new(ICAL_VALARM_COMPONENT);
+            icalcomponent_add_property(alarm, icalproperty_new_action(ICAL_ACTION_DISPLAY));
+            icalcomponent_add_property(
+                alarm,
+                icalproperty_new_description((QStringLiteral("Birthday: ") + e.name).toUtf8()));
+            icaltriggertype trigger = icaltriggertype_from_int(0);
+            trigger.duration = icaldurationtype_from_int(-*remindDaysBefore * 24 * 3600);
+            icalcomponent_add_property(alarm, icalproperty_new_trigger(trigger));
+            icalcomponent_add_component(event, alarm);
+        }
         icalcomponent_add_component(calendar.get(), event);
     }
     char* text = icalcomponent_as_ical_string_r(calendar.get());

@@ -470,7 +470,8 @@ int CountSameContacts(const DataPaths& paths, const QString& file, const QString
 }
 
 QByteArray BirthdaysOfGroups(const DataPaths& paths, const QStringList& groups,
-                             const QDateTime& stamp, Progress* progress)
+                             const QDateTime& stamp, Progress* progress,
+                             std::optional<int> remindDaysBefore)
 {
     static const QRegularExpression year(QStringLiteral("^\\d{4}$"));
     QList<BirthdayEvent> events;
@@ -494,7 +495,7 @@ QByteArray BirthdaysOfGroups(const DataPaths& paths, const QStringList& groups,
                 {group, section, name, month + 1, day, year.match(y).hasMatch() ? y.toInt() : 0});
         }
     }
-    return BirthdayCalendar(events, stamp);
+    return BirthdayCalendar(events, stamp, remindDaysBefore);
 }
 
 } // namespace Interchange

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <utility>
 
 // Contacts to and from other programs: vCard files out of groups or viewer rows, a vCard file
@@ -97,7 +98,9 @@ QByteArray PhotoForRecord(const QByteArray& bytes, const QString& type, const QS
 
 // The birthdays of these groups as an iCalendar file.
 // With `progress`, each record is a step, and a Cancel throws Progress::Cancelled.
+// `remindDaysBefore`: an alarm that many days before each birthday (BirthdayCalendar).
 QByteArray BirthdaysOfGroups(const DataPaths& paths, const QStringList& groups,
-                             const QDateTime& stamp, Progress* progress = nullptr);
+                             const QDateTime& stamp, Progress* progress = nullptr,
+                             std::optional<int> remindDaysBefore = std::nullopt);
 
 } // namespace Interchange

@@ -480,18 +480,23 @@ print(json.dumps(result))
 TEST_F(Book, PythonsIcalendarReadsTheBirthdaysWithStableUids)
 {
     const QDateTime stamp(QDate(2026, 12, 16), QTime(8, 0), Qt::UTC);
+    // With a reminder three days before each birthday.
     const QByteArray ics =
-        Interchange::BirthdaysOfGroups(paths, {QStringLiteral("Friends")}, stamp);
-    EXPECT_EQ(Interchange::BirthdaysOfGroups(paths, {QStringLiteral("Friends")}, stamp), ics);
+        Interchange::BirthdaysOfGroups(paths, {QStringLiteral("Friends")}, stamp, nullptr, 3);
+    EXPECT_EQ(Interchange::BirthdaysOfGroups(paths, {QStringLiteral("Friends")}, stamp, nullptr, 3),
+              ics);
     const char* script = R"PY(
 import sys, json, icalendar
 cal = icalendar.Calendar.from_ical(open(sys.argv[1], 'rb').read())
 out = []
 for e in cal.walk('VEVENT'):
     r = e.get('RRULE')
+    alarms = [a for a in e.walk('VALARM')]
     out.append({'uid': str(e.get('UID')), 'summary': str(e.get('SUMMARY')),
                 'start': e.decoded('DTSTART').isoformat(), 'freq': r['FREQ'][0],
-                'bymonthday': [int(x) for x in r.get('BYMONTHDAY', [])]})
+                'bymonthday': [int(x) for x in r.get('BYMONTHDAY', [])],
+                'alarms': [[str(a.get('ACTION')), a.decoded('TRIGGER').total_seconds()]
+                           for a in alarms]})
 print(json.dumps(out))
 )PY";
     const QJsonArray events = RunPython(script, WriteFile("b.ics", ics));
@@ -508,6 +513,9 @@ print(json.dumps(out))
             s.record.Text(Field::Name).isEmpty() ? s.recordName : s.record.Text(Field::Name);
         EXPECT_EQ(e[QStringLiteral("summary")].toString(), QStringLiteral("Birthday: ") + name);
         EXPECT_EQ(e[QStringLiteral("freq")].toString(), QStringLiteral("YEARLY"));
+        EXPECT_EQ(e[QStringLiteral("alarms")].toArray(),
+                  QJsonArray({QJsonArray({QStringLiteral("DISPLAY"), -3 * 86400.0})}))
+            << name.toStdString();
         const QString year = s.record.Text(Field::Year);
         const int y = year.size() == 4 && year.toInt() > 0 ? year.toInt() : 2000;
         QDate start(y, month + 1, day);
@@ -1174,10 +1182,13 @@ TEST(InterchangeWindow, GroupsAndViewerRowsExportAsVCardAndBirthdaysAsICalendar)
     {
         ModalAnswer<TfrmACM> groups(tick({"Friends"}));
         w.fake.dialogs.saves.push_back(Dialogs::SaveChoice{w.dir.Path(QStringLiteral("b.ics")), 1});
+        w.fake.dialogs.inputs.push_back(QStringLiteral("7")); // a reminder a week before
         w.Find<QAction>("actExportICal")->trigger();
     }
     EXPECT_EQ(status->currentMessage(), QStringLiteral("Saved 1 birthday to b.ics"));
     const QByteArray ics = w.dir.Read(QStringLiteral("b.ics"));
+    EXPECT_TRUE(ics.contains("BEGIN:VALARM\r\n") && ics.contains("TRIGGER:-P1W\r\n")) // 7 days
+        << ics.toStdString();
     EXPECT_EQ(ics.count("BEGIN:VEVENT"), 1);
     EXPECT_TRUE(ics.contains("SUMMARY:Birthday: Ann Lee"));
 
@@ -1252,6 +1263,7 @@ TEST(InterchangeWindow, LargeExportsAndImportsShowProgressAndACancelLeavesNoTrac
         ModalAnswer<TfrmACM> groups(tickBig);
         ModalAnswer<QProgressDialog> progress(cancel);
         w.fake.dialogs.saves.push_back(Dialogs::SaveChoice{w.dir.Path(QStringLiteral("b.ics")), 1});
+        w.fake.dialogs.inputs.push_back(QString()); // no reminder
         w.Find<QAction>("actExportICal")->trigger();
         EXPECT_EQ(progress.Answered(), 1);
     }
