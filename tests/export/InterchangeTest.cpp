@@ -533,6 +533,55 @@ print(json.dumps(out))
     EXPECT_EQ(uids.size(), expected) << "one UID per record";
 }
 
+// khal (Debian's) imports the birthdays with their reminders: the day of each in a later year,
+// a year-less 29 February on the 28th when the year has none, each with its alarm.
+TEST(BirthdayCalendarReaders, KhalShowsEveryBirthdayWithItsReminder)
+{
+    if (!QFileInfo::exists(QStringLiteral("/usr/bin/khal")))
+        GTEST_SKIP() << "khal is not installed (scripts/setup installs it)";
+    AppFolder dir;
+    const DataPaths paths(dir.AppDir());
+    Groups::CheckMyID(paths);
+    dir.Write(QStringLiteral("MyID/Family.dat"),
+              Crlf("[Ann]\nName=Ann Berg\nYear=1987\nMonth=0\nDate=8\n"
+                   "[Ola]\nName=Ola Nord\nMonth=1\nDate=29\n[Kim]\nName=Kim\n"));
+    const QDateTime stamp(QDate(2027, 1, 2), QTime(8, 0), Qt::UTC);
+    dir.Write(QStringLiteral("b.ics"),
+              Interchange::BirthdaysOfGroups(paths, {QStringLiteral("Family")}, stamp, nullptr, 3));
+    dir.Write(
+        QStringLiteral("khal/config"),
+        "[calendars]\n[[birthdays]]\npath = " + dir.Path(QStringLiteral("khal/cal")).toUtf8() +
+            "\n[locale]\ntimeformat = %H:%M\ndateformat = %Y-%m-%d\n"
+            "longdateformat = %Y-%m-%d\ndatetimeformat = %Y-%m-%d %H:%M\n"
+            "longdatetimeformat = %Y-%m-%d %H:%M\n");
+    QDir().mkpath(dir.Path(QStringLiteral("khal/cal")));
+    const auto khal = [&dir](const QStringList& args) {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), dir.Path(QStringLiteral("khal")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dir.Path(QStringLiteral("khal/data")));
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral("/usr/bin/khal"),
+                      QStringList{QStringLiteral("-c"), dir.Path(QStringLiteral("khal/config"))} +
+                          args);
+        EXPECT_TRUE(process.waitForFinished(60000));
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        return QString::fromUtf8(process.readAllStandardOutput());
+    };
+    khal({QStringLiteral("import"), QStringLiteral("--batch"), QStringLiteral("-a"),
+          QStringLiteral("birthdays"), dir.Path(QStringLiteral("b.ics"))});
+    const QString listed =
+        khal({QStringLiteral("list"), QStringLiteral("2027-01-01"), QStringLiteral("2027-12-31"),
+              QStringLiteral("--format"), QStringLiteral("{start-date} {title} {alarm-symbol}"),
+              QStringLiteral("--day-format"), QString()});
+    QStringList lines = listed.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (QString& line : lines)
+        line = line.simplified();
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("2027-01-08 Birthday: Ann Berg \u23F0"),
+                                  QStringLiteral("2027-02-28 Birthday: Ola Nord \u23F0")}))
+        << listed.toStdString();
+}
+
 // ---- Cards written by other programs
 
 struct Import : ::testing::Test {
