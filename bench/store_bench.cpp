@@ -28,6 +28,7 @@
 #include "viewer/ViewerPage.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListWidget>
@@ -43,6 +44,7 @@
 #include <QRandomGenerator>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <cmath>
 
@@ -727,6 +729,103 @@ void BM_AbookFirstScreen(benchmark::State& state)
     }
 }
 
+// A mail program's address lookup: `rolvik --query` from exec to exit, over the 100,000
+// contacts beside the program, every line read; and abook's --mutt-query on the same contacts.
+// The first run (untimed) stores the search's index, once the group file is old enough to be
+// trusted by it.
+QByteArray QueryText()
+{
+    return IniFile(FileOf(100000))
+        .ReadString(BenchData::RecordName(0), QStringLiteral("Name"), {})
+        .section(QLatin1Char(' '), 0, 1)
+        .toUtf8();
+}
+
+// Runs the program to its end with its standard output read; the lines it wrote.
+int RunToEnd(const std::vector<const char*>& argv, const char* home)
+{
+    int out[2];
+    if (::pipe(out) != 0)
+        return -1;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(out[1], 1);
+        ::close(out[0]);
+        if (home)
+            ::setenv("HOME", home, 1);
+        std::vector<char*> args;
+        for (const char* a : argv)
+            args.push_back(const_cast<char*>(a));
+        args.push_back(nullptr);
+        ::execv(args[0], args.data());
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    int lines = 0;
+    char chunk[65536];
+    for (ssize_t n; (n = ::read(out[0], chunk, sizeof chunk)) > 0;)
+        lines += int(std::count(chunk, chunk + n, '\n'));
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) <= 1 ? lines : -1;
+}
+
+void BM_QueryColdStart(benchmark::State& state)
+{
+    const QString dir = g_data->startDir.path();
+    const QByteArray program = QFile::encodeName(dir + QStringLiteral("/rolvik"));
+    const QByteArray text = QueryText();
+    const std::vector<const char*> argv{program.constData(), "--query", text.constData()};
+    const QFileInfo group(dir + QStringLiteral("/MyID/Friends.dat"));
+    const qint64 settled = std::max(group.lastModified().toMSecsSinceEpoch(),
+                                    group.metadataChangeTime().toMSecsSinceEpoch()) +
+                           3100;
+    if (const qint64 wait = settled - QDateTime::currentMSecsSinceEpoch(); wait > 0)
+        QThread::msleep(static_cast<unsigned long>(wait));
+    if (RunToEnd(argv, nullptr) < 0 || !QFileInfo::exists(dir + QStringLiteral("/Search"))) {
+        state.SkipWithError("the query did not store its index");
+        return;
+    }
+    int lines = 0;
+    for (auto _ : state) {
+        const double start = Seconds();
+        lines = RunToEnd(argv, nullptr);
+        state.SetIterationTime(Seconds() - start);
+        if (lines <= 1) {
+            state.SkipWithError("the query found nothing");
+            return;
+        }
+    }
+    state.counters["lines"] = lines;
+}
+
+void BM_AbookMuttQuery(benchmark::State& state)
+{
+    const QByteArray abook =
+        QFile::encodeName(QStandardPaths::findExecutable(QStringLiteral("abook")));
+    if (abook.isEmpty()) {
+        state.SkipWithError("abook is not installed");
+        return;
+    }
+    const QByteArray book = QFile::encodeName(AbookBook());
+    const QByteArray home = QFile::encodeName(g_data->dir.path());
+    const QByteArray text = QueryText();
+    const std::vector<const char*> argv{abook.constData(), "--datafile", book.constData(),
+                                        "--mutt-query", text.constData()};
+    int lines = 0;
+    for (auto _ : state) {
+        const double start = Seconds();
+        lines = RunToEnd(argv, home.constData());
+        state.SetIterationTime(Seconds() - start);
+        if (lines < 0) {
+            state.SkipWithError("abook failed");
+            return;
+        }
+    }
+    state.counters["lines"] = lines;
+}
+
 // abook converting the same contacts from its own file format (written from the group before
 // the timing starts) to `format`: it parses every field and writes the output.
 void AbookConvert(benchmark::State& state, const char* format, const char* extension)
@@ -1282,6 +1381,8 @@ BENCHMARK(BM_AbookToVCard)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_AbookToCsv)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_AbookFirstScreen)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_StartToIdle)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_QueryColdStart)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_AbookMuttQuery)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_BirthdayExport)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BirthdayFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CopyToTenGroups)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -1417,6 +1518,12 @@ std::vector<Row> Rows(const RatioReporter& r)
     add("abook, exec to first screen under a pty (peer)", abookStart, "ms", "", 1, "", true);
     add("Rolvik, exec to first idle moment, the group selected", start, "ms", "Rolvik / abook",
         start / abookStart, "<= 1", start <= abookStart);
+    const double query = t("BM_QueryColdStart", "/iterations:5/manual_time"),
+                 abookQuery = t("BM_AbookMuttQuery", "/iterations:5/manual_time");
+    add("abook --mutt-query, exec to exit, same contacts (peer)", abookQuery, "ms", "", 1, "",
+        true);
+    add("rolvik --query (a mail program's lookup), exec to exit, search index stored", query, "ms",
+        "Rolvik / abook", query / abookQuery, "< 100 ms", query < 100);
     for (const int size : {1000, 10000}) {
         const std::string a = "/" + std::to_string(size);
         add("listing a group of " + std::to_string(size) + ", file changed", t("BM_IndexGroup", a),

@@ -1,4 +1,5 @@
 #include "app/Application.h"
+#include "app/CommandLine.h"
 #include "app/RolvikFrm.h"
 #include "app/SelfTest.h"
 #include "platform/Registry.h"
@@ -15,6 +16,9 @@
 
 int main(int argc, char* argv[])
 {
+    // The terminal's commands open no window, and need no display.
+    if (const std::optional<int> status = RunCommandLine(argc, argv))
+        return *status;
     QApplication app(argc, argv);
     ConfigureApplication();
 

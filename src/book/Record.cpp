@@ -3,6 +3,8 @@
 #include "core/IniData.h"
 #include "core/TextCodec.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -53,6 +55,53 @@ int CardLineNumber(const QString& key)
     bool ok = false;
     const int n = key.mid(kCardKeyPrefix.size()).toInt(&ok);
     return ok && n > 0 && key.mid(kCardKeyPrefix.size()) == QString::number(n) ? n : 0;
+}
+
+std::pair<QString, QString> CardLineProperty(const QString& line)
+{
+    // The value starts at the first colon outside a quoted parameter.
+    bool quoted = false;
+    qsizetype colon = -1;
+    for (qsizetype i = 0; i < line.size() && colon < 0; ++i) {
+        if (line[i] == QLatin1Char('"'))
+            quoted = !quoted;
+        else if (line[i] == QLatin1Char(':') && !quoted)
+            colon = i;
+    }
+    if (colon <= 0)
+        return {};
+    QString name = line.left(colon).section(QLatin1Char(';'), 0, 0);
+    name = name.mid(name.lastIndexOf(QLatin1Char('.')) + 1).toUpper();
+    QString value = line.mid(colon + 1);
+    value.remove(QLatin1Char('\\'));
+    if (value.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive))
+        value = value.mid(4);
+    return {name, value};
+}
+
+QStringList SplitMailAddresses(const QString& text)
+{
+    static const QRegularExpression separators(QStringLiteral("[,;\\s]+"));
+    QStringList out;
+    for (const QString& part : text.split(separators, Qt::SkipEmptyParts))
+        if (part.contains(QLatin1Char('@')))
+            out << part;
+    return out;
+}
+
+QStringList MailAddresses(const ContactRecord& record)
+{
+    QStringList out;
+    const auto add = [&out](const QString& text) {
+        for (const QString& address : SplitMailAddresses(text))
+            if (!out.contains(address, Qt::CaseInsensitive))
+                out << address;
+    };
+    add(record.Text(Field::Mail));
+    for (const QString& line : record.CardLines())
+        if (const auto [name, value] = CardLineProperty(line); name == QLatin1String("EMAIL"))
+            add(value);
+    return out;
 }
 
 QStringList ContactRecord::CardLines() const

@@ -77,6 +77,15 @@ inline constexpr const char* kCardUidKey = "UID";
 inline const QString kCardKeyPrefix = QStringLiteral("Card");
 int CardLineNumber(const QString& key);
 
+// A card line's property name in capitals, without its group or parameters, and its value
+// with the backslashes of its escapes taken out: "item1.TEL;TYPE=cell:+47 900" gives TEL and
+// "+47 900" (a "tel:" address gives its number). Nothing for a line without a value.
+std::pair<QString, QString> CardLineProperty(const QString& line);
+// The e-mail addresses a text holds (one, or several with commas, semicolons or blanks).
+QStringList SplitMailAddresses(const QString& text);
+// Every e-mail address of the record, each once: its Mail field's, then its card's.
+QStringList MailAddresses(const ContactRecord& record);
+
 // Every key read with its default, and every other key kept (ContactRecord::Kept).
 ContactRecord ReadRecord(const IniSnapshot& file, const QString& section);
 ContactRecord ReadRecord(const IniSnapshot& file, int section);

@@ -5,6 +5,7 @@
 #include "core/IniData.h"
 #include "core/IniFile.h"
 #include "core/TextCodec.h"
+#include "search/StoredIndex.h"
 
 #include <QHash>
 
@@ -39,7 +40,7 @@ const std::vector<TextField>& TextFields()
                 continue;
             out.push_back({i, code++, f.phone});
         }
-        Q_ASSERT(code < GroupIndex::kCard);
+        Q_ASSERT(code < GroupIndex::kCardMail);
         return out;
     }();
     return fields;
@@ -130,7 +131,7 @@ void AppendText(QByteArray& out, char code, const QString& value, bool phone)
 
 // The value of a card line as a person reads it: what follows the first ":" outside quotes,
 // its escapes undone; empty for the lines that repeat a field or say nothing to search for.
-QString CardValue(const QString& line, bool& phone)
+QString CardValue(const QString& line, bool& phone, bool& mail)
 {
     bool quoted = false;
     qsizetype colon = -1;
@@ -149,6 +150,7 @@ QString CardValue(const QString& line, bool& phone)
     if (silent.contains(name))
         return {};
     phone = name == QLatin1String("TEL");
+    mail = name == QLatin1String("EMAIL");
     QString value = line.mid(colon + 1);
     value.replace(QStringLiteral("\\n"), QStringLiteral(" "))
         .replace(QStringLiteral("\\N"), QStringLiteral(" "))
@@ -168,10 +170,10 @@ void AppendCardLines(QByteArray& out, const IniSnapshot& file, int section)
     file.ForEachEntry(section, [&out](QByteArrayView key, QByteArrayView value) {
         if (!CardLineNumber(TextCodec::Decode(key.data(), key.size())))
             return;
-        bool phone = false;
-        const QString text = CardValue(TextCodec::Decode(value.data(), value.size()), phone);
+        bool phone = false, mail = false;
+        const QString text = CardValue(TextCodec::Decode(value.data(), value.size()), phone, mail);
         if (!text.trimmed().isEmpty())
-            AppendText(out, GroupIndex::kCard, text, phone);
+            AppendText(out, mail ? GroupIndex::kCardMail : GroupIndex::kCard, text, phone);
     });
 }
 
@@ -309,6 +311,79 @@ size_t GroupIndex::MemoryBytes() const
            hashes_.capacity() * sizeof(quint64);
 }
 
+namespace
+{
+
+template <typename T> void Put(QByteArray& out, T value)
+{
+    out.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+template <typename T> bool Take(QByteArrayView& in, T& value)
+{
+    if (in.size() < qsizetype(sizeof value))
+        return false;
+    std::memcpy(&value, in.data(), sizeof value);
+    in = in.sliced(sizeof value);
+    return true;
+}
+
+} // namespace
+
+QByteArray GroupIndex::Serialize() const
+{
+    QByteArray out;
+    out.reserve(16 + qsizetype(starts_.size() * 4 + hashes_.size() * 8) + text_.size());
+    Put<quint64>(out, hashes_.size());
+    Put<quint64>(out, quint64(text_.size()));
+    out.append(reinterpret_cast<const char*>(starts_.data()), qsizetype(starts_.size() * 4));
+    out.append(reinterpret_cast<const char*>(hashes_.data()), qsizetype(hashes_.size() * 8));
+    out += text_;
+    return out;
+}
+
+std::optional<GroupIndex> GroupIndex::Deserialize(QByteArrayView in, const FileSystem::FileId& id,
+                                                  std::shared_ptr<const void> owner)
+{
+    quint64 n = 0, size = 0;
+    if (!Take(in, n) || !Take(in, size) || n >= UINT32_MAX || size >= UINT32_MAX ||
+        quint64(in.size()) != (n + 1) * 4 + n * 8 + size)
+        return std::nullopt;
+    GroupIndex index;
+    index.id_ = id;
+    index.starts_.resize(n + 1);
+    index.hashes_.resize(n);
+    std::memcpy(index.starts_.data(), in.data(), (n + 1) * 4);
+    std::memcpy(index.hashes_.data(), in.data() + (n + 1) * 4, n * 8);
+    const QByteArrayView text = in.sliced(qsizetype((n + 1) * 4 + n * 8));
+    if (owner) {
+        index.text_ = QByteArray::fromRawData(text.data(), text.size());
+        index.owner_ = std::move(owner);
+    } else {
+        index.text_ = text.toByteArray();
+    }
+    // Find walks back from a match to the byte that leads its field: every record must start
+    // with one, and the records must cover the text in order.
+    const auto& starts = index.starts_;
+    if (starts[0] != 0 || starts[n] != size)
+        return std::nullopt;
+    for (size_t r = 0; r < n; ++r)
+        if (starts[r] >= starts[r + 1] || index.text_.constData()[starts[r]] != kRecordName)
+            return std::nullopt;
+    return index;
+}
+
+quint32 GroupIndex::Layout()
+{
+    // The fields and the bytes that lead them: a stored index of another layout is not read.
+    QByteArray layout;
+    for (const TextField& f : TextFields())
+        layout += RecordFields()[size_t(f.index)].key.latin1() + QByteArray(1, f.code);
+    for (const char c : {kRecordName, kWritten, kDigits, kCard, kCardMail})
+        layout += c;
+    return quint32(qHash(layout, 0));
+}
+
 BookIndex::BookIndex(DataPaths paths) : paths_(std::move(paths)) {}
 
 void BookIndex::Refresh(const std::atomic<bool>* stop)
@@ -326,7 +401,15 @@ void BookIndex::Refresh(const std::atomic<bool>* stop)
         if (!DataPaths::IsValidGroupName(name))
             continue;
         const QString path = paths_.MyIdFolder() + QLatin1Char('/') + name + QStringLiteral(".dat");
-        const std::optional<FileSystem::FileId> id = FileSystem::IdOfPath(path);
+        std::optional<StoredIndex::Stamp> stamp;
+        std::optional<FileSystem::FileId> id;
+        if (stored_) {
+            stamp = StoredIndex::StampOf(path);
+            if (stamp)
+                id = stamp->id;
+        } else {
+            id = FileSystem::IdOfPath(path);
+        }
         if (!id)
             continue; // gone since the listing
         const auto old = groups_.find(name);
@@ -334,6 +417,11 @@ void BookIndex::Refresh(const std::atomic<bool>* stop)
             found.emplace_back(name, std::nullopt);
             continue;
         }
+        if (stamp)
+            if (std::optional<GroupIndex> kept = StoredIndex::Load(paths_, name, *stamp)) {
+                found.emplace_back(name, std::move(kept));
+                continue;
+            }
         try {
             // The identity is taken before the read: a file replaced in between is read again
             // next time, never kept as older than it is.
@@ -342,12 +430,16 @@ void BookIndex::Refresh(const std::atomic<bool>* stop)
                 return;
             found.emplace_back(
                 name, GroupIndex(file, *id, old != groups_.end() ? &old->second : nullptr, stop));
+            if (stamp)
+                StoredIndex::Store(paths_, name, *stamp, *found.back().second);
         } catch (const GroupIndex::Stopped&) {
             return;
         } catch (const RolvikError& e) {
             unreadable << QStringLiteral("%1: %2").arg(name, e.message());
         }
     }
+    if (stored_)
+        StoredIndex::RemoveOthers(paths_, names);
     std::map<QString, GroupIndex> next;
     for (auto& [name, group] : found)
         next.emplace(name, group ? std::move(*group) : std::move(groups_.at(name)));
@@ -544,9 +636,10 @@ Results BookIndex::Find(const SearchText::Query& query, int limit) const
         hit.group = *names[size_t(c.group)];
         hit.record = index.RecordName(c.record);
         hit.score = c.score;
+        hit.index = c.record;
         if (c.detail != 0) {
             hit.field = GroupIndex::FieldOf(c.detail);
-            hit.more = c.detail == GroupIndex::kCard;
+            hit.more = c.detail == GroupIndex::kCard || c.detail == GroupIndex::kCardMail;
             hit.fieldText = index.FieldText(c.record, c.detail);
             // Of a record's card lines, the one that matched.
             if (hit.more)
@@ -575,6 +668,35 @@ std::vector<QByteArrayView> BookIndex::Texts() const
     for (const auto& [name, index] : groups_)
         texts.push_back(index.Text());
     return texts;
+}
+
+QStringList BookIndex::MailAddresses(const Hit& hit) const
+{
+    const auto it = groups_.find(hit.group);
+    if (it == groups_.end() || hit.index < 0 || hit.index >= it->second.RecordCount())
+        return {};
+    const GroupIndex& index = it->second;
+    const int mail = [] {
+        for (const TextField& f : TextFields())
+            if (RecordFields()[size_t(f.index)].field == Field::Mail)
+                return int(f.code);
+        return 0;
+    }();
+    QStringList out;
+    for (const int code : {mail, int(GroupIndex::kCardMail)})
+        for (const QString& text : index.FieldTexts(hit.index, code))
+            for (const QString& address : SplitMailAddresses(text))
+                if (!out.contains(address, Qt::CaseInsensitive))
+                    out << address;
+    return out;
+}
+
+int BookIndex::RecordCount() const
+{
+    int n = 0;
+    for (const auto& [name, index] : groups_)
+        n += index.RecordCount();
+    return n;
 }
 
 qint64 BookIndex::FileBytes() const

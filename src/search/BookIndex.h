@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -28,6 +29,7 @@ struct Hit {
     std::optional<Field> field; // Field::Name stands for the Name key; the record name is none
     bool more = false;          // matched in a card line the 27 fields do not hold
     QString fieldText;
+    int index = -1; // the record's place in its group's index, for BookIndex::MailAddresses
 };
 
 struct Results {
@@ -65,6 +67,16 @@ class GroupIndex
     QStringList FieldTexts(int record, int code) const;
     size_t MemoryBytes() const;
 
+    // The index as a file keeps it beside the data (see StoredIndex), and back: nothing when
+    // the bytes are not such a file whole, or break what Find relies on.
+    QByteArray Serialize() const;
+    // With `owner`, the index's text is read where the bytes lie (a file mapped into memory,
+    // which `owner` keeps), instead of being copied.
+    static std::optional<GroupIndex> Deserialize(QByteArrayView bytes, const FileSystem::FileId& id,
+                                                 std::shared_ptr<const void> owner = {});
+    // What the stored form depends on beside its own bytes: the fields and their lead bytes.
+    static quint32 Layout();
+
     // The byte that leads each field: the record name, then the texts in RecordFields order.
     // Bytes that follow a field: how it is written when its folded form differs, and a phone
     // number's digits alone.
@@ -72,13 +84,16 @@ class GroupIndex
     static constexpr char kWritten = 0x1e;
     static constexpr char kDigits = 0x1d;
     static constexpr char kCard = 0x1c;            // a card line: a second phone, a note
+    static constexpr char kCardMail = 0x1b;        // a card line that is an e-mail address
     static std::optional<Field> FieldOf(int code); // none for the record name
 
   private:
+    GroupIndex() = default;
     FileSystem::FileId id_;
     QByteArray text_;
-    std::vector<quint32> starts_; // where each record starts in text_, and the end
-    std::vector<quint64> hashes_; // of each record's section in the file, to reuse it
+    std::vector<quint32> starts_;       // where each record starts in text_, and the end
+    std::vector<quint64> hashes_;       // of each record's section in the file, to reuse it
+    std::shared_ptr<const void> owner_; // of the bytes text_ stands on, when it does not own them
 };
 
 // Every group of the data folder, searched as the files are now.
@@ -86,6 +101,11 @@ class BookIndex
 {
   public:
     explicit BookIndex(DataPaths paths);
+
+    // Groups unchanged since a stored index of them was written are taken from it instead of
+    // being read, and groups read are stored for next time (see StoredIndex): for a process
+    // that searches once and ends.
+    void UseStoredIndexes(bool use) { stored_ = use; }
 
     // Brings the index to the group files as they are: groups added, removed or changed on
     // disk (by a save or by another program) are read again; unchanged ones cost a look at the
@@ -98,6 +118,9 @@ class BookIndex
     // Bytes the index holds, and bytes of the group files it stands for.
     size_t MemoryBytes() const;
     qint64 FileBytes() const;
+    int RecordCount() const;
+    // Every e-mail address of a record found (its Mail field's and its card's), each once.
+    QStringList MailAddresses(const Hit& hit) const;
     // Every group's text, for the benchmark's floor: a plain scan of the same bytes.
     std::vector<QByteArrayView> Texts() const;
 
@@ -105,6 +128,7 @@ class BookIndex
     DataPaths paths_;
     std::map<QString, GroupIndex> groups_;
     QStringList unreadable_;
+    bool stored_ = false;
 };
 
 } // namespace Search

@@ -82,21 +82,6 @@ QString Text(QByteArrayView value)
     return TextCodec::Decode(value.data(), value.size()).trimmed();
 }
 
-// A card line's property name (without its group) and value: "item1.TEL;TYPE=cell:+47 900".
-std::pair<QString, QString> CardProperty(const QString& line)
-{
-    const qsizetype colon = line.indexOf(QLatin1Char(':'));
-    if (colon <= 0)
-        return {};
-    QString name = line.left(colon).section(QLatin1Char(';'), 0, 0);
-    name = name.mid(name.lastIndexOf(QLatin1Char('.')) + 1).toUpper();
-    QString value = line.mid(colon + 1);
-    value.remove(QLatin1Char('\\'));
-    if (value.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive))
-        value = value.mid(4);
-    return {name, value};
-}
-
 Seen Read(const IniSnapshot& file, int section, const QString& group)
 {
     Seen seen;
@@ -150,7 +135,7 @@ Seen Read(const IniSnapshot& file, int section, const QString& group)
             break;
         case 'c':
             if (key.size() > 4 && key.first(4).compare("Card", Qt::CaseInsensitive) == 0) {
-                const auto [property, text] = CardProperty(Text(value));
+                const auto [property, text] = CardLineProperty(Text(value));
                 if (property == QLatin1String("EMAIL"))
                     seen.mails << text.trimmed();
                 else if (property == QLatin1String("TEL"))
