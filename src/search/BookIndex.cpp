@@ -354,7 +354,8 @@ std::optional<GroupIndex> GroupIndex::Deserialize(QByteArrayView in, const FileS
     index.starts_.resize(n + 1);
     index.hashes_.resize(n);
     std::memcpy(index.starts_.data(), in.data(), (n + 1) * 4);
-    std::memcpy(index.hashes_.data(), in.data() + (n + 1) * 4, n * 8);
+    if (n > 0)
+        std::memcpy(index.hashes_.data(), in.data() + (n + 1) * 4, n * 8);
     const QByteArrayView text = in.sliced(qsizetype((n + 1) * 4 + n * 8));
     if (owner) {
         index.text_ = QByteArray::fromRawData(text.data(), text.size());
@@ -368,7 +369,8 @@ std::optional<GroupIndex> GroupIndex::Deserialize(QByteArrayView in, const FileS
     if (starts[0] != 0 || starts[n] != size)
         return std::nullopt;
     for (size_t r = 0; r < n; ++r)
-        if (starts[r] >= starts[r + 1] || index.text_.constData()[starts[r]] != kRecordName)
+        if (starts[r] >= starts[r + 1] || starts[r] >= size ||
+            index.text_.constData()[starts[r]] != kRecordName)
             return std::nullopt;
     return index;
 }

@@ -21,23 +21,23 @@ constexpr char kMagic[8] = {'R', 'L', 'V', 'K', 'S', 'I', 'X', '1'};
 // the program may run from (FAT keeps times to 2 s).
 constexpr qint64 kSettledMs = 3000;
 
-struct Header {
+struct FileHead {
     char magic[8];
     quint32 layout;
     quint32 reserved;
     qint64 device, inode, size, mtimeSec, mtimeNsec, changedMs;
     quint64 reserved2;
 };
-static_assert(sizeof(Header) == 72);
+static_assert(sizeof(FileHead) == 72);
 
 QString FileOf(const DataPaths& paths, const QString& group)
 {
     return Folder(paths) + QLatin1Char('/') + group + QStringLiteral(".idx");
 }
 
-Header HeaderOf(const Stamp& stamp)
+FileHead HeaderOf(const Stamp& stamp)
 {
-    Header h{};
+    FileHead h{};
     std::memcpy(h.magic, kMagic, sizeof kMagic);
     h.layout = GroupIndex::Layout();
     h.device = qint64(stamp.id.device);
@@ -69,18 +69,23 @@ std::optional<Stamp> StampOf(const QString& groupFile)
     return stamp;
 }
 
+QByteArray Header(const Stamp& stamp)
+{
+    const FileHead h = HeaderOf(stamp);
+    return QByteArray(reinterpret_cast<const char*>(&h), sizeof h);
+}
+
 QByteArray Encode(const Stamp& stamp, const GroupIndex& index)
 {
-    const Header h = HeaderOf(stamp);
-    return QByteArray(reinterpret_cast<const char*>(&h), sizeof h) + index.Serialize();
+    return Header(stamp) + index.Serialize();
 }
 
 std::optional<GroupIndex> Decode(QByteArrayView bytes, const Stamp& stamp,
                                  std::shared_ptr<const void> owner)
 {
-    if (bytes.size() < qsizetype(sizeof(Header)))
+    if (bytes.size() < qsizetype(sizeof(FileHead)))
         return std::nullopt;
-    const Header want = HeaderOf(stamp);
+    const FileHead want = HeaderOf(stamp);
     // No checksum: the file is only ever put in place whole, and a damaged one that still
     // holds together can only make the search miss or find a record until the group changes.
     if (std::memcmp(bytes.data(), &want, sizeof want) != 0)
@@ -92,7 +97,7 @@ std::optional<GroupIndex> Load(const DataPaths& paths, const QString& group, con
 {
     // Mapped, not read: the search then reads the page cache's copy of the text.
     auto file = std::make_shared<QFile>(FileOf(paths, group));
-    if (!file->open(QIODevice::ReadOnly) || file->size() < qsizetype(sizeof(Header)))
+    if (!file->open(QIODevice::ReadOnly) || file->size() < qsizetype(sizeof(FileHead)))
         return std::nullopt;
     const uchar* bytes = file->map(0, file->size());
     if (!bytes)

@@ -37,7 +37,9 @@ void Store(const DataPaths& paths, const QString& group, const Stamp& stamp,
 // Removes the stored indexes of groups that are not among these.
 void RemoveOthers(const DataPaths& paths, const QStringList& groups);
 
-// The file's bytes for that stamp, and back (for the fuzz harness and the tests).
+// The file's bytes for that stamp, and back (for the fuzz harness and the tests); the header
+// alone, which names the stamp.
+QByteArray Header(const Stamp& stamp);
 QByteArray Encode(const Stamp& stamp, const GroupIndex& index);
 std::optional<GroupIndex> Decode(QByteArrayView bytes, const Stamp& stamp,
                                  std::shared_ptr<const void> owner = {});
