@@ -30,7 +30,9 @@ int main(int argc, char* argv[])
     QtClipboard clipboard;
     QtHttp http;
     KeychainSecrets secrets;
+    FreedesktopNotifier notifier;
     Platform platform{&dialogs, &shell, &registry, &status, &network, &clipboard, &http, &secrets};
+    platform.notifier = &notifier;
     platform.newHttp = [] { return std::make_unique<QtHttp>(); };
 
     const QString programFile = QCoreApplication::applicationFilePath();

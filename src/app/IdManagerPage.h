@@ -84,6 +84,9 @@ class IdManagerPage : public QWidget
     void SyncClick();
     // "Find Duplicates...": records of the chosen groups that are one person, and their merge.
     void FindDuplicatesClick();
+    // The birthdays of the next days in every group, each opening its record; the reminders'
+    // settings with them.
+    void UpcomingBirthdaysClick();
     // Where the Sync window finds the last report of a sync the program ran by itself.
     void SetAutoSync(Sync::AutoSync* autoSync) { autoSync_ = autoSync; }
     // Takes back the current group's last change (then the one before); Ctrl+Z outside text.

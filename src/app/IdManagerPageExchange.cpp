@@ -1,8 +1,10 @@
 // The ID Manager's exchanges with other programs and files: vCard export and import (with
-// the merge of contacts the group has already), the birthday exports, and Find Duplicates.
+// the merge of contacts the group has already), the birthday exports and the upcoming
+// birthdays, and Find Duplicates.
 #include "app/IdManagerPage.h"
 
 #include "app/RecordList.h"
+#include "app/Settings.h"
 #include "core/Error.h"
 #include "core/IniFile.h"
 #include "core/SaveFile.h"
@@ -10,6 +12,7 @@
 #include "dialogs/BirthdayExport.h"
 #include "dialogs/DuplicatesDialog.h"
 #include "dialogs/ImportReportDialog.h"
+#include "dialogs/UpcomingBirthdaysDialog.h"
 #include "interchange/Interchange.h"
 #include "interchange/RecordMerge.h"
 #include "platform/Dialogs.h"
@@ -264,4 +267,28 @@ void IdManagerPage::ExportBirthdaysCalendar()
     }
     emit done(SavedMessage(LinesCount(calendar, "BEGIN:VEVENT"), QStringLiteral("birthday"),
                            choice->fileName));
+}
+
+void IdManagerPage::UpcomingBirthdaysClick()
+{
+    const QStringList groups = GroupNames();
+    std::vector<UpcomingBirthdays::Person> people;
+    if (!BackgroundWork::Run(this, QStringLiteral("Reading the birthdays..."),
+                             [&](Progress& progress) {
+                                 people = Interchange::BirthdaysOf(paths_, groups, &progress);
+                             }))
+        return;
+    const int days = BirthdayDays(*platform_.registry);
+    const bool remind = BirthdayRemindersOn(*platform_.registry);
+    UpcomingBirthdaysDialog dialog(std::move(people), QDate::currentDate(), days, remind, this);
+    dialog.exec();
+    if (dialog.Days() != days)
+        CreateRegKey(*platform_.registry, kRegKey, kBirthdayDaysName,
+                     QString::number(dialog.Days()));
+    if (dialog.Remind() != remind)
+        CreateRegKey(*platform_.registry, kRegKey, kBirthdayRemindersName,
+                     dialog.Remind() ? QStringLiteral("1") : QStringLiteral("0"));
+    if (const auto chosen = dialog.Chosen(); chosen && !ShowRecord(chosen->first, chosen->second))
+        emit done(QStringLiteral("\"%1\" is no longer in the group \"%2\".")
+                      .arg(chosen->second, chosen->first));
 }

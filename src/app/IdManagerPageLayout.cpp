@@ -159,6 +159,7 @@ QWidget* IdManagerPage::BuildExchangeMenu()
          &IdManagerPage::ExportBirthdaysCalendar},
         {"actSync", "Sync This Group with a CardDAV Server...", &IdManagerPage::SyncClick},
         {"actFindDuplicates", "Find Duplicates...", &IdManagerPage::FindDuplicatesClick},
+        {"actUpcomingBirthdays", "Upcoming Birthdays...", &IdManagerPage::UpcomingBirthdaysClick},
     };
     for (const auto& a : actions) {
         QAction* action = menu->addAction(QLatin1String(a.text));

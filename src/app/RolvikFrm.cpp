@@ -1,4 +1,6 @@
 #include "app/RolvikFrm.h"
+
+#include "app/BirthdayReminder.h"
 #include "widgets/BackgroundWork.h"
 
 #include "BuildSettings.h"
@@ -162,6 +164,7 @@ TRolvikFrm::~TRolvikFrm()
 {
     // A sync under way stops at its next step; nothing it reports reaches a page any more.
     autoSync_.reset();
+    reminder_.reset();
     // The pages observe the book and ask the search: they go first, while both are there.
     qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
 }
@@ -257,6 +260,14 @@ void TRolvikFrm::FormCreate()
     if (DonationPromptWanted(support))
         Guarded(*platform_.dialogs, [this] { Button1Click2(); });
     StartAutoSync();
+    // The birthdays of the next days, said once the groups are read beside the window.
+    reminder_ = std::make_unique<BirthdayReminder>(paths_, platform_);
+    connect(reminder_.get(), &BirthdayReminder::told, this,
+            [this](const QString& text, bool shown) {
+                if (!shown)
+                    sb_->showMessage(text);
+            });
+    Guarded(*platform_.dialogs, [this] { reminder_->Start(1500); });
 }
 
 void TRolvikFrm::StartAutoSync()

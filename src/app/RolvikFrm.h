@@ -11,6 +11,7 @@
 
 #include <memory>
 
+class BirthdayReminder;
 class HeaderBar;
 class ContributorPage;
 class IdManagerPage;
@@ -50,6 +51,8 @@ class TRolvikFrm : public QWidget
     SearchBox* Search() const { return search_; }
     // The syncs, on a thread of their own; none without a way to reach a server.
     Sync::AutoSync* AutoSync() const { return autoSync_.get(); }
+    // The birthday reminders at start and each day.
+    BirthdayReminder* Reminder() const { return reminder_.get(); }
 
     void MenuSelect(QToolButton* sender);
     void IconDblClick();
@@ -113,4 +116,5 @@ class TRolvikFrm : public QWidget
     StatusBar* sb_ = nullptr;
     SearchBox* search_ = nullptr;
     std::unique_ptr<Sync::AutoSync> autoSync_;
+    std::unique_ptr<BirthdayReminder> reminder_;
 };

@@ -9,3 +9,15 @@ void CreateRegKey(Registry& registry, const QString& key, const QString& name, c
 {
     registry.WriteString(key, name, text);
 }
+
+bool BirthdayRemindersOn(const Registry& registry)
+{
+    return ReadRegText(registry, kRegKey, kBirthdayRemindersName) != QLatin1String("0");
+}
+
+int BirthdayDays(const Registry& registry)
+{
+    bool ok = false;
+    const int days = ReadRegText(registry, kRegKey, kBirthdayDaysName).toInt(&ok);
+    return ok && days >= 0 && days <= kMostBirthdayDays ? days : kDefaultBirthdayDays;
+}

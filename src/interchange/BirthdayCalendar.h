@@ -1,5 +1,7 @@
 #pragma once
 
+#include "rules/UpcomingBirthdays.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -9,14 +11,8 @@
 
 // Birthdays as an iCalendar file (RFC 5545), written with libical: one yearly all-day event per
 // record with a known day and month.
-struct BirthdayEvent {
-    QString group;
-    QString record;
-    QString name;  // who, as the calendar shows it
-    int month = 0; // 1 to 12
-    int day = 0;   // 1 to 31
-    int year = 0;  // 0: not known
-};
+// Who, on which day (a record with a known day and month), as the reminders read them too.
+using BirthdayEvent = UpcomingBirthdays::Person;
 
 // The same group and record always get the same UID, so a calendar that imports the file twice
 // keeps one event.

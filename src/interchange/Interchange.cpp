@@ -469,33 +469,43 @@ int CountSameContacts(const DataPaths& paths, const QString& file, const QString
     return count;
 }
 
-QByteArray BirthdaysOfGroups(const DataPaths& paths, const QStringList& groups,
-                             const QDateTime& stamp, Progress* progress,
-                             std::optional<int> remindDaysBefore)
+std::vector<UpcomingBirthdays::Person> BirthdaysOf(const DataPaths& paths,
+                                                   const QStringList& groups, Progress* progress)
 {
     static const QRegularExpression year(QStringLiteral("^\\d{4}$"));
-    QList<BirthdayEvent> events;
+    std::vector<UpcomingBirthdays::Person> people;
     for (const QString& group : groups) {
         const IniSnapshot file = IniFile(paths.GroupFile(group)).Snapshot();
-        const QStringList sections = file.ReadSections();
         if (progress)
-            progress->SetTotal(progress->Total() + sections.size());
-        for (const QString& section : sections) {
+            progress->SetTotal(progress->Total() + file.SectionCount());
+        for (int s = 0; s < file.SectionCount(); ++s) {
             if (progress) {
                 progress->Check();
                 progress->Add();
             }
-            const ContactRecord r = ReadRecordFields(file, file.IndexOf(section));
+            if (!file.IsListed(s))
+                continue;
+            const ContactRecord r = ReadRecordFields(file, s);
             const int month = r.Number(Field::Month), day = r.Number(Field::Date);
             if (month < 0 || month > 11 || day < 1 || day > 31)
                 continue;
+            const QString section = file.SectionName(s);
             const QString y = r.Text(Field::Year).trimmed();
             const QString name = r.Text(Field::Name).isEmpty() ? section : r.Text(Field::Name);
-            events.push_back(
+            people.push_back(
                 {group, section, name, month + 1, day, year.match(y).hasMatch() ? y.toInt() : 0});
         }
     }
-    return BirthdayCalendar(events, stamp, remindDaysBefore);
+    return people;
+}
+
+QByteArray BirthdaysOfGroups(const DataPaths& paths, const QStringList& groups,
+                             const QDateTime& stamp, Progress* progress,
+                             std::optional<int> remindDaysBefore)
+{
+    const std::vector<BirthdayEvent> people = BirthdaysOf(paths, groups, progress);
+    return BirthdayCalendar(QList<BirthdayEvent>(people.begin(), people.end()), stamp,
+                            remindDaysBefore);
 }
 
 } // namespace Interchange

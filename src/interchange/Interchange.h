@@ -3,6 +3,7 @@
 #include "book/DataPaths.h"
 #include "core/Progress.h"
 #include "interchange/VCard.h"
+#include "rules/UpcomingBirthdays.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -95,6 +96,12 @@ QString FreeRecordName(QSet<QString>& taken, const QString& wanted, bool hasPhot
 // A card's photo as a record keeps it: a picture other than JPEG becomes one; a JPEG is kept
 // byte for byte once it decodes. Throws RolvikError naming the card when it does not.
 QByteArray PhotoForRecord(const QByteArray& bytes, const QString& type, const QString& card);
+
+// Every record of these groups with a birthday (a day 1 to 31 and a month; the year when it is
+// written with four digits), in group and file order; its name the Name key, or the record's.
+// With `progress`, each record is a step, and a Cancel throws Progress::Cancelled.
+std::vector<UpcomingBirthdays::Person>
+BirthdaysOf(const DataPaths& paths, const QStringList& groups, Progress* progress = nullptr);
 
 // The birthdays of these groups as an iCalendar file.
 // With `progress`, each record is a step, and a Cancel throws Progress::Cancelled.

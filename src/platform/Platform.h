@@ -7,6 +7,7 @@ class Clipboard;
 class Dialogs;
 class Http;
 class Network;
+class Notifier;
 class Registry;
 class Secrets;
 class Shell;
@@ -24,6 +25,7 @@ struct Platform {
     Secrets* secrets = nullptr; // its passwords
     // A client of its own for a sync on another thread (none: no sync runs by itself).
     std::function<std::unique_ptr<Http>()> newHttp = {};
+    Notifier* notifier = nullptr; // birthday reminders (none: the status bar says them)
 };
 
 // Runs one event handler: any error is shown in the error box and the program goes on with

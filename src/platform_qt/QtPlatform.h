@@ -6,6 +6,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Http.h"
 #include "platform/Network.h"
+#include "platform/Notifier.h"
 #include "platform/Secrets.h"
 #include "platform/Shell.h"
 
@@ -106,4 +107,17 @@ class KeychainSecrets : public Secrets
     std::optional<QString> Read(const QString& key) override;
     bool Write(const QString& key, const QString& secret) override;
     void Remove(const QString& key) override;
+};
+
+// Notifications through the freedesktop notification service on the session bus (or on the
+// named connection, for tests on a private bus).
+class FreedesktopNotifier : public Notifier
+{
+  public:
+    explicit FreedesktopNotifier(QString connection = {});
+    void Notify(const QString& summary, const QString& body,
+                std::function<void(bool shown)> done) override;
+
+  private:
+    QString connection_;
 };

@@ -5,6 +5,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Http.h"
 #include "platform/Network.h"
+#include "platform/Notifier.h"
 #include "platform/Platform.h"
 #include "platform/Registry.h"
 #include "platform/Secrets.h"
@@ -146,6 +147,24 @@ class FakeSecrets : public Secrets
     void Remove(const QString& key) override { stored.remove(key); }
 };
 
+// Keeps each notification; `shown` false plays a desktop where no notification service answers.
+class FakeNotifier : public Notifier
+{
+  public:
+    struct Sent {
+        QString summary, body;
+    };
+    bool shown = true;
+    QList<Sent> sent;
+    void Notify(const QString& summary, const QString& body,
+                std::function<void(bool)> done) override
+    {
+        if (shown)
+            sent.push_back({summary, body});
+        done(shown);
+    }
+};
+
 // Keeps what was copied; counts the beeps.
 class FakeClipboard : public Clipboard
 {
@@ -169,9 +188,10 @@ struct FakePlatform {
     FakeSecrets secrets;
     // None: no sync runs by itself.
     std::function<std::unique_ptr<Http>()> newHttp;
+    FakeNotifier notifier;
     Platform Get()
     {
         return Platform{&dialogs,   &shell, &registry, &status, &network,
-                        &clipboard, http,   &secrets,  newHttp};
+                        &clipboard, http,   &secrets,  newHttp, &notifier};
     }
 };
