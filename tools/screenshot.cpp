@@ -13,8 +13,10 @@
 #include "dialogs/CsvExport.h"
 #include "dialogs/HistoryDialog.h"
 #include "dialogs/SyncDialog.h"
+#include "dialogs/UpcomingBirthdaysDialog.h"
 #include "editor/RecordEditor.h"
 #include "interchange/CardExtras.h"
+#include "interchange/Interchange.h"
 #include "platform_qt/QtPlatform.h"
 #include "rules/PreviewCard.h"
 #include "supportpages/AboutDialog.h"
@@ -297,6 +299,13 @@ int main(int argc, char* argv[])
         grabDialog(about, "about.png");
         TfrmCSV csv(DataPaths(appDir), fake.Get(), *window.Viewer());
         grabDialog(csv, "csv-export.png");
+    }
+    {
+        // The birthdays of the two months after New Year's Day, as the ID Manager lists them.
+        UpcomingBirthdaysDialog birthdays(
+            Interchange::BirthdaysOf(DataPaths(appDir), manager->GroupNames()), QDate(2027, 1, 1),
+            60, true);
+        grabDialog(birthdays, "upcoming-birthdays.png");
     }
     {
         // The History window after a few changes: a phone changed, a record removed, a slip
