@@ -206,6 +206,12 @@ void SearchBox::Show(const std::shared_ptr<const Search::Results>& results)
                         .arg(results->hits.size()));
     for (const QString& group : results->unreadable)
         Note(list_, QStringLiteral("Not searched: %1").arg(group));
+    if (!results->reading.isEmpty())
+        Note(list_, QStringLiteral("Still reading %1: %2")
+                        .arg(results->reading.size() == 1
+                                 ? QStringLiteral("the group")
+                                 : QStringLiteral("%1 groups").arg(results->reading.size()),
+                             results->reading.join(QStringLiteral(", "))));
     if (!results->hits.empty())
         list_->setCurrentRow(0);
     if (open_)

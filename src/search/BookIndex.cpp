@@ -8,6 +8,7 @@
 #include "search/StoredIndex.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <array>
@@ -216,10 +217,16 @@ std::optional<Field> GroupIndex::FieldOf(int code)
 }
 
 GroupIndex::GroupIndex(const IniSnapshot& file, const FileSystem::FileId& id,
-                       const GroupIndex* before, const std::atomic<bool>* stop)
+                       const GroupIndex* before, const std::atomic<bool>* stop,
+                       const std::function<void()>* poll)
     : id_(id)
 {
-    const auto stopped = [stop] { return stop && stop->load(std::memory_order_relaxed); };
+    // Called every few thousand records, once some are read.
+    const auto stopped = [stop, poll] {
+        if (poll && *poll)
+            (*poll)();
+        return stop && stop->load(std::memory_order_relaxed);
+    };
     QHash<quint64, int> reusable;
     if (before) {
         reusable.reserve(before->RecordCount());
@@ -235,7 +242,7 @@ GroupIndex::GroupIndex(const IniSnapshot& file, const FileSystem::FileId& id,
     from.reserve(size_t(count) + 1);
     hashes.reserve(size_t(count));
     for (int s = 0; s < count; ++s) {
-        if (s % 4096 == 0 && stopped())
+        if (s % 4096 == 0 && s > 0 && stopped())
             throw Stopped();
         if (!file.IsListed(s))
             continue;
@@ -388,20 +395,25 @@ quint32 GroupIndex::Layout()
 
 BookIndex::BookIndex(DataPaths paths) : paths_(std::move(paths)) {}
 
-void BookIndex::Refresh(const std::atomic<bool>* stop)
+void BookIndex::Refresh(const std::atomic<bool>* stop, const std::function<void()>& between)
 {
     QStringList names;
     ListGroupNames(paths_.MyIdFolder(), QStringLiteral("*.dat"), names);
-    // What the refresh found, taken into the index only once every group is read: a refresh
-    // stopped half way leaves the index as it was, never with groups it took apart.
-    std::vector<std::pair<QString, std::optional<GroupIndex>>> found; // none: the old one stays
+    // A name the page cannot open is not searched: its records could not be shown.
+    names.erase(std::remove_if(names.begin(), names.end(),
+                               [](const QString& n) { return !DataPaths::IsValidGroupName(n); }),
+                names.end());
+    reading_.clear();
+    for (const QString& name : names)
+        if (!groups_.count(name))
+            reading_ << name;
+    // Each group is taken in whole once read: a refresh stopped half way leaves every group
+    // either as it was or as it is now, never one taken apart.
+    QSet<QString> seen;
     QStringList unreadable;
     for (const QString& name : names) {
         if (stop && stop->load())
             return;
-        // A name the page cannot open is not searched: its records could not be shown.
-        if (!DataPaths::IsValidGroupName(name))
-            continue;
         const QString path = paths_.MyIdFolder() + QLatin1Char('/') + name + QStringLiteral(".dat");
         std::optional<StoredIndex::Stamp> stamp;
         std::optional<FileSystem::FileId> id;
@@ -414,39 +426,43 @@ void BookIndex::Refresh(const std::atomic<bool>* stop)
         }
         if (!id)
             continue; // gone since the listing
+        seen.insert(name);
         const auto old = groups_.find(name);
-        if (old != groups_.end() && old->second.Id() == *id) {
-            found.emplace_back(name, std::nullopt);
+        if (old != groups_.end() && old->second.Id() == *id)
             continue;
-        }
+        std::optional<GroupIndex> read;
         if (stamp)
-            if (std::optional<GroupIndex> kept = StoredIndex::Load(paths_, name, *stamp)) {
-                found.emplace_back(name, std::move(kept));
-                continue;
-            }
+            read = StoredIndex::Load(paths_, name, *stamp);
         try {
             // The identity is taken before the read: a file replaced in between is read again
             // next time, never kept as older than it is.
-            const IniSnapshot file(Ini::Current(path));
-            if (stop && stop->load())
-                return;
-            found.emplace_back(
-                name, GroupIndex(file, *id, old != groups_.end() ? &old->second : nullptr, stop));
-            if (stamp)
-                StoredIndex::Store(paths_, name, *stamp, *found.back().second);
+            if (!read) {
+                const IniSnapshot file(Ini::Current(path));
+                if (stop && stop->load())
+                    return;
+                read.emplace(file, *id, old != groups_.end() ? &old->second : nullptr, stop,
+                             &between);
+                if (stamp)
+                    StoredIndex::Store(paths_, name, *stamp, *read);
+            }
         } catch (const GroupIndex::Stopped&) {
             return;
         } catch (const RolvikError& e) {
             unreadable << QStringLiteral("%1: %2").arg(name, e.message());
+            seen.remove(name);
         }
+        if (read)
+            groups_.insert_or_assign(name, std::move(*read));
+        reading_.removeOne(name);
+        if (between)
+            between();
     }
     if (stored_)
         StoredIndex::RemoveOthers(paths_, names);
-    std::map<QString, GroupIndex> next;
-    for (auto& [name, group] : found)
-        next.emplace(name, group ? std::move(*group) : std::move(groups_.at(name)));
-    groups_ = std::move(next);
+    for (auto it = groups_.begin(); it != groups_.end();)
+        it = seen.contains(it->first) ? std::next(it) : groups_.erase(it);
     unreadable_ = unreadable;
+    reading_.clear();
 }
 
 namespace
@@ -555,6 +571,7 @@ Results BookIndex::Find(const SearchText::Query& query, int limit) const
     Results results;
     results.typed = query.Typed();
     results.unreadable = unreadable_;
+    results.reading = reading_;
     if (query.IsEmpty() || limit <= 0)
         return results;
     // The longest word rules out the most records in one pass over each group.

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -37,6 +38,9 @@ struct Results {
     std::vector<Hit> hits;  // best first
     bool more = false;      // records past the limit matched too
     QStringList unreadable; // groups that could not be read, with the reason
+    // Groups not read yet (the first read after start is under way): the answer is the other
+    // groups'.
+    QStringList reading;
 };
 
 // What the search keeps of one group file: every record's texts, one after another, in the
@@ -52,8 +56,11 @@ class GroupIndex
     // Built from the file as a snapshot holds it; records whose text is unchanged since
     // `before` are taken from it instead of being read again. `stop` is looked at every few
     // thousand records (a group of a million takes seconds to read).
+    // `poll`, when given, is called as often (a search asked meanwhile is answered there from
+    // the groups read before this one).
     GroupIndex(const IniSnapshot& file, const FileSystem::FileId& id,
-               const GroupIndex* before = nullptr, const std::atomic<bool>* stop = nullptr);
+               const GroupIndex* before = nullptr, const std::atomic<bool>* stop = nullptr,
+               const std::function<void()>* poll = nullptr);
 
     const FileSystem::FileId& Id() const { return id_; }
     int RecordCount() const { return static_cast<int>(starts_.size()) - 1; }
@@ -109,8 +116,15 @@ class BookIndex
 
     // Brings the index to the group files as they are: groups added, removed or changed on
     // disk (by a save or by another program) are read again; unchanged ones cost a look at the
-    // file's identity. `stop` ends a long first read early (the window closing).
-    void Refresh(const std::atomic<bool>* stop = nullptr);
+    // file's identity. `stop` ends a long first read early (the window closing). Each group is
+    // taken in as soon as it is read, and `between` is called after each: a search made there
+    // answers from the groups read so far (Results::reading names the others); it is also
+    // called every few thousand records of a large group.
+    void Refresh(const std::atomic<bool>* stop = nullptr,
+                 const std::function<void()>& between = {});
+    // The groups of the data folder that the refresh under way has not read yet and that the
+    // index holds nothing of.
+    const QStringList& Reading() const { return reading_; }
     // The best `limit` records holding every word of the query, best first: a word found at
     // the start of a word of the name, inside the name, at the start of a word of another
     // field, inside another field; then by name.
@@ -128,6 +142,7 @@ class BookIndex
     DataPaths paths_;
     std::map<QString, GroupIndex> groups_;
     QStringList unreadable_;
+    QStringList reading_;
     bool stored_ = false;
 };
 

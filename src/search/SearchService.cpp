@@ -2,6 +2,8 @@
 
 #include "core/Error.h"
 
+#include <functional>
+
 namespace Search
 {
 
@@ -47,20 +49,55 @@ void Service::Work()
             typed = *pending_;
             pending_.reset();
         }
-        auto results = std::make_shared<Results>();
+        const auto answer = [this](const QString& text) {
+            auto results = std::make_shared<Results>();
+            *results = index_.Find(SearchText::Query(text), kLimit);
+            QMetaObject::invokeMethod(
+                this, [this, results] { emit found(results); }, Qt::QueuedConnection);
+        };
+        // While the first read after start is under way, a text typed is answered at once from
+        // the groups read so far (between groups, and every few thousand records of a large
+        // one), and again once every group is read.
+        std::optional<QString> early;
+        const std::function<void()> between = [&] {
+            if (index_.Reading().isEmpty())
+                return;
+            std::optional<QString> asked;
+            {
+                std::lock_guard lock(mutex_);
+                if (pending_ && !pending_->isEmpty()) {
+                    asked = *pending_;
+                    pending_.reset();
+                }
+            }
+            if (!asked && !early && !typed.isEmpty())
+                asked = typed;
+            if (asked) {
+                answer(*asked);
+                early = asked;
+            }
+        };
         try {
-            index_.Refresh(&stop_);
-            if (typed.isEmpty())
+            index_.Refresh(&stop_, between);
+            if (early) {
+                // Answered again, whole, after a look at the files as they are now (a group
+                // made during the read is listed then).
+                std::lock_guard lock(mutex_);
+                if (!pending_ || pending_->isEmpty())
+                    pending_ = *early;
                 continue;
-            const SearchText::Query query(typed);
-            *results = index_.Find(query, kLimit);
+            }
+            if (stop_ || typed.isEmpty())
+                continue;
+            answer(typed);
         } catch (const std::exception& e) {
             // Listing the data folder failed: say so instead of finding nothing.
+            auto results = std::make_shared<Results>();
             results->typed = typed;
             results->unreadable << QString::fromLocal8Bit(e.what());
+            QMetaObject::invokeMethod(
+                this, [this, results] { emit found(results); }, Qt::QueuedConnection);
         }
-        QMetaObject::invokeMethod(
-            this, [this, results] { emit found(results); }, Qt::QueuedConnection);
     }
 }
 

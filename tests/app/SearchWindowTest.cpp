@@ -40,11 +40,13 @@ struct SearchWindow : ::testing::Test {
         QTest::keyClicks(box, text);
         return Rows(answers);
     }
-    // The rows once an answer to the text in the box has come since `answers` began.
+    // The rows once an answer to the text in the box has come since `answers` began, from every
+    // group (one given while the first read is under way is followed by the whole one).
     QStringList Rows(QSignalSpy& answers)
     {
         const auto answered = [&] {
-            return !answers.isEmpty() && box->Shown()->typed == box->text();
+            return !answers.isEmpty() && box->Shown()->typed == box->text() &&
+                   box->Shown()->reading.isEmpty();
         };
         QElapsedTimer clock;
         clock.start();

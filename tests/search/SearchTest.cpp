@@ -5,9 +5,11 @@
 #include "core/IniData.h"
 #include "core/IniFile.h"
 #include "search/BookIndex.h"
+#include "search/SearchService.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -362,6 +364,39 @@ TEST_F(LargeBook, StoppingDuringTheReadOfALargeGroupEndsAtOnceAndKeepsNothingHal
     const qint64 stopped = timer.elapsed() - full / 5;
     EXPECT_LT(stopped, full / 4) << "a full read takes " << full << " ms";
     EXPECT_TRUE(Found(index, QStringLiteral("person")).isEmpty()) << "nothing half read is kept";
+}
+
+// The first search after start, while a large group is still being read: answered at once from
+// the groups read so far, naming the one still being read, then again from every group.
+TEST_F(LargeBook, AFirstSearchAnswersFromTheGroupsReadAndNamesTheOthers)
+{
+    dir.Write(QStringLiteral("MyID/Aa Family.dat"), Crlf("[Per Son]\nName=Person Small\n"));
+    Search::Service service{DataPaths(dir.AppDir())};
+    std::vector<std::shared_ptr<const Search::Results>> answers;
+    QObject::connect(
+        &service, &Search::Service::found,
+        [&answers](const std::shared_ptr<const Search::Results>& r) { answers.push_back(r); });
+    // Typed while the large group is being read (the small one is read in a moment).
+    service.Prepare();
+    QTest::qWait(50);
+    QElapsedTimer clock;
+    clock.start();
+    service.Request(QStringLiteral("person"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !answers.empty(); }, 60000));
+    const qint64 first = clock.elapsed();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answers.back()->reading.isEmpty(); }, 60000));
+    const qint64 whole = clock.elapsed();
+    const auto names = [](const Search::Results& r) {
+        QStringList out;
+        for (const Search::Hit& hit : r.hits)
+            out << hit.group + QLatin1Char('/') + hit.record;
+        return out;
+    };
+    EXPECT_EQ(answers.front()->reading, QStringList{QStringLiteral("Company")});
+    EXPECT_EQ(names(*answers.front()), QStringList{QStringLiteral("Aa Family/Per Son")});
+    EXPECT_LT(first * 4, whole) << "the first answer came after " << first << " ms of " << whole;
+    EXPECT_EQ(answers.back()->hits.size(), size_t(Search::Service::kLimit));
+    EXPECT_TRUE(answers.back()->more);
 }
 
 } // namespace
