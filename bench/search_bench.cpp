@@ -245,6 +245,11 @@ void BM_SearchWindow(benchmark::State& state)
     QTest::keyClicks(box, kTyped.left(1));
     waitForAnswer();
     state.counters["first_ms"] = Ms(first);
+    state.counters["first_reading"] = double(box->Shown()->reading.size());
+    // And the answer from every group, once the read is done.
+    while (!box->Shown()->reading.isEmpty())
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    state.counters["first_whole_ms"] = Ms(first);
     QTest::keyClick(box, Qt::Key_Escape);
 
     QElapsedTimer loop;

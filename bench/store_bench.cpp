@@ -1674,8 +1674,10 @@ std::vector<Row> Rows(const RatioReporter& r)
     add("search in the window: the longest pause of the event loop while typing",
         sc(window, "longest_pause_ms"), "ms", "", 1, "<= 16 ms",
         sc(window, "longest_pause_ms") <= 16);
-    add("search: the first keystroke after start (the groups read in the background)",
-        sc(window, "first_ms"), "ms", "", 1, "", true);
+    add("search: the first keystroke after start, answered from the groups read so far",
+        sc(window, "first_ms"), "ms", "", 1, "<= 50 ms", sc(window, "first_ms") <= 50);
+    add("search: the same keystroke answered from every group (the read in the background done)",
+        sc(window, "first_whole_ms"), "ms", "", 1, "", true);
     add("search: reading every group into the index", t("BM_SearchFirstRead", "/iterations:3"),
         "ms", "", 1, "", true);
     const char* memory = "BM_SearchMemory/iterations:1";

@@ -4,6 +4,7 @@
 #include "core/Error.h"
 #include "core/IniFile.h"
 #include "platform/Dialogs.h"
+#include "widgets/BackgroundWork.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -82,7 +83,14 @@ DuplicatesDialog::DuplicatesDialog(const DataPaths& paths, const Platform& platf
 
 void DuplicatesDialog::FindAgain()
 {
-    candidates_ = Duplicates::Find(paths_, groups_);
+    // Beside the window: a large book takes seconds. Cancelled, nothing is listed.
+    std::vector<Duplicates::Candidate> found;
+    const bool whole =
+        BackgroundWork::Run(isVisible() ? static_cast<QWidget*>(this) : parentWidget(),
+                            QStringLiteral("Looking for duplicates..."), [&](Progress& progress) {
+                                found = Duplicates::Find(paths_, groups_, &progress);
+                            });
+    candidates_ = std::move(found);
     list_->clear();
     for (const Duplicates::Candidate& c : candidates_) {
         QStringList names;
@@ -99,6 +107,11 @@ void DuplicatesDialog::FindAgain()
     }
     if (!candidates_.empty())
         list_->setCurrentItem(list_->topLevelItem(0));
+    if (!whole) {
+        summary_->setText(QStringLiteral("The search for duplicates was cancelled."));
+        merge_button_->setEnabled(false);
+        return;
+    }
     summary_->setText(candidates_.empty()
                           ? QStringLiteral("No two records of %1 look like one person.")
                                 .arg(groups_.size() == 1 ? QStringLiteral("this group")

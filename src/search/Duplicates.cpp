@@ -270,19 +270,31 @@ QString Reason(Kind kind, const QString& written)
 
 } // namespace
 
-std::vector<Candidate> Find(const DataPaths& paths, const QStringList& groups)
+std::vector<Candidate> Find(const DataPaths& paths, const QStringList& groups, Progress* progress)
 {
     std::vector<Seen> seen;
     for (const QString& group : groups) {
         const IniSnapshot file = IniFile(paths.GroupFile(group)).Snapshot();
-        for (int s = 0; s < file.SectionCount(); ++s)
+        if (progress)
+            progress->SetTotal(progress->Total() + file.SectionCount());
+        for (int s = 0; s < file.SectionCount(); ++s) {
+            if (progress) {
+                progress->Check();
+                progress->Add();
+            }
             if (file.IsListed(s))
                 seen.push_back(Read(file, s, group));
+        }
     }
+    // A Cancel is seen every few thousand steps of each pass below too.
+    const auto checkpoint = [progress](size_t i) {
+        if (progress && i % 4096 == 0)
+            progress->Check();
+    };
     // Every value by its hash, sorted: the records that share one stand side by side.
     std::vector<Held> held;
     held.reserve(seen.size() * 4);
-    for (size_t r = 0; r < seen.size(); ++r)
+    for (size_t r = 0; r < seen.size(); ++r, checkpoint(r))
         KeysOf(seen[r], [&](Kind kind, QStringView key, const QString&) {
             held.push_back({HashOf(kind, key), quint32(r), kind});
         });
@@ -300,6 +312,7 @@ std::vector<Candidate> Find(const DataPaths& paths, const QStringList& groups)
     };
     std::vector<Run> runs;
     for (size_t i = 0; i < held.size();) {
+        checkpoint(runs.size() + 1);
         size_t j = i;
         bool written = false; // a number without a code matches only one written without one
         std::vector<quint32> records;
@@ -334,7 +347,9 @@ std::vector<Candidate> Find(const DataPaths& paths, const QStringList& groups)
             for (size_t i = 1; i < run.records.size(); ++i)
                 together.Join(run.records[0], run.records[i]);
     std::map<size_t, Candidate> byRoot;
+    size_t step = 0;
     for (const Run& run : runs) {
+        checkpoint(++step);
         if (run.kind == Kind::Name)
             continue;
         Candidate& c = byRoot[together.Root(run.records[0])];
@@ -350,10 +365,13 @@ std::vector<Candidate> Find(const DataPaths& paths, const QStringList& groups)
         it->second.members.push_back(seen[r].member);
         membersOf[it->first].push_back(&seen[r]);
     }
-    for (auto& [root, c] : byRoot)
+    for (auto& [root, c] : byRoot) {
+        checkpoint(++step);
         c.clashes = Clashes(membersOf[root]);
+    }
     std::vector<Candidate> out;
     for (const Run& run : runs) {
+        checkpoint(++step);
         if (run.kind != Kind::Name)
             continue;
         const size_t root = together.Root(run.records[0]);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "book/DataPaths.h"
+#include "core/Progress.h"
 
 #include <QString>
 #include <QStringList>
@@ -47,6 +48,8 @@ inline constexpr int kMostHolders = 8;
 
 // The candidates among the records of these groups, strong ones first. A record may stand in a
 // strong candidate and in a weak one (a name it shares with others).
-std::vector<Candidate> Find(const DataPaths& paths, const QStringList& groups);
+// With `progress`, each record is a step, and a Cancel throws Progress::Cancelled.
+std::vector<Candidate> Find(const DataPaths& paths, const QStringList& groups,
+                            Progress* progress = nullptr);
 
 } // namespace Duplicates

@@ -4,6 +4,10 @@
 
 #include "dialogs/AddToGroups.h"
 #include "dialogs/DuplicatesDialog.h"
+#include "widgets/BackgroundWork.h"
+
+#include <QLabel>
+#include <QProgressDialog>
 
 #include <QListWidget>
 #include <QMap>
@@ -97,6 +101,49 @@ TEST(DuplicatesWindow, FindPreviewChooseMergeAndUndoEveryGroup)
         w.Click("btnUndo");
     }
     EXPECT_EQ(Data(w), before);
+}
+
+// The search for duplicates runs beside the window; Cancel there lists nothing and merges
+// nothing.
+TEST(DuplicatesWindow, CancelledSearchListsNothing)
+{
+    WindowFixture w;
+    QByteArray group;
+    for (int i = 0; i < 60000; ++i)
+        group += "[P " + QByteArray::number(i) + "]\r\nName=P " + QByteArray::number(i) +
+                 "\r\nMail=p" + QByteArray::number(i % 30000) + "@example.org\r\n";
+    w.dir.Write(QStringLiteral("MyID/Big.dat"), group);
+    w.Start();
+    BackgroundWork::SetProgressDelay(0);
+    ModalAnswer<TfrmACM> groups([](TfrmACM& d) {
+        QTest::mouseClick(d.findChild<QAbstractButton*>(QStringLiteral("Button1")), Qt::LeftButton);
+    });
+    QTimer poll; // presses Cancel as soon as the progress shows
+    bool cancelled = false;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* progress = qobject_cast<QProgressDialog*>(top);
+                progress && progress->isVisible() && !cancelled) {
+                emit progress->canceled(); // as its Cancel button does
+                cancelled = true;
+            }
+    });
+    poll.start(0);
+    QString summary;
+    int listed = -1;
+    ModalAnswer<DuplicatesDialog> found([&](DuplicatesDialog& d) {
+        summary = d.findChild<QLabel*>(QStringLiteral("lblSummary"))->text();
+        listed = int(d.Candidates().size());
+        EXPECT_FALSE(d.findChild<QAbstractButton*>(QStringLiteral("btnMerge"))->isEnabled());
+        QTest::mouseClick(d.findChild<QAbstractButton*>(QStringLiteral("btnClose")),
+                          Qt::LeftButton);
+    });
+    w.Find<QAction>("actFindDuplicates")->trigger();
+    BackgroundWork::SetProgressDelay(400);
+    ASSERT_EQ(found.Answered(), 1);
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(summary, QStringLiteral("The search for duplicates was cancelled."));
+    EXPECT_EQ(listed, 0);
 }
 
 } // namespace

@@ -176,6 +176,32 @@ TEST_F(Notifications, TheReminderSendsTheBirthdaysOfTheNextDays)
               QStringLiteral("Ola Nord: birthday today\nAnn Berg turns 40 on Friday 8 January"));
 }
 
+// The reminder's own thread, without D-Bus (this part runs under ThreadSanitizer): a look reads
+// beside the caller and hands its answer back; a reminder gone during a long read stops it.
+TEST(ReminderThread, ReadsBesideTheCallerAndStopsWhenGone)
+{
+    AppFolder dir;
+    QByteArray big;
+    for (int i = 0; i < 100000; ++i)
+        big += "[P " + QByteArray::number(i) + "]\r\nName=P " + QByteArray::number(i) +
+               "\r\nMonth=0\r\nDate=" + QByteArray::number(1 + i % 28) + "\r\n";
+    dir.Write(QStringLiteral("MyID/Big.dat"), big);
+    FakePlatform fake;
+    {
+        // Gone at once: the read stops at its next record, and nothing is said.
+        BirthdayReminder reminder(DataPaths(dir.AppDir()), fake.Get());
+        reminder.SetToday([] { return QDate(2027, 1, 1); });
+        reminder.LookNow();
+    }
+    EXPECT_TRUE(fake.notifier.sent.isEmpty());
+    BirthdayReminder reminder(DataPaths(dir.AppDir()), fake.Get());
+    reminder.SetToday([] { return QDate(2027, 1, 1); });
+    reminder.Start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fake.notifier.sent.isEmpty(); }, 60000));
+    // 1 to 8 January: 3,572 records on each day.
+    EXPECT_EQ(fake.notifier.sent[0].summary, QStringLiteral("28576 birthdays"));
+}
+
 } // namespace
 
 #include "NotifierTest.moc"
