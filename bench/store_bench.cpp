@@ -686,16 +686,23 @@ QString AbookBook()
     return book;
 }
 
+// abook's program file, or empty (the benchmark skipped) where it is not installed.
+QByteArray Abook(benchmark::State& state)
+{
+    const QByteArray abook =
+        QFile::encodeName(QStandardPaths::findExecutable(QStringLiteral("abook")));
+    if (abook.isEmpty())
+        state.SkipWithError("abook is not installed");
+    return abook;
+}
+
 // abook (Debian's ncurses address book) from exec to its first screen, under a pseudo-terminal
 // of 80 x 24: the moment the first contact's name has been drawn.
 void BM_AbookFirstScreen(benchmark::State& state)
 {
-    const QByteArray abook =
-        QFile::encodeName(QStandardPaths::findExecutable(QStringLiteral("abook")));
-    if (abook.isEmpty()) {
-        state.SkipWithError("abook is not installed");
+    const QByteArray abook = Abook(state);
+    if (abook.isEmpty())
         return;
-    }
     const QByteArray book = QFile::encodeName(AbookBook());
     const QByteArray home = QFile::encodeName(g_data->dir.path());
     const QByteArray first = IniFile(FileOf(100000))
@@ -802,12 +809,9 @@ void BM_QueryColdStart(benchmark::State& state)
 
 void BM_AbookMuttQuery(benchmark::State& state)
 {
-    const QByteArray abook =
-        QFile::encodeName(QStandardPaths::findExecutable(QStringLiteral("abook")));
-    if (abook.isEmpty()) {
-        state.SkipWithError("abook is not installed");
+    const QByteArray abook = Abook(state);
+    if (abook.isEmpty())
         return;
-    }
     const QByteArray book = QFile::encodeName(AbookBook());
     const QByteArray home = QFile::encodeName(g_data->dir.path());
     const QByteArray text = QueryText();

@@ -57,7 +57,7 @@ int CardLineNumber(const QString& key)
     return ok && n > 0 && key.mid(kCardKeyPrefix.size()) == QString::number(n) ? n : 0;
 }
 
-std::pair<QString, QString> CardLineProperty(const QString& line)
+std::pair<QString, qsizetype> CardLineName(const QString& line)
 {
     // The value starts at the first colon outside a quoted parameter.
     bool quoted = false;
@@ -68,11 +68,19 @@ std::pair<QString, QString> CardLineProperty(const QString& line)
         else if (line[i] == QLatin1Char(':') && !quoted)
             colon = i;
     }
-    if (colon <= 0)
-        return {};
+    if (colon < 0)
+        return {QString(), -1};
     QString name = line.left(colon).section(QLatin1Char(';'), 0, 0);
     name = name.mid(name.lastIndexOf(QLatin1Char('.')) + 1).toUpper();
-    QString value = line.mid(colon + 1);
+    return {name, colon + 1};
+}
+
+std::pair<QString, QString> CardLineProperty(const QString& line)
+{
+    const auto [name, at] = CardLineName(line);
+    if (at <= 1)
+        return {};
+    QString value = line.mid(at);
     value.remove(QLatin1Char('\\'));
     if (value.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive))
         value = value.mid(4);

@@ -77,6 +77,10 @@ inline constexpr const char* kCardUidKey = "UID";
 inline const QString kCardKeyPrefix = QStringLiteral("Card");
 int CardLineNumber(const QString& key);
 
+// A card line's property name in capitals, without its group or parameters ("item1.TEL;TYPE=
+// cell:+47 900" gives TEL), and where its value starts (after the first colon outside quotes);
+// -1 when the line has no colon.
+std::pair<QString, qsizetype> CardLineName(const QString& line);
 // A card line's property name in capitals, without its group or parameters, and its value
 // with the backslashes of its escapes taken out: "item1.TEL;TYPE=cell:+47 900" gives TEL and
 // "+47 900" (a "tel:" address gives its number). Nothing for a line without a value.

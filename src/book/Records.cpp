@@ -447,4 +447,23 @@ void RemovePhoto(const DataPaths& paths, const QString& group, const QString& re
     }
 }
 
+void ForEachRecord(
+    const DataPaths& paths, const QStringList& groups, Progress* progress,
+    const std::function<void(const QString& group, const IniSnapshot& file, int section)>& each)
+{
+    for (const QString& group : groups) {
+        const IniSnapshot file = IniFile(paths.GroupFile(group)).Snapshot();
+        if (progress)
+            progress->SetTotal(progress->Total() + file.SectionCount());
+        for (int s = 0; s < file.SectionCount(); ++s) {
+            if (progress) {
+                progress->Check();
+                progress->Add();
+            }
+            if (file.IsListed(s))
+                each(group, file, s);
+        }
+    }
+}
+
 } // namespace Records

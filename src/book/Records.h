@@ -2,6 +2,7 @@
 
 #include "book/DataPaths.h"
 #include "book/Record.h"
+#include "core/Progress.h"
 
 #include <QByteArray>
 #include <QString>
@@ -80,5 +81,11 @@ void WritePhoto(const DataPaths& paths, const QString& group, const QString& rec
 
 // Deletes the record's photo file when there is one.
 void RemovePhoto(const DataPaths& paths, const QString& group, const QString& record) noexcept;
+
+// Calls `each` for every record of these groups, in group and file order, each group's file
+// read once. With `progress`, each section is a step, and a Cancel throws Progress::Cancelled.
+void ForEachRecord(
+    const DataPaths& paths, const QStringList& groups, Progress* progress,
+    const std::function<void(const QString& group, const IniSnapshot& file, int section)>& each);
 
 } // namespace Records

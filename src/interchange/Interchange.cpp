@@ -474,28 +474,18 @@ std::vector<UpcomingBirthdays::Person> BirthdaysOf(const DataPaths& paths,
 {
     static const QRegularExpression year(QStringLiteral("^\\d{4}$"));
     std::vector<UpcomingBirthdays::Person> people;
-    for (const QString& group : groups) {
-        const IniSnapshot file = IniFile(paths.GroupFile(group)).Snapshot();
-        if (progress)
-            progress->SetTotal(progress->Total() + file.SectionCount());
-        for (int s = 0; s < file.SectionCount(); ++s) {
-            if (progress) {
-                progress->Check();
-                progress->Add();
-            }
-            if (!file.IsListed(s))
-                continue;
+    Records::ForEachRecord(
+        paths, groups, progress, [&people](const QString& group, const IniSnapshot& file, int s) {
             const ContactRecord r = ReadRecordFields(file, s);
             const int month = r.Number(Field::Month), day = r.Number(Field::Date);
             if (month < 0 || month > 11 || day < 1 || day > 31)
-                continue;
+                return;
             const QString section = file.SectionName(s);
             const QString y = r.Text(Field::Year).trimmed();
             const QString name = r.Text(Field::Name).isEmpty() ? section : r.Text(Field::Name);
             people.push_back(
                 {group, section, name, month + 1, day, year.match(y).hasMatch() ? y.toInt() : 0});
-        }
-    }
+        });
     return people;
 }
 

@@ -134,25 +134,16 @@ void AppendText(QByteArray& out, char code, const QString& value, bool phone)
 // its escapes undone; empty for the lines that repeat a field or say nothing to search for.
 QString CardValue(const QString& line, bool& phone, bool& mail)
 {
-    bool quoted = false;
-    qsizetype colon = -1;
-    for (qsizetype i = 0; i < line.size() && colon < 0; ++i) {
-        if (line[i] == QLatin1Char('"'))
-            quoted = !quoted;
-        else if (line[i] == QLatin1Char(':') && !quoted)
-            colon = i;
-    }
-    if (colon < 0)
+    const auto [name, at] = CardLineName(line);
+    if (at < 0)
         return {};
-    QString name = line.left(colon).section(QLatin1Char(';'), 0, 0);
-    name = name.mid(name.lastIndexOf(QLatin1Char('.')) + 1).toUpper();
     static const QStringList silent = {"FN",  "N",     "UID",    "X-ABLABEL", "PHOTO",  "LOGO",
                                        "KEY", "SOUND", "GENDER", "X-GENDER",  "VERSION"};
     if (silent.contains(name))
         return {};
     phone = name == QLatin1String("TEL");
     mail = name == QLatin1String("EMAIL");
-    QString value = line.mid(colon + 1);
+    QString value = line.mid(at);
     value.replace(QStringLiteral("\\n"), QStringLiteral(" "))
         .replace(QStringLiteral("\\N"), QStringLiteral(" "))
         .replace(QStringLiteral("\\,"), QStringLiteral(","))

@@ -2,6 +2,7 @@
 
 #include "book/Fields.h"
 #include "book/Record.h"
+#include "book/Records.h"
 #include "core/IniFile.h"
 #include "core/TextCodec.h"
 #include "search/SearchText.h"
@@ -273,19 +274,10 @@ QString Reason(Kind kind, const QString& written)
 std::vector<Candidate> Find(const DataPaths& paths, const QStringList& groups, Progress* progress)
 {
     std::vector<Seen> seen;
-    for (const QString& group : groups) {
-        const IniSnapshot file = IniFile(paths.GroupFile(group)).Snapshot();
-        if (progress)
-            progress->SetTotal(progress->Total() + file.SectionCount());
-        for (int s = 0; s < file.SectionCount(); ++s) {
-            if (progress) {
-                progress->Check();
-                progress->Add();
-            }
-            if (file.IsListed(s))
-                seen.push_back(Read(file, s, group));
-        }
-    }
+    Records::ForEachRecord(paths, groups, progress,
+                           [&seen](const QString& group, const IniSnapshot& file, int s) {
+                               seen.push_back(Read(file, s, group));
+                           });
     // A Cancel is seen every few thousand steps of each pass below too.
     const auto checkpoint = [progress](size_t i) {
         if (progress && i % 4096 == 0)
