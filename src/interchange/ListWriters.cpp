@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QStringEncoder>
+#include <optional>
 
 namespace
 {
@@ -220,8 +221,41 @@ void WriteTextList(const GridView& grid, QIODevice& device)
     }
 }
 
-void SaveList(const GridView& grid, ListType type, const QString& fileName, const QDateTime& now)
+namespace
 {
+
+// The grid with a step of the progress at each row read.
+class Stepped : public GridView
+{
+  public:
+    Stepped(const GridView& grid, Progress& progress) : grid_(grid), progress_(progress)
+    {
+        progress_.SetTotal(grid.RowCount());
+    }
+    int RowCount() const override { return grid_.RowCount(); }
+    QString CellText(int column, int row) const override { return grid_.CellText(column, row); }
+    int SelectedRow() const override { return grid_.SelectedRow(); }
+    void RowTexts(int row, std::array<QString, kViewerColumnCount>& cells) const override
+    {
+        progress_.Check();
+        progress_.Add();
+        grid_.RowTexts(row, cells);
+    }
+
+  private:
+    const GridView& grid_;
+    Progress& progress_;
+};
+
+} // namespace
+
+void SaveList(const GridView& whole, ListType type, const QString& fileName, const QDateTime& now,
+              Progress* progress)
+{
+    std::optional<Stepped> stepped;
+    if (progress)
+        stepped.emplace(whole, *progress);
+    const GridView& grid = stepped ? static_cast<const GridView&>(*stepped) : whole;
     SaveFile file(fileName);
     switch (type) {
     case ListType::Html:
@@ -234,5 +268,7 @@ void SaveList(const GridView& grid, ListType type, const QString& fileName, cons
         WriteTextList(grid, file);
         break;
     }
+    if (progress)
+        progress->Check(); // the last moment a Cancel leaves no file
     file.Commit();
 }

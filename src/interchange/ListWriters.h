@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Progress.h"
 #include "rules/RecordTable.h"
 
 #include <QDateTime>
@@ -24,5 +25,7 @@ enum class ListType { Html = 1, Xml = 2, Text = 3 };
 
 // Writes the list to a file, replacing the old one atomically: a failed write leaves it whole.
 // Throws RolvikError naming the file.
+// With `progress`, each row is a step, and a Cancel throws Progress::Cancelled before the file
+// is put in place.
 void SaveList(const GridView& grid, ListType type, const QString& fileName,
-              const QDateTime& now = QDateTime::currentDateTime());
+              const QDateTime& now = QDateTime::currentDateTime(), Progress* progress = nullptr);

@@ -4,6 +4,32 @@
 
 #include <QAbstractTableModel>
 
+// The grid's rows as they are now, for a reader on another thread (a list saved beside the
+// window): the parses the rows stand on are shared, not copied, and none of them ever changes.
+class GridRows : public GridView
+{
+  public:
+    GridRows(RecordTable table, int shown, int selected)
+        : table_(std::move(table)), shown_(shown), selected_(selected)
+    {
+    }
+    int RowCount() const override { return shown_; }
+    QString CellText(int column, int row) const override
+    {
+        return row < shown_ ? table_.Cell(column, row) : QString();
+    }
+    int SelectedRow() const override { return selected_; }
+    void RowTexts(int row, std::array<QString, kViewerColumnCount>& cells) const override
+    {
+        table_.Cells(row, cells);
+    }
+
+  private:
+    RecordTable table_;
+    int shown_;
+    int selected_;
+};
+
 // The grid's rows as a table model: cells are decoded when the view asks for them. It is also
 // the grid the list writers and the export read (GridView); the page tells it the selection.
 class ViewerModel : public QAbstractTableModel, public GridView
@@ -28,6 +54,7 @@ class ViewerModel : public QAbstractTableModel, public GridView
         table_.Cells(row, cells);
     }
     void SetSelectedRow(int row) { selected_ = row; }
+    GridRows Rows() const { return GridRows(table_, shown_, selected_); }
 
     // Removes every row (and so the selection).
     void Clear();

@@ -8,6 +8,7 @@
 #include "platform/Shell.h"
 #include "rules/ProfileLink.h"
 #include "rules/ViewerModel.h"
+#include "widgets/BackgroundWork.h"
 #include "widgets/Guard.h"
 #include "widgets/Named.h"
 
@@ -397,8 +398,17 @@ void ViewerPage::btnSLAClick()
         return;
     if (choice->filterIndex < 1 || choice->filterIndex > 3)
         return;
-    SaveList(*model_, static_cast<ListType>(choice->filterIndex), choice->fileName);
-    emit done(SavedMessage(model_->RowCount(), QStringLiteral("record"), choice->fileName));
+    // Beside the window, from the rows as they are now; cancelled, no file is written.
+    const GridRows rows = model_->Rows();
+    const QDateTime now = QDateTime::currentDateTime();
+    if (!BackgroundWork::Run(this, QStringLiteral("Saving the list..."), [&](Progress& progress) {
+            SaveList(rows, static_cast<ListType>(choice->filterIndex), choice->fileName, now,
+                     &progress);
+        })) {
+        emit done(QStringLiteral("Saving cancelled: no file was written"));
+        return;
+    }
+    emit done(SavedMessage(rows.RowCount(), QStringLiteral("record"), choice->fileName));
 }
 
 void ViewerPage::ShowGroup(const QString& group)

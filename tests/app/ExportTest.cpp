@@ -1,5 +1,7 @@
 #include "support/Window.h"
 
+#include "widgets/BackgroundWork.h"
+
 #include "dialogs/CsvExport.h"
 #include "rules/RecordTable.h"
 #include "viewer/ViewerPage.h"
@@ -7,7 +9,9 @@
 #include <QApplication>
 #include <QListWidget>
 #include <QProgressDialog>
+#include <QSignalSpy>
 #include <QTimer>
+
 #include <gtest/gtest.h>
 
 namespace
@@ -84,6 +88,45 @@ TEST_F(Export, SaveListByTheChosenTypeAndNothingForAnEmptyGrid)
                                              "Text File (*.txt)|*.txt"));
         EXPECT_TRUE(shown.proposed.isEmpty());
     }
+}
+
+// A list is written beside the window, with progress and Cancel: cancelled, no file is left and
+// an older one stays as it was.
+TEST(ExportList, ACancelledListLeavesNoFile)
+{
+    WindowFixture w;
+    QByteArray big;
+    for (int i = 0; i < 40000; ++i)
+        big += "[P " + QByteArray::number(i) + "]\r\nName=P " + QByteArray::number(i) +
+               "\r\nPN=555 " + QByteArray::number(i) + "\r\n";
+    w.dir.Write(QStringLiteral("MyID/Big.dat"), big);
+    w.Start();
+    ViewerPage& viewer = *w.frm->Viewer();
+    viewer.ShowGroup(QStringLiteral("Big"));
+    ASSERT_EQ(viewer.Grid().RowCount(), 40000);
+    w.dir.Write(QStringLiteral("old.txt"), "old list");
+    BackgroundWork::SetProgressDelay(0);
+    QTimer poll; // presses Cancel as soon as the progress shows
+    bool cancelled = false;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* progress = qobject_cast<QProgressDialog*>(top);
+                progress && progress->isVisible() && !cancelled) {
+                emit progress->canceled(); // as its Cancel button does
+                cancelled = true;
+            }
+    });
+    poll.start(0);
+    QSignalSpy said(&viewer, &ViewerPage::done);
+    w.fake.dialogs.saves.push_back(Dialogs::SaveChoice{w.dir.Path(QStringLiteral("old.txt")), 3});
+    w.Click("btnSLA");
+    BackgroundWork::SetProgressDelay(400);
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(w.dir.Read(QStringLiteral("old.txt")), QByteArray("old list"));
+    EXPECT_EQ(w.dir.Tree().filter(QStringLiteral("old.txt")).size(), 1) << "no temporary file";
+    ASSERT_FALSE(said.isEmpty());
+    EXPECT_EQ(said.last().at(0).toString(),
+              QStringLiteral("Saving cancelled: no file was written"));
 }
 
 TEST_F(Export, StartsWithEveryColumnTickedAndTheGroupsListed)

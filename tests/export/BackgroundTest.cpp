@@ -8,6 +8,8 @@
 #include "core/Progress.h"
 #include "core/SaveFile.h"
 #include "interchange/Interchange.h"
+#include "interchange/ListWriters.h"
+#include "rules/ViewerModel.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -127,6 +129,33 @@ TEST_F(BackgroundTest, AnImportCancelledAtAnyCardChangesNothing)
     EXPECT_EQ(report.records.size(), 300);
     EXPECT_EQ(whole.Done(), 300);
     EXPECT_EQ(IniFile(paths.GroupFile(QStringLiteral("Friends"))).ReadSections().size(), 600);
+}
+
+// A list saved from the grid's rows on a worker thread while this one reads the same parses:
+// the same bytes as on this thread, and a Cancel part way leaves no file.
+TEST_F(BackgroundTest, AListFromTheGridsRowsOnAWorker)
+{
+    RecordTable table;
+    ListRecords(paths, {false, {QStringLiteral("Friends")}, {}, true}, table, [](int) {});
+    const GridRows rows(table, table.Count(), -1);
+    const QDateTime now(QDate(2027, 1, 3), QTime(12, 0), Qt::UTC);
+    const QString here = dir.Path(QStringLiteral("here.xml")),
+                  there = dir.Path(QStringLiteral("there.xml"));
+    SaveList(rows, ListType::Xml, here, now);
+    AlongsideReads([&] {
+        Progress progress;
+        SaveList(rows, ListType::Xml, there, now, &progress);
+        EXPECT_EQ(progress.Done(), 300);
+    });
+    EXPECT_EQ(dir.Read(QStringLiteral("there.xml")), dir.Read(QStringLiteral("here.xml")));
+    AlongsideReads([&] {
+        Progress progress;
+        progress.CancelAfter(150);
+        EXPECT_THROW(
+            SaveList(rows, ListType::Text, dir.Path(QStringLiteral("cut.txt")), now, &progress),
+            Progress::Cancelled);
+    });
+    EXPECT_FALSE(dir.Exists(QStringLiteral("cut.txt")));
 }
 
 } // namespace
