@@ -4,11 +4,13 @@
 
 #include <QAbstractTableModel>
 
-// The grid's rows as they are now, for a reader on another thread (a list saved beside the
-// window): the parses the rows stand on are shared, not copied, and none of them ever changes.
+// The grid's rows: what the list writers and the export read. A copy is the rows as they are
+// now, for a reader on another thread (a list saved beside the window): the parses the rows
+// stand on are shared, not copied, and none of them ever changes.
 class GridRows : public GridView
 {
   public:
+    GridRows() = default;
     GridRows(RecordTable table, int shown, int selected)
         : table_(std::move(table)), shown_(shown), selected_(selected)
     {
@@ -24,15 +26,15 @@ class GridRows : public GridView
         table_.Cells(row, cells);
     }
 
-  private:
+  protected:
     RecordTable table_;
-    int shown_;
-    int selected_;
+    int shown_ = 0; // the rows the view has been told of
+    int selected_ = -1;
 };
 
-// The grid's rows as a table model: cells are decoded when the view asks for them. It is also
-// the grid the list writers and the export read (GridView); the page tells it the selection.
-class ViewerModel : public QAbstractTableModel, public GridView
+// The grid's rows as a table model: cells are decoded when the view asks for them; the page
+// tells it the selection.
+class ViewerModel : public QAbstractTableModel, public GridRows
 {
     Q_OBJECT
   public:
@@ -43,18 +45,8 @@ class ViewerModel : public QAbstractTableModel, public GridView
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
-    int RowCount() const override { return shown_; }
-    QString CellText(int column, int row) const override
-    {
-        return row < shown_ ? table_.Cell(column, row) : QString();
-    }
-    int SelectedRow() const override { return selected_; }
-    void RowTexts(int row, std::array<QString, kViewerColumnCount>& cells) const override
-    {
-        table_.Cells(row, cells);
-    }
     void SetSelectedRow(int row) { selected_ = row; }
-    GridRows Rows() const { return GridRows(table_, shown_, selected_); }
+    GridRows Rows() const { return static_cast<const GridRows&>(*this); }
 
     // Removes every row (and so the selection).
     void Clear();
@@ -65,9 +57,4 @@ class ViewerModel : public QAbstractTableModel, public GridView
     // Sorts the rows present by the column's text in character-code order; the selected
     // record stays selected.
     void SortBy(int column, bool ascending);
-
-  private:
-    RecordTable table_;
-    int shown_ = 0; // the rows the view has been told of
-    int selected_ = -1;
 };

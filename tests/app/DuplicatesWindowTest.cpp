@@ -118,17 +118,7 @@ TEST(DuplicatesWindow, CancelledSearchListsNothing)
     ModalAnswer<TfrmACM> groups([](TfrmACM& d) {
         QTest::mouseClick(d.findChild<QAbstractButton*>(QStringLiteral("Button1")), Qt::LeftButton);
     });
-    QTimer poll; // presses Cancel as soon as the progress shows
-    bool cancelled = false;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (auto* progress = qobject_cast<QProgressDialog*>(top);
-                progress && progress->isVisible() && !cancelled) {
-                emit progress->canceled(); // as its Cancel button does
-                cancelled = true;
-            }
-    });
-    poll.start(0);
+    CancelProgress cancel;
     QString summary;
     int listed = -1;
     ModalAnswer<DuplicatesDialog> found([&](DuplicatesDialog& d) {
@@ -141,7 +131,7 @@ TEST(DuplicatesWindow, CancelledSearchListsNothing)
     w.Find<QAction>("actFindDuplicates")->trigger();
     BackgroundWork::SetProgressDelay(400);
     ASSERT_EQ(found.Answered(), 1);
-    EXPECT_TRUE(cancelled);
+    EXPECT_TRUE(cancel.Cancelled());
     EXPECT_EQ(summary, QStringLiteral("The search for duplicates was cancelled."));
     EXPECT_EQ(listed, 0);
 }

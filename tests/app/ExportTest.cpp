@@ -106,22 +106,12 @@ TEST(ExportList, ACancelledListLeavesNoFile)
     ASSERT_EQ(viewer.Grid().RowCount(), 40000);
     w.dir.Write(QStringLiteral("old.txt"), "old list");
     BackgroundWork::SetProgressDelay(0);
-    QTimer poll; // presses Cancel as soon as the progress shows
-    bool cancelled = false;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (auto* progress = qobject_cast<QProgressDialog*>(top);
-                progress && progress->isVisible() && !cancelled) {
-                emit progress->canceled(); // as its Cancel button does
-                cancelled = true;
-            }
-    });
-    poll.start(0);
+    CancelProgress cancel;
     QSignalSpy said(&viewer, &ViewerPage::done);
     w.fake.dialogs.saves.push_back(Dialogs::SaveChoice{w.dir.Path(QStringLiteral("old.txt")), 3});
     w.Click("btnSLA");
     BackgroundWork::SetProgressDelay(400);
-    EXPECT_TRUE(cancelled);
+    EXPECT_TRUE(cancel.Cancelled());
     EXPECT_EQ(w.dir.Read(QStringLiteral("old.txt")), QByteArray("old list"));
     EXPECT_EQ(w.dir.Tree().filter(QStringLiteral("old.txt")).size(), 1) << "no temporary file";
     ASSERT_FALSE(said.isEmpty());

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QProgressDialog>
 #include <QTimer>
 
 #include <functional>
@@ -84,6 +85,30 @@ struct WindowFixture {
 
 // Answers the next modal dialog of type D once it is open (looking every few milliseconds), as
 // a user would; destroyed before a dialog came, it stops looking.
+// Presses Cancel on the progress dialog of work beside the window as soon as it shows (the tests
+// set BackgroundWork's delay to 0 first).
+class CancelProgress
+{
+  public:
+    CancelProgress()
+    {
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* progress = qobject_cast<QProgressDialog*>(top);
+                    progress && progress->isVisible() && !cancelled_) {
+                    emit progress->canceled(); // as its Cancel button does
+                    cancelled_ = true;
+                }
+        });
+        timer_.start(0);
+    }
+    bool Cancelled() const { return cancelled_; }
+
+  private:
+    QTimer timer_;
+    bool cancelled_ = false;
+};
+
 template <typename D> class ModalAnswer
 {
   public:
