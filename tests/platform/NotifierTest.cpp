@@ -20,7 +20,7 @@
 namespace
 {
 
-// The notification service's one method that matters, as the specification names it.
+// The one method of the freedesktop notification service that matters here, with its arguments.
 class FakeNotifications : public QObject
 {
     Q_OBJECT
