@@ -100,13 +100,11 @@ void BirthdayReminder::Deliver(const std::vector<UpcomingBirthdays::Upcoming>& u
         return;
     const QString body = Body(upcoming);
     // The answer may come after the reminder is gone (the program closing).
-    const auto fallback = [self = QPointer<BirthdayReminder>(this), upcoming](bool shown) {
-        if (!self)
-            return;
-        QStringList said;
-        for (const UpcomingBirthdays::Upcoming& u : upcoming)
-            said << UpcomingBirthdays::Text(u);
-        emit self->told(QStringLiteral("Birthdays: ") + said.join(QStringLiteral("; ")), shown);
+    const auto fallback = [self = QPointer<BirthdayReminder>(this), body](bool shown) {
+        if (self)
+            emit self->told(QStringLiteral("Birthdays: ") +
+                                QString(body).replace(QLatin1Char('\n'), QStringLiteral("; ")),
+                            shown);
     };
     if (!platform_.notifier) {
         fallback(false);

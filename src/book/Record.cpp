@@ -57,22 +57,24 @@ int CardLineNumber(const QString& key)
     return ok && n > 0 && key.mid(kCardKeyPrefix.size()) == QString::number(n) ? n : 0;
 }
 
-std::pair<QString, qsizetype> CardLineName(const QString& line)
+qsizetype CardLineColon(const QString& line)
 {
-    // The value starts at the first colon outside a quoted parameter.
     bool quoted = false;
-    qsizetype colon = -1;
-    for (qsizetype i = 0; i < line.size() && colon < 0; ++i) {
+    for (qsizetype i = 0; i < line.size(); ++i) {
         if (line[i] == QLatin1Char('"'))
             quoted = !quoted;
         else if (line[i] == QLatin1Char(':') && !quoted)
-            colon = i;
+            return i;
     }
-    if (colon < 0)
-        return {QString(), -1};
+    return -1;
+}
+
+std::pair<QString, qsizetype> CardLineName(const QString& line)
+{
+    const qsizetype colon = CardLineColon(line);
     QString name = line.left(colon).section(QLatin1Char(';'), 0, 0);
     name = name.mid(name.lastIndexOf(QLatin1Char('.')) + 1).toUpper();
-    return {name, colon + 1};
+    return {name, colon < 0 ? -1 : colon + 1};
 }
 
 std::pair<QString, QString> CardLineProperty(const QString& line)

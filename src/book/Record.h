@@ -77,8 +77,10 @@ inline constexpr const char* kCardUidKey = "UID";
 inline const QString kCardKeyPrefix = QStringLiteral("Card");
 int CardLineNumber(const QString& key);
 
+// Where a card line's value begins: its first colon outside a quoted parameter; -1 for none.
+qsizetype CardLineColon(const QString& line);
 // A card line's property name in capitals, without its group or parameters ("item1.TEL;TYPE=
-// cell:+47 900" gives TEL), and where its value starts (after the first colon outside quotes);
+// cell:+47 900" gives TEL; a line without a colon is all name), and where its value starts;
 // -1 when the line has no colon.
 std::pair<QString, qsizetype> CardLineName(const QString& line);
 // A card line's property name in capitals, without its group or parameters, and its value

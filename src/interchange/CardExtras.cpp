@@ -14,7 +14,6 @@ namespace
 {
 
 using VCard::Property;
-using VCard::ValueColon;
 
 // Apple writes its own labels as "_$!<Anniversary>!$_".
 QString Readable(QString label)
@@ -161,7 +160,7 @@ void SetValue(ContactRecord& record, int line, const QString& value)
         lines.removeAt(line);
     } else {
         const auto p = VCard::ParseLine(lines[line]);
-        const qsizetype colon = ValueColon(lines[line]);
+        const qsizetype colon = CardLineColon(lines[line]);
         if (!p || colon < 0)
             return;
         lines[line] = lines[line].left(colon + 1) +

@@ -44,9 +44,6 @@ struct Property {
     QString ContentLine() const;
 };
 
-// Where a content line's value starts: the first ":" outside double quotes; -1 for none.
-qsizetype ValueColon(const QString& line);
-
 // One content line read back (a card line a record keeps); none when it is no property.
 std::optional<Property> ParseLine(const QString& line);
 
@@ -122,6 +119,8 @@ bool IsOwnProperty(const QString& name);
 
 // Text escaped for a vCard value: "\", ",", ";" and line breaks.
 QString Escape(const QString& text);
+// The same, as UTF-8 added to `into`, with no string in between.
+void AppendEscaped(QByteArray& into, QStringView text);
 // Lines longer than 75 octets folded (CR LF and a blank), never inside a character.
 QByteArray Fold(const QByteArray& line);
 // The same, appended to `out`.

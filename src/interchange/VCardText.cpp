@@ -1,42 +1,68 @@
 // The text of a card as written: values escaped, lines folded at 75 octets.
 #include "interchange/VCard.h"
 
+#include "core/TextCodec.h"
+
 #include <algorithm>
 
 namespace VCard
 {
 
+namespace
+{
+
+// What a text value escapes: "\\", ",", ";" and line breaks (a CR goes).
+bool Special(char16_t c)
+{
+    return c == u'\\' || c == u',' || c == u';' || c == u'\n' || c == u'\r';
+}
+
+// The escape a special character becomes (empty for a CR).
+QLatin1StringView EscapeOf(char16_t c)
+{
+    switch (c) {
+    case u'\\':
+        return QLatin1StringView("\\\\");
+    case u',':
+        return QLatin1StringView("\\,");
+    case u';':
+        return QLatin1StringView("\\;");
+    case u'\n':
+        return QLatin1StringView("\\n");
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
 QString Escape(const QString& text)
 {
-    const auto special = [](QChar c) {
-        return c == QLatin1Char('\\') || c == QLatin1Char(',') || c == QLatin1Char(';') ||
-               c == QLatin1Char('\n') || c == QLatin1Char('\r');
-    };
-    if (std::none_of(text.cbegin(), text.cend(), special))
+    if (std::none_of(text.cbegin(), text.cend(), [](QChar c) { return Special(c.unicode()); }))
         return text;
     QString out;
     out.reserve(text.size() + 8);
     for (const QChar c : text) {
-        switch (c.unicode()) {
-        case '\\':
-            out += QStringLiteral("\\\\");
-            break;
-        case ',':
-            out += QStringLiteral("\\,");
-            break;
-        case ';':
-            out += QStringLiteral("\\;");
-            break;
-        case '\n':
-            out += QStringLiteral("\\n");
-            break;
-        case '\r':
-            break;
-        default:
+        if (Special(c.unicode()))
+            out += EscapeOf(c.unicode());
+        else
             out += c;
-        }
     }
     return out;
+}
+
+void AppendEscaped(QByteArray& into, QStringView text)
+{
+    qsizetype run = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (!Special(c))
+            continue;
+        TextCodec::AppendEncoded(into, text.sliced(run, i - run));
+        run = i + 1;
+        into += EscapeOf(c);
+    }
+    TextCodec::AppendEncoded(into, text.sliced(run));
 }
 
 QByteArray Fold(const QByteArray& line)

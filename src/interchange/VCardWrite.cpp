@@ -2,6 +2,7 @@
 // key the standard ones cannot carry.
 #include "interchange/VCard.h"
 #include "interchange/VCardMapping.h"
+#include "interchange/VCardWriting.h"
 
 #include "book/RecordTexts.h"
 #include "core/TextCodec.h"
@@ -20,31 +21,46 @@ namespace VCard
 {
 
 using namespace Mapping;
+using namespace Writing;
 
-namespace
+namespace Writing
 {
 
-const QRegularExpression kYear(QStringLiteral("^\\d{4}$"));
-
-// The catalogue's property names and types as strings, made once: an export writes them for
-// every record.
-struct Names {
-    std::array<QString, kFieldCount> card, own, typeParam;
-    Names()
-    {
-        for (const FieldEntry& f : RecordFields()) {
-            card[size_t(f.field)] = QLatin1String(f.card.name);
-            own[size_t(f.field)] = QLatin1String(f.own);
-            if (f.card.type)
-                typeParam[size_t(f.field)] = QStringLiteral(";TYPE=") + QLatin1String(f.card.type);
-        }
+Names::Names()
+{
+    for (const FieldEntry& f : RecordFields()) {
+        card[size_t(f.field)] = QLatin1String(f.card.name);
+        own[size_t(f.field)] = QLatin1String(f.own);
+        if (f.card.type)
+            typeParam[size_t(f.field)] = QStringLiteral(";TYPE=") + QLatin1String(f.card.type);
     }
-};
+}
+
 const Names& CardNames()
 {
     static const Names names;
     return names;
 }
+
+std::optional<Birthday> BirthdayOf(const ContactRecord& r)
+{
+    const int month = r.Number(Field::Month), day = r.Number(Field::Date);
+    if (month < 0 || month >= 12 || day < 1 || day > QDate(2000, month + 1, 1).daysInMonth())
+        return std::nullopt;
+    const QString mmdd = QStringLiteral("%1%2")
+                             .arg(month + 1, 2, 10, QLatin1Char('0'))
+                             .arg(day, 2, 10, QLatin1Char('0'));
+    static const QRegularExpression kYear(QStringLiteral("^\\d{4}$"));
+    const QString year = r.Text(Field::Year).trimmed();
+    if (kYear.match(year).hasMatch() && QDate(year.toInt(), month + 1, day).isValid())
+        return Birthday{year + mmdd, year};
+    return Birthday{QStringLiteral("--") + mmdd, {}};
+}
+
+} // namespace Writing
+
+namespace
+{
 
 QByteArray Line(const QString& text)
 {
@@ -120,27 +136,6 @@ void AddNames(CardLines& card, const Entry& entry, bool v3)
              gen == 0   ? QStringLiteral("F")
              : gen == 1 ? QStringLiteral("M")
                         : QStringLiteral("U"));
-}
-
-// The BDAY a record is written with: only a date that is one. 29 February of a year that is
-// not a leap year goes without its year ("--0229"), and the year then goes in the record's own
-// X-ROLVIK-YEAR.
-struct Birthday {
-    QString value;
-    QString year; // the year written; empty for none
-};
-std::optional<Birthday> BirthdayOf(const ContactRecord& r)
-{
-    const int month = r.Number(Field::Month), day = r.Number(Field::Date);
-    if (month < 0 || month >= 12 || day < 1 || day > QDate(2000, month + 1, 1).daysInMonth())
-        return std::nullopt;
-    const QString mmdd = QStringLiteral("%1%2")
-                             .arg(month + 1, 2, 10, QLatin1Char('0'))
-                             .arg(day, 2, 10, QLatin1Char('0'));
-    const QString year = r.Text(Field::Year).trimmed();
-    if (kYear.match(year).hasMatch() && QDate(year.toInt(), month + 1, day).isValid())
-        return Birthday{year + mmdd, year};
-    return Birthday{QStringLiteral("--") + mmdd, {}};
 }
 
 void AddBirthday(CardLines& card, const ContactRecord& r)
@@ -259,7 +254,7 @@ QStringList MergedLines(const ContactRecord& r, const QStringList& keptLines,
                 !shared(freshFields[size_t(j)], keptFields[size_t(i)]))
                 continue;
             used[size_t(j)] = true;
-            const qsizetype colon = ValueColon(keptText[i]);
+            const qsizetype colon = CardLineColon(keptText[i]);
             out << (ValueIsTheField(kept[i].name) && colon > 0
                         ? keptText[i].left(colon + 1) + freshProps[j].value
                         : freshText[j]);
@@ -272,13 +267,6 @@ QStringList MergedLines(const ContactRecord& r, const QStringList& keptLines,
     return out;
 }
 
-// The property name of a content line, without its group, upper case.
-QString NameOf(const QString& line)
-{
-    QString head = line.left(ValueColon(line)).section(QLatin1Char(';'), 0, 0);
-    return head.mid(head.lastIndexOf(QLatin1Char('.')) + 1).toUpper();
-}
-
 // The card's lines for the version written: the frame's VERSION goes (the file has its own),
 // and where the card came in the other version, what has another name there is renamed and
 // what that version cannot hold is left out and named in `leftOut`.
@@ -286,8 +274,8 @@ QStringList ForVersion(const QStringList& lines, bool v3, QStringList* leftOut)
 {
     QString from;
     for (const QString& line : lines)
-        if (NameOf(line) == QLatin1String("VERSION"))
-            from = line.mid(ValueColon(line) + 1).trimmed();
+        if (CardLineName(line).first == QLatin1String("VERSION"))
+            from = line.mid(CardLineColon(line) + 1).trimmed();
     const bool convert = !from.isEmpty() && (from == QLatin1String("4.0")) == v3;
     // What each version calls a property the other names otherwise, and what it has no room for.
     static const QHash<QString, QString> toV3 = {{"ANNIVERSARY", "X-ANNIVERSARY"},
@@ -301,7 +289,7 @@ QStringList ForVersion(const QStringList& lines, bool v3, QStringList* leftOut)
                                         "SORT-STRING", "AGENT", "PROFILE"};
     QStringList out;
     for (const QString& line : lines) {
-        const QString name = NameOf(line);
+        const QString name = CardLineName(line).first;
         if (name == QLatin1String("VERSION"))
             continue;
         if (convert && (v3 ? notInV3 : notInV4).contains(name)) {
@@ -318,238 +306,6 @@ QStringList ForVersion(const QStringList& lines, bool v3, QStringList* leftOut)
         out << line;
     }
     return out;
-}
-
-// The common record, written straight as bytes: no card it came with, every text plain (as a
-// reader keeps it: no control character, no blank at either end). What a reader of the standard
-// properties makes of each field is decided from the record itself, by the rules the reader
-// follows (VCardRecord.cpp), so the card is never parsed back. Any other record goes the long
-// way (WriteThrough), which gives the same bytes for every record this way takes; a test holds
-// the two to that.
-class FastCard
-{
-  public:
-    FastCard(QByteArray& out) : out_(out) {}
-
-    static bool Plain(const QString& text)
-    {
-        if (text.isEmpty())
-            return true;
-        if (text.front().isSpace() || text.back().isSpace())
-            return false;
-        for (const QChar c : text)
-            if (c.unicode() < 0x20)
-                return false;
-        return text.isValidUtf16(); // characters beyond 16 bits are whole pairs
-    }
-
-    // Whether this way can write the record (else the long way must).
-    static bool Takes(const ContactRecord& r)
-    {
-        if (r.Text(Field::Name).isEmpty() || !r.CardLines().isEmpty())
-            return false;
-        for (const FieldEntry& f : RecordFields())
-            if (!f.isNumber() && !Plain(r.Text(f.field)))
-                return false;
-        for (const FieldEntry& f : RecordFields())
-            if (f.phone && r.Text(f.field).startsWith(QLatin1String("tel:"), Qt::CaseInsensitive))
-                return false;
-        for (const Social& s : kSocial)
-            if (!r.Text(s.field).isEmpty() && !Plain(ProfileLink(s.site, r.Text(s.field))))
-                return false;
-        const QString& address = r.Text(Field::Address);
-        return !address.contains(QLatin1Char('^')) && !address.contains(QLatin1Char('"')) &&
-               !address.contains(QLatin1Char('\\'));
-    }
-
-    // A line is written into the card as it is built, and folded there when it is long.
-    void Line(QByteArrayView name)
-    {
-        start_ = out_.size();
-        out_ += name;
-    }
-    void Raw(QByteArrayView bytes) { out_ += bytes; }
-    void Escaped(QStringView text) { AppendEscaped(out_, text); }
-    void End()
-    {
-        if (out_.size() - start_ <= 75) {
-            out_ += "\r\n";
-            return;
-        }
-        scratch_ = QByteArrayView(out_).sliced(start_).toByteArray();
-        out_.truncate(start_);
-        FoldInto(out_, scratch_);
-    }
-    void Whole(QByteArrayView name, QStringView text)
-    {
-        Line(name);
-        out_ += ':';
-        Escaped(text);
-        End();
-    }
-
-    // UTF-8, with "\", ",", ";" and line breaks escaped, without a string in between.
-    static void AppendEscaped(QByteArray& into, QStringView text)
-    {
-        qsizetype run = 0;
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            const char16_t c = text[i].unicode();
-            if (c != u'\\' && c != u',' && c != u';' && c != u'\n' && c != u'\r')
-                continue;
-            TextCodec::AppendEncoded(into, text.sliced(run, i - run));
-            run = i + 1;
-            if (c == u'\n')
-                into += "\\n";
-            else if (c != u'\r') {
-                into += '\\';
-                into += char(c);
-            }
-        }
-        TextCodec::AppendEncoded(into, text.sliced(run));
-    }
-
-  private:
-    QByteArray& out_;
-    qsizetype start_ = 0;
-    QByteArray scratch_;
-};
-
-// What a standard reader gives the tags: each one trimmed, the empty ones gone, ", " between.
-QString TagsAsRead(const QString& tags)
-{
-    QStringList out;
-    for (const QString& t : tags.split(QLatin1Char(',')))
-        if (!t.trimmed().isEmpty())
-            out << t.trimmed();
-    return out.join(QStringLiteral(", "));
-}
-
-void WriteFast(const Entry& entry, bool v3, QByteArray& bytes)
-{
-    const ContactRecord& r = entry.record;
-    const ContactRecord blank;
-    FastCard card(bytes);
-    // What a standard reader will see of each number and of the texts that are not read back
-    // as they stand; every other text is read back as it is.
-    std::array<int, kFieldCount> seenNumber{};
-    for (const FieldEntry& f : RecordFields())
-        seenNumber[size_t(f.field)] = blank.Number(f.field);
-    std::array<std::optional<QString>, kFieldCount> seenText;
-
-    const QString& name = r.Text(Field::Name);
-    card.Whole("FN", name);
-    const QString trimmed = name.trimmed();
-    const qsizetype space = trimmed.lastIndexOf(QLatin1Char(' '));
-    card.Line("N:");
-    card.Escaped(space < 0 ? trimmed : trimmed.mid(space + 1));
-    card.Raw(";");
-    card.Escaped(space < 0 ? QString() : trimmed.left(space));
-    card.Raw(";;;");
-    card.End();
-    if (!r.Text(Field::NName).isEmpty())
-        card.Whole(CardNames().card[size_t(Field::NName)].toLatin1(), r.Text(Field::NName));
-    const int gen = r.Number(Field::Gen);
-    card.Whole(v3 ? "X-GENDER" : "GENDER", gen == 0   ? QStringLiteral("F")
-                                           : gen == 1 ? QStringLiteral("M")
-                                                      : QStringLiteral("U"));
-    seenNumber[size_t(Field::Gen)] = gen == 0 || gen == 1 ? gen : kGenUnknown;
-
-    seenText[size_t(Field::Year)] = QString();
-    if (const auto birthday = BirthdayOf(r)) {
-        card.Whole("BDAY", birthday->value);
-        seenNumber[size_t(Field::Month)] = r.Number(Field::Month);
-        seenNumber[size_t(Field::Date)] = r.Number(Field::Date);
-        // 1604 is the year Apple and others write for "no year".
-        if (!birthday->year.isEmpty() && birthday->year.toInt() != 1604)
-            seenText[size_t(Field::Year)] = birthday->year;
-    }
-
-    for (const FieldEntry& f : RecordFields())
-        if (f.phone && !r.Text(f.field).isEmpty()) {
-            card.Line("TEL");
-            card.Raw(CardNames().typeParam[size_t(f.field)].toLatin1());
-            card.Raw(":");
-            card.Escaped(r.Text(f.field));
-            card.End();
-        }
-    if (!r.Text(Field::Mail).isEmpty())
-        card.Whole("EMAIL", r.Text(Field::Mail));
-    if (!r.Text(Field::Web).isEmpty())
-        card.Whole("URL", r.Text(Field::Web));
-    if (const QString& address = r.Text(Field::Address); !address.isEmpty()) {
-        card.Line("ADR");
-        if (!v3) {
-            // The label is quoted, not escaped: no character of it needs either here.
-            card.Raw(";LABEL=\"");
-            card.Raw(address.toUtf8());
-            card.Raw("\"");
-        }
-        card.Raw(":;;");
-        card.Escaped(address);
-        card.Raw(";;;;");
-        card.End();
-    }
-    if (!r.Text(Field::Company).isEmpty())
-        card.Whole("ORG", r.Text(Field::Company));
-    if (!r.Text(Field::Occupation).isEmpty())
-        card.Whole("TITLE", r.Text(Field::Occupation));
-    {
-        QStringList tags;
-        for (const QString& t : r.Text(Field::Tag).split(QLatin1Char(',')))
-            if (!t.trimmed().isEmpty())
-                tags << t.trimmed();
-        if (!tags.isEmpty()) {
-            card.Line("CATEGORIES:");
-            for (qsizetype i = 0; i < tags.size(); ++i) {
-                if (i)
-                    card.Raw(",");
-                card.Escaped(tags[i]);
-            }
-            card.End();
-        }
-        seenText[size_t(Field::Tag)] = TagsAsRead(r.Text(Field::Tag));
-    }
-    for (const Social& s : kSocial)
-        if (!r.Text(s.field).isEmpty()) {
-            const QString link = ProfileLink(s.site, r.Text(s.field));
-            card.Line("X-SOCIALPROFILE");
-            card.Raw(CardNames().typeParam[size_t(s.field)].toLatin1());
-            card.Raw(":");
-            card.Escaped(link);
-            card.End();
-            seenText[size_t(s.field)] = link;
-        }
-    const int bg = r.Number(Field::BG);
-    if (bg >= 0 && bg < BloodGroupNames().size() && bg != kBloodUnknown) {
-        card.Whole(CardNames().card[size_t(Field::BG)].toLatin1(), BloodGroupNames()[bg]);
-        seenNumber[size_t(Field::BG)] = bg;
-    }
-    for (const Field f : {Field::Height, Field::Weight})
-        if (r.Number(f) != 0) {
-            card.Whole(CardNames().card[size_t(f)].toLatin1(), QString::number(r.Number(f)));
-            seenNumber[size_t(f)] = r.Number(f);
-        }
-    for (const Field f : OwnFields())
-        if (!r.Text(f).isEmpty())
-            card.Whole(CardNames().own[size_t(f)].toLatin1(), r.Text(f));
-
-    // Rolvik's exact value of what the standard properties do not say as it stands.
-    for (const FieldEntry& f : RecordFields()) {
-        const size_t i = size_t(f.field);
-        if (f.isNumber() ? seenNumber[i] != r.Number(f.field)
-                         : seenText[i] && *seenText[i] != r.Text(f.field)) {
-            card.Line(ExactProperty(f.field).toLatin1());
-            card.Raw(":");
-            if (f.isNumber())
-                card.Raw(QByteArray::number(r.Number(f.field)));
-            else
-                card.Escaped(r.Text(f.field));
-            card.End();
-        }
-    }
-    card.Whole("X-ROLVIK-RECORD", entry.recordName);
-    if (!entry.uid.isEmpty())
-        card.Whole("UID", entry.uid);
 }
 
 } // namespace
@@ -608,23 +364,8 @@ QByteArray WriteThrough(const Entry& entry, Version version, QStringList* leftOu
 
 QByteArray Write(const Entry& entry, Version version, QStringList* leftOut)
 {
-    if (!FastCard::Takes(entry.record))
-        return WriteThrough(entry, version, leftOut);
-    const bool v3 = version == Version::V3;
-    QByteArray bytes;
-    bytes.reserve(640 + entry.photo.size() * 4 / 3 + entry.photo.size() / 50);
-    bytes += v3 ? "BEGIN:VCARD\r\nVERSION:3.0\r\n" : "BEGIN:VCARD\r\nVERSION:4.0\r\n";
-    WriteFast(entry, v3, bytes);
-    if (!entry.photo.isEmpty())
-        FoldInto(bytes, (v3 ? "PHOTO;ENCODING=b;TYPE=JPEG:" : "PHOTO:data:image/jpeg;base64,") +
-                            entry.photo.toBase64());
-    bytes += "END:VCARD\r\n";
-    return bytes;
-}
-
-bool PlainRecord(const ContactRecord& record)
-{
-    return FastCard::Takes(record);
+    return PlainRecord(entry.record) ? WriteFast(entry, version)
+                                     : WriteThrough(entry, version, leftOut);
 }
 
 QString CardUid(const QString& group, const QString& record, const QString& kept)
