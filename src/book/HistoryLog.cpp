@@ -1,6 +1,7 @@
 #include "book/HistoryLog.h"
 
 #include "core/Error.h"
+#include "core/TextCodec.h"
 
 #include <QDir>
 #include <QFile>
@@ -280,8 +281,11 @@ QByteArray Serialized(const Entry& e, qint64 start, qint64 totalBefore, qint64& 
     out += "#change " + QByteArray::number(e.seq) + ' ' +
            e.time.toUTC().toString(Qt::ISODateWithMs).toLatin1() + ' ' + e.kind.toUtf8() + '\n';
     out += "#what " + e.what.toUtf8() + '\n';
-    for (const QString& r : e.records)
-        out += "#record " + r.toUtf8() + '\n';
+    for (const QString& r : e.records) { // an import of a large book names every record
+        out += "#record ";
+        TextCodec::AppendEncoded(out, r);
+        out += '\n';
+    }
     if (e.undoes)
         out += "#undoes " + QByteArray::number(e.undoes) + '\n';
     if (e.created)
@@ -300,7 +304,9 @@ QByteArray Serialized(const Entry& e, qint64 start, qint64 totalBefore, qint64& 
         out += "#photo " + (p.kept.isEmpty() ? QByteArray("-") : p.kept.toUtf8()) + ' ' +
                p.record.toUtf8() + '\n';
     for (const SectionWas& s : e.sections) {
-        out += "#section " + QByteArray::number(s.text.size()) + ' ' + s.name.toUtf8() + '\n';
+        out.append("#section ").append(QByteArray::number(s.text.size())).append(' ');
+        TextCodec::AppendEncoded(out, s.name);
+        out += '\n';
         out += s.text;
         out += '\n';
         if (s.inPlace)

@@ -235,15 +235,8 @@ void IniFile::Batch::Reserve(size_t sections)
 void IniFile::Batch::WriteSection(const QString& sectionName,
                                   const std::vector<std::pair<QString, QString>>& entries)
 {
-    const QString section = Ini::TrimBlanks(sectionName);
-    Ini::CheckSection(path_, section);
-    // Built in a scratch array and copied at its exact size: a section held a while is
-    // held without slack.
     thread_local QByteArray text;
     text.resize(0); // keeps its memory, unlike clear()
-    text += '[';
-    TextCodec::AppendEncoded(text, section);
-    text += "]\r\n";
     for (const auto& [keyName, value] : entries) {
         const QString key = Ini::TrimBlanks(keyName);
         CheckKey(path_, key);
@@ -253,8 +246,18 @@ void IniFile::Batch::WriteSection(const QString& sectionName,
         TextCodec::AppendEncoded(text, value);
         text += "\r\n";
     }
+    WriteSectionText(sectionName, text);
+}
+
+void IniFile::Batch::WriteSectionText(const QString& sectionName, QByteArrayView entries)
+{
+    const QString section = Ini::TrimBlanks(sectionName);
+    Ini::CheckSection(path_, section);
+    // Built at its exact size: a section held a while is held without slack.
     Lines lines{TextCodec::FoldCase(section), {}};
-    lines.joined = QByteArray(text.constData(), text.size());
+    const QByteArray name = TextCodec::Encode(section);
+    lines.joined.reserve(name.size() + 4 + entries.size());
+    lines.joined.append('[').append(name).append("]\r\n").append(entries);
     EraseSection(section);
     added_.push_back(std::move(lines));
     addedAt_.insert(added_.back().folded, added_.size() - 1);

@@ -127,6 +127,9 @@ class IniFile
         // at the end of the file: one write for a section of many keys.
         void WriteSection(const QString& section,
                           const std::vector<std::pair<QString, QString>>& entries);
+        // The same with the entries as the file holds them: "key=value" lines, each ended by
+        // CR LF, UTF-8, every key and value one WriteSection would take.
+        void WriteSectionText(const QString& section, QByteArrayView entries);
         // What a commit would replace: each section the batch touches (one by one, a name
         // that stands twice as twice) with the text it had, the untouched section that came
         // after it, and whether it is edited in place (else erased; a section name new to the

@@ -358,12 +358,22 @@ ImportReport ImportVCard(const DataPaths& paths, const QString& file, const QStr
         report.records.reserve(qsizetype(cards));
         taken.reserve(qsizetype(cards) + taken.size());
     }
+    VCard::PlainCard plain;
     try {
-        VCard::ForEachCard(in, [&](VCard::Card&& parsed) {
+        VCard::ForEachRawCard(in, [&](const VCard::RawCard& raw) {
             if (progress) {
                 progress->Check();
                 progress->Add();
             }
+            // A card this program wrote goes straight from its bytes into the group file.
+            if (!same && VCard::ReadPlainCard(raw, plain)) {
+                const QString name = FreeRecordName(taken, plain.recordName, false);
+                batch.WriteSectionText(name, plain.entries);
+                ++report.cards;
+                report.records << name;
+                return;
+            }
+            const VCard::Card parsed = VCard::ParseCard(raw);
             VCard::Imported card = VCard::FromCard(parsed);
             const QString where =
                 QStringLiteral("card %1 (line %2)").arg(report.cards + 1).arg(parsed.line);
@@ -410,10 +420,7 @@ ImportReport ImportVCard(const DataPaths& paths, const QString& file, const QStr
             if (hasPhoto && FileNames::MakeValid(card.recordName, kJpg) != card.recordName)
                 report.renamed.push_back({report.cards + 1, card.recordName, name});
             // The card's UID stays with its record, so that exporting it again gives it back.
-            std::vector<std::pair<QString, QString>> entries = RecordEntries(card.record);
-            if (!card.uid.isEmpty())
-                entries.emplace_back(QLatin1String(VCard::kUidKey), card.uid);
-            batch.WriteSection(name, entries);
+            batch.WriteSection(name, VCard::SectionEntries(card));
             ++report.cards;
             report.records << name;
             if (!card.unplaced.isEmpty())

@@ -116,13 +116,8 @@ bool HoldsMedia(const QString& name)
            name == QLatin1String("SOUND") || name == QLatin1String("KEY");
 }
 
-struct RawLine {
-    QByteArray text;
-    int line = 0;
-};
-
 // The part before the value: where the first ":" outside a quoted parameter value stands.
-qsizetype ValueStart(const QByteArray& line)
+qsizetype ValueStart(QByteArrayView line)
 {
     bool quoted = false;
     for (qsizetype i = 0; i < line.size(); ++i) {
@@ -135,22 +130,36 @@ qsizetype ValueStart(const QByteArray& line)
     return -1;
 }
 
-bool IsQuotedPrintable(const QByteArray& line)
+bool IsQuotedPrintable(QByteArrayView line)
 {
     const qsizetype colon = ValueStart(line);
-    return colon > 0 && line.left(colon).toUpper().contains("QUOTED-PRINTABLE");
+    return colon > 0 && line.first(colon).toByteArray().toUpper().contains("QUOTED-PRINTABLE");
 }
 
 // Base64 as 2.1 marks it (a bare "BASE64"), as 3.0 does ("ENCODING=b"), or as Apple and
 // others do ("TYPE=base64", "ENCODING=BASE64").
-bool IsBase64(const QByteArray& line)
+bool IsBase64(QByteArrayView line)
 {
     const qsizetype colon = ValueStart(line);
     if (colon <= 0)
         return false;
-    const QByteArray head = line.left(colon).toUpper();
+    const QByteArray head = line.first(colon).toByteArray().toUpper();
     return head.contains("ENCODING=B") || head.contains(";BASE64") || head.contains("=BASE64") ||
            head.contains(",BASE64");
+}
+
+// Whether the line, trimmed, is the word (without regard to case).
+bool IsWord(QByteArrayView trimmed, const char* word)
+{
+    return trimmed.size() == qsizetype(qstrlen(word)) &&
+           qstrnicmp(trimmed.data(), word, size_t(trimmed.size())) == 0;
+}
+
+// QByteArrayView::trimmed(), with no call for a line that needs none, as nearly every one.
+QByteArrayView Trimmed(QByteArrayView line)
+{
+    const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    return !line.isEmpty() && !blank(line.front()) && !blank(line.back()) ? line : line.trimmed();
 }
 
 // Physical lines joined into logical ones, one at a time: folded lines (a blank at the start),
@@ -173,35 +182,43 @@ class LineReader
         SkipBom();
     }
 
-    bool Next(RawLine& out)
+    // The next logical line added to the end of `into`, and the number of its first physical
+    // line; false at the end of the input. Nothing is copied but into `into`.
+    bool Next(QByteArray& into, int& number)
     {
-        RawLine current;
-        if (pending_) {
-            current = std::move(*pending_);
-            pending_.reset();
-        } else if (!Physical(current)) {
+        const qsizetype start = into.size();
+        QByteArrayView physical;
+        if (hasPending_) {
+            hasPending_ = false;
+            physical = pending_;
+            number = pendingNumber_;
+        } else if (!Physical(physical, number)) {
             return false;
         }
-        RawLine next;
-        while (Physical(next)) {
-            const QByteArray& physical = next.text;
+        into.append(physical);
+        int next = 0;
+        while (Physical(physical, next)) {
+            const QByteArrayView current(into.constData() + start, into.size() - start);
             if (!physical.isEmpty() && IsBlank(physical[0])) {
-                current.text += QByteArrayView(physical).sliced(1);
+                into.append(physical.sliced(1));
                 continue;
             }
-            if (current.text.endsWith('=') && IsQuotedPrintable(current.text)) {
-                current.text.chop(1);
-                current.text += physical;
+            if (current.endsWith('=') && IsQuotedPrintable(current)) {
+                into.chop(1);
+                into.append(physical);
                 continue;
             }
-            if (!physical.isEmpty() && ValueStart(physical) < 0 && IsBase64(current.text)) {
-                current.text += physical.trimmed();
+            if (!physical.isEmpty() && ValueStart(physical) < 0 && IsBase64(current)) {
+                into.append(physical.trimmed());
                 continue;
             }
-            pending_ = std::move(next);
+            // Stays valid until the next call: only a refill moves the bytes, and the next
+            // call takes this line before it reads another.
+            pending_ = physical;
+            pendingNumber_ = next;
+            hasPending_ = true;
             break;
         }
-        out = std::move(current);
         return true;
     }
 
@@ -227,7 +244,8 @@ class LineReader
         buffer_.resize(had + qsizetype(got));
         ended_ = got == 0;
     }
-    bool Physical(RawLine& line)
+    // The next physical line, a view of the buffer valid until the next refill.
+    bool Physical(QByteArrayView& line, int& number)
     {
         qsizetype end = pos_;
         for (;;) {
@@ -251,9 +269,9 @@ class LineReader
         if (pos_ >= buffer_.size())
             return false;
         const char* data = buffer_.constData();
-        line.text = buffer_.mid(pos_, end - pos_);
-        line.line = ++number_;
-        if (limit_ < kMaxLine && line.text.trimmed().toUpper() == "BEGIN:VCARD")
+        line = QByteArrayView(data + pos_, end - pos_);
+        number = ++number_;
+        if (limit_ < kMaxLine && IsWord(Trimmed(line), "BEGIN:VCARD"))
             limit_ = kMaxLine;
         // CR LF, LF and a lone CR each end a line; so does CR CR LF, what a text-mode copy
         // makes of CR LF, which an editor shows as one line end too.
@@ -274,7 +292,14 @@ class LineReader
     bool ended_ = false;
     qsizetype pos_ = 0;
     int number_ = 0;
-    std::optional<RawLine> pending_;
+    QByteArrayView pending_;
+    int pendingNumber_ = 0;
+    bool hasPending_ = false;
+};
+
+struct RawLine {
+    QByteArray text;
+    int line = 0;
 };
 
 std::optional<Property> ParseProperty(const RawLine& raw)
@@ -405,36 +430,67 @@ std::optional<Property> ParseLine(const QString& line)
 namespace
 {
 
-void ReadCards(LineReader& reader, const std::function<void(Card&&)>& take)
+// Whether ParseProperty takes the line: a ":" after a name. An ASCII head is told at once, the
+// rare other by parsing it.
+bool IsPropertyLine(QByteArrayView line, int number)
 {
-    RawLine raw;
-    Card card;
+    const qsizetype colon = ValueStart(line);
+    if (colon <= 0)
+        return false;
+    const QByteArrayView head = line.first(colon);
+    if (!std::all_of(head.cbegin(), head.cend(), [](char c) { return (c & 0x80) == 0; }))
+        return ParseProperty(RawLine{head.toByteArray() + ':', number}).has_value();
+    // The name: up to the first ";" outside quotes, trimmed, after its group's ".".
+    bool quoted = false;
+    qsizetype end = 0;
+    while (end < head.size() && (head[end] != ';' || quoted)) {
+        if (head[end] == '"')
+            quoted = !quoted;
+        ++end;
+    }
+    const QByteArrayView name = Trimmed(head.first(end));
+    return !name.isEmpty() && name.back() != '.';
+}
+
+void ReadCards(LineReader& reader, const std::function<void(const RawCard&)>& take)
+{
+    RawCard card;
+    card.text.reserve(4096);
     int depth = 0;
     bool seenCard = false;
-    while (reader.Next(raw)) {
-        const QByteArray trimmed = raw.text.trimmed();
-        if (trimmed.isEmpty())
+    int number = 0;
+    for (;;) {
+        const qsizetype from = card.text.size();
+        if (!reader.Next(card.text, number))
+            break;
+        const QByteArrayView line = QByteArrayView(card.text).sliced(from);
+        const auto drop = [&card, from] { card.text.truncate(from); };
+        const QByteArrayView trimmed = Trimmed(line);
+        if (trimmed.isEmpty()) {
+            drop();
             continue;
-        if (trimmed.size() <= 11) {
-            const QByteArray upper = trimmed.toUpper();
-            if (upper == "BEGIN:VCARD") {
-                if (depth == 0) {
-                    card = Card{{}, raw.line};
-                    card.properties.reserve(24); // about what a phone's card holds
-                    seenCard = true;
-                }
-                ++depth;
-                continue;
+        }
+        if (IsWord(trimmed, "BEGIN:VCARD")) {
+            if (depth == 0) {
+                card.text.clear(); // keeps its memory for the next card
+                card.lines.clear();
+                card.line = number;
+                seenCard = true;
+            } else {
+                drop();
             }
-            if (upper == "END:VCARD") {
-                if (depth == 0)
-                    throw RolvikError(QStringLiteral("Line %1 ends a card that never began: "
-                                                     "this is not a vCard file.")
-                                          .arg(raw.line));
-                if (--depth == 0)
-                    take(std::move(card));
-                continue;
-            }
+            ++depth;
+            continue;
+        }
+        if (IsWord(trimmed, "END:VCARD")) {
+            drop();
+            if (depth == 0)
+                throw RolvikError(QStringLiteral("Line %1 ends a card that never began: "
+                                                 "this is not a vCard file.")
+                                      .arg(number));
+            if (--depth == 0)
+                take(card);
+            continue;
         }
         if (depth == 0) {
             if (!seenCard)
@@ -442,17 +498,18 @@ void ReadCards(LineReader& reader, const std::function<void(Card&&)>& take)
                     "This is not a vCard file: it does not start with \"BEGIN:VCARD\"."));
             throw RolvikError(
                 QStringLiteral("Line %1 stands outside any card: this is not a vCard file.")
-                    .arg(raw.line));
+                    .arg(number));
         }
-        if (depth > 1)
-            continue; // a card inside a card (2.1's AGENT) is not a contact of its own
-        auto property = ParseProperty(raw);
-        if (!property)
+        if (depth > 1) {
+            drop(); // a card inside a card (2.1's AGENT) is not a contact of its own
+            continue;
+        }
+        if (!IsPropertyLine(line, number))
             throw RolvikError(QStringLiteral("Line %1 of the card that starts on line %2 is not "
                                              "a vCard property.")
-                                  .arg(raw.line)
+                                  .arg(number)
                                   .arg(card.line));
-        card.properties.push_back(std::move(*property));
+        card.lines.push_back({from, line.size(), number});
     }
     if (depth > 0)
         throw RolvikError(QStringLiteral("The file ends inside the card that starts on line %1: "
@@ -465,16 +522,37 @@ void ReadCards(LineReader& reader, const std::function<void(Card&&)>& take)
 
 } // namespace
 
-void ForEachCard(const QByteArray& bytes, const std::function<void(Card&&)>& take)
+Card ParseCard(const RawCard& raw)
+{
+    Card card{{}, raw.line};
+    card.properties.reserve(qsizetype(raw.lines.size()));
+    for (const RawCard::Line& l : raw.lines)
+        if (auto property = ParseProperty(RawLine{raw.Text(l).toByteArray(), l.number}))
+            card.properties.push_back(std::move(*property));
+    return card;
+}
+
+void ForEachRawCard(const QByteArray& bytes, const std::function<void(const RawCard&)>& take)
 {
     LineReader reader(bytes);
     ReadCards(reader, take);
 }
 
-void ForEachCard(QIODevice& in, const std::function<void(Card&&)>& take, qsizetype chunk)
+void ForEachRawCard(QIODevice& in, const std::function<void(const RawCard&)>& take, qsizetype chunk)
 {
     LineReader reader(in, chunk);
     ReadCards(reader, take);
+}
+
+void ForEachCard(const QByteArray& bytes, const std::function<void(Card&&)>& take)
+{
+    ForEachRawCard(bytes, [&take](const RawCard& raw) { take(ParseCard(raw)); });
+}
+
+void ForEachCard(QIODevice& in, const std::function<void(Card&&)>& take, qsizetype chunk)
+{
+    ForEachRawCard(
+        in, [&take](const RawCard& raw) { take(ParseCard(raw)); }, chunk);
 }
 
 QList<Card> Parse(const QByteArray& bytes)

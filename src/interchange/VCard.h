@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <utility>
+#include <vector>
 
 // vCard files: reading the versions other programs write (2.1, 3.0, 4.0) and writing 4.0
 // (RFC 6350) or 3.0 (RFC 2426), and the mapping between a card and a record.
@@ -51,6 +52,25 @@ struct Card {
     QList<Property> properties;
     int line = 0;
 };
+
+// A card as the lines it was read in (unfolded), before any of its properties is parsed.
+struct RawCard {
+    struct Line {
+        qsizetype from = 0, size = 0; // in `text`
+        int number = 0;               // where it starts in the file
+    };
+    QByteArray text;         // the card's lines one after another
+    std::vector<Line> lines; // its properties, in order: neither BEGIN nor END
+    int line = 0;            // where it begins in the file
+    QByteArrayView Text(const Line& l) const { return QByteArrayView(text).sliced(l.from, l.size); }
+};
+// Every line of a raw card is a property (the reader refused the file otherwise).
+Card ParseCard(const RawCard& card);
+// Each card of a file as it is read, refused as Parse refuses; the card handed over is valid
+// only during the call.
+void ForEachRawCard(const QByteArray& bytes, const std::function<void(const RawCard&)>& take);
+void ForEachRawCard(QIODevice& in, const std::function<void(const RawCard&)>& take,
+                    qsizetype chunk = qsizetype(4) << 20);
 
 // Every card of a file. Throws RolvikError with a message a user understands when the bytes are
 // not a vCard file or end inside a card.
@@ -112,6 +132,20 @@ struct Imported {
     QStringList unplaced; // properties with no place in a record, as Describe() gives them
 };
 Imported FromCard(const Card& card);
+// What a card's record holds as the entries of its group file's section: its fields and the
+// lines it keeps (RecordEntries), then the card's UID.
+std::vector<std::pair<QString, QString>> SectionEntries(const Imported& card);
+
+// The short way for a card this program could have written: one that names its record
+// (X-ROLVIK-RECORD), has no photo, and each of whose properties takes its place whole. Read
+// straight from its bytes, it gives FromCard's record name and the section's entries as the
+// group file holds them ("Key=value" lines, CR LF), with no string per property. False for
+// every other card, which takes the long way (ParseCard, FromCard); `out` is then unspecified.
+struct PlainCard {
+    QString recordName; // before it is made unique in its group
+    QByteArray entries;
+};
+bool ReadPlainCard(const RawCard& card, PlainCard& out);
 
 // Whether the property is one of Rolvik's own for what no standard property holds
 // ("X-ROLVIK-HOBBY", "X-ROLVIK-HEIGHT"...), as opposed to an exact copy of a key.

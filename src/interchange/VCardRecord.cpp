@@ -116,30 +116,9 @@ int Preference(const Property& p)
     return p.HasType("pref") ? 1 : 101;
 }
 
-// The phone fields by the TYPE their card property carries: voice, cell, fax.
-enum class Phone { Voice, Cell, Fax, None };
 Phone PhoneKind(const Property& p)
 {
-    const QStringList types = p.Types();
-    if (types.contains(QLatin1String("fax")))
-        return Phone::Fax;
-    if (types.contains(QLatin1String("cell")) || types.contains(QLatin1String("mobile")))
-        return Phone::Cell;
-    static const QStringList voice = {"voice", "home", "work", "pref", "main", "msg", "internet"};
-    for (const QString& t : types)
-        if (!voice.contains(t) && !t.startsWith(QLatin1String("x-")))
-            return Phone::None;
-    return Phone::Voice;
-}
-
-// The field whose card property carries the kind's TYPE.
-Field PhoneField(Phone kind)
-{
-    const char* type = kind == Phone::Fax ? "fax" : kind == Phone::Cell ? "cell" : "voice";
-    for (const FieldEntry& f : RecordFields())
-        if (f.phone && qstrcmp(f.card.type, type) == 0)
-            return f.field;
-    return Field::PN; // every kind has its field
+    return PhoneKindOf(p.Types());
 }
 
 QString PhoneNumber(const Property& p)
@@ -148,61 +127,6 @@ QString PhoneNumber(const Property& p)
     if (v.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive))
         v = QUrl::fromPercentEncoding(v.mid(4).toUtf8());
     return v;
-}
-
-enum class Kind {
-    Other,
-    Ignored,
-    FN,
-    N,
-    Nickname,
-    Gender,
-    Bday,
-    Tel,
-    Email,
-    Url,
-    Adr,
-    Org,
-    Title,
-    Categories,
-    Social,
-    BloodGroup,
-    Height,
-    Weight,
-    Own
-};
-
-// One lookup a property instead of a comparison with every known name.
-Kind KindOf(const QString& name)
-{
-    static const QHash<QString, Kind> kinds = [] {
-        QHash<QString, Kind> k = {{"BEGIN", Kind::Ignored},
-                                  {"END", Kind::Ignored},
-                                  {"VERSION", Kind::Ignored},
-                                  {"PRODID", Kind::Ignored},
-                                  {"REV", Kind::Ignored},
-                                  {"FN", Kind::FN},
-                                  {"N", Kind::N},
-                                  {"NICKNAME", Kind::Nickname},
-                                  {"GENDER", Kind::Gender},
-                                  {"X-GENDER", Kind::Gender},
-                                  {"BDAY", Kind::Bday},
-                                  {"TEL", Kind::Tel},
-                                  {"EMAIL", Kind::Email},
-                                  {"URL", Kind::Url},
-                                  {"ADR", Kind::Adr},
-                                  {"ORG", Kind::Org},
-                                  {"TITLE", Kind::Title},
-                                  {"CATEGORIES", Kind::Categories},
-                                  {"X-SOCIALPROFILE", Kind::Social},
-                                  {Info(Field::BG).card.name, Kind::BloodGroup},
-                                  {Info(Field::Height).card.name, Kind::Height},
-                                  {Info(Field::Weight).card.name, Kind::Weight}};
-        for (const Field f : OwnFields())
-            k.insert(QLatin1String(Info(f).own), Kind::Own);
-        return k;
-    }();
-    return kinds.value(name, Kind::Other);
 }
 
 // The standard properties of one card read into a record: each property takes its place, whole
@@ -520,14 +444,8 @@ Imported FromCard(const Card& card)
             placed[i] = Placed::Whole;
             continue;
         }
-        static const QHash<QString, Field> exact = [] {
-            QHash<QString, Field> out;
-            for (const FieldEntry& f : RecordFields())
-                out.insert(ExactProperty(f.field), f.field);
-            return out;
-        }();
-        if (const auto it = exact.constFind(p.name); it != exact.cend()) {
-            const FieldEntry& f = Info(*it);
+        if (const std::optional<Field> exact = ExactField(p.name)) {
+            const FieldEntry& f = Info(*exact);
             if (f.isNumber()) {
                 bool ok = false;
                 const int v = p.Text().toInt(&ok);
@@ -588,6 +506,14 @@ Imported FromCard(const Card& card)
             out.unplaced << props[i].Describe();
     }
     return out;
+}
+
+std::vector<std::pair<QString, QString>> SectionEntries(const Imported& card)
+{
+    std::vector<std::pair<QString, QString>> entries = RecordEntries(card.record);
+    if (!card.uid.isEmpty())
+        entries.emplace_back(QLatin1String(kUidKey), card.uid);
+    return entries;
 }
 
 } // namespace VCard

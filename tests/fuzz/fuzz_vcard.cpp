@@ -115,6 +115,31 @@ void KeepsWhatNoFieldHolds(const VCard::Imported& imported, const QByteArray& wr
     }
 }
 
+// The reader's short way for cards this program wrote gives what its long way gives: the same
+// record name and the same entries, byte for byte, where it takes the card at all.
+void ShortWayReadsAsLongWay(const QByteArray& bytes)
+{
+    VCard::PlainCard plain;
+    try {
+        VCard::ForEachRawCard(bytes, [&plain](const VCard::RawCard& raw) {
+            if (!VCard::ReadPlainCard(raw, plain))
+                return;
+            const VCard::Imported card = VCard::FromCard(VCard::ParseCard(raw));
+            QByteArray entries;
+            for (const auto& [key, value] : VCard::SectionEntries(card))
+                entries += key.toUtf8() + '=' + value.toUtf8() + "\r\n";
+            if (card.recordName != plain.recordName || entries != plain.entries ||
+                !card.photo.isEmpty() || !card.unplaced.isEmpty()) {
+                std::fprintf(stderr, "the short way read \"%s\"\n%s\nnot \"%s\"\n%s\n",
+                             qPrintable(plain.recordName), plain.entries.constData(),
+                             qPrintable(card.recordName), entries.constData());
+                std::abort();
+            }
+        });
+    } catch (const RolvikError&) {
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
@@ -150,6 +175,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
     }
     if (!refused.isEmpty())
         return 0;
+    ShortWayReadsAsLongWay(bytes);
     for (const VCard::Card& card : cards) {
         const VCard::Imported imported = VCard::FromCard(card);
         if (imported.recordName.isEmpty())
@@ -160,6 +186,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
             VCard::Write({imported.recordName, imported.record, {}, imported.uid},
                          size % 2 ? VCard::Version::V3 : VCard::Version::V4, &leftOut);
         KeepsWhatNoFieldHolds(imported, written, leftOut);
+        ShortWayReadsAsLongWay(written);
         // The writer's short way for plain records writes what its long way writes.
         if (written != VCard::WriteThrough({imported.recordName, imported.record, {}, imported.uid},
                                            size % 2 ? VCard::Version::V3 : VCard::Version::V4)) {
