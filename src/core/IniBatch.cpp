@@ -205,7 +205,11 @@ void IniFile::Batch::EraseSection(const QString& sectionName)
     const QString section = Ini::TrimBlanks(sectionName);
     if (section.isEmpty())
         return;
-    const QByteArray folded = TextCodec::FoldCase(section);
+    EraseFolded(TextCodec::FoldCase(section));
+}
+
+void IniFile::Batch::EraseFolded(const QByteArray& folded)
+{
     // Every section of that name goes: a hidden duplicate must not come back as the record.
     for (int i : base_->FindAll(folded)) {
         Lines& lines = edited_[i];
@@ -258,7 +262,7 @@ void IniFile::Batch::WriteSectionText(const QString& sectionName, QByteArrayView
     const QByteArray name = TextCodec::Encode(section);
     lines.joined.reserve(name.size() + 4 + entries.size());
     lines.joined.append('[').append(name).append("]\r\n").append(entries);
-    EraseSection(section);
+    EraseFolded(lines.folded);
     added_.push_back(std::move(lines));
     addedAt_.insert(added_.back().folded, added_.size() - 1);
     dirty_ = true;

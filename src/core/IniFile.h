@@ -180,6 +180,7 @@ class IniFile
             QByteArray Text() const;
         };
         Lines* Find(const QByteArray& folded);
+        void EraseFolded(const QByteArray& folded); // the section of that folded name
         Lines& FindOrAdd(const QString& section, const QByteArray& folded);
         // A commit's steps: the new file as stretches of the old one and the text written, the
         // write itself, and the parse of the new file built from the old one's.

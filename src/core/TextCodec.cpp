@@ -2,6 +2,8 @@
 
 #include <QStringDecoder>
 
+#include <cstring>
+
 namespace TextCodec
 {
 
@@ -10,6 +12,12 @@ bool IsValidUtf8(const char* data, qsizetype size)
     const auto* s = reinterpret_cast<const unsigned char*>(data);
     qsizetype i = 0;
     while (i < size) {
+        // Eight bytes of ASCII at a time: most text is, and every card read is checked.
+        quint64 word = 0;
+        while (i + 8 <= size && (std::memcpy(&word, s + i, 8), (word & 0x8080808080808080u) == 0))
+            i += 8;
+        if (i >= size)
+            break;
         unsigned char c = s[i];
         if (c < 0x80) {
             ++i;

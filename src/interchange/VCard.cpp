@@ -7,6 +7,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <optional>
 
@@ -169,6 +170,18 @@ QByteArrayView Trimmed(QByteArrayView line)
 constexpr qsizetype kMaxLine = qsizetype(256) << 20;
 constexpr qsizetype kMaxLineBeforeCards = qsizetype(64) << 10;
 
+// QByteArray::append() without its general insert(): a line at a time adds up.
+void Append(QByteArray& into, QByteArrayView bytes)
+{
+    if (bytes.isEmpty())
+        return;
+    const qsizetype at = into.size();
+    if (into.capacity() < at + bytes.size())
+        into.reserve(std::max(at + bytes.size(), 2 * into.capacity()));
+    into.resize(at + bytes.size());
+    std::memcpy(into.data() + at, bytes.data(), size_t(bytes.size()));
+}
+
 class LineReader
 {
   public:
@@ -195,12 +208,12 @@ class LineReader
         } else if (!Physical(physical, number)) {
             return false;
         }
-        into.append(physical);
+        Append(into, physical);
         int next = 0;
         while (Physical(physical, next)) {
             const QByteArrayView current(into.constData() + start, into.size() - start);
             if (!physical.isEmpty() && IsBlank(physical[0])) {
-                into.append(physical.sliced(1));
+                Append(into, physical.sliced(1));
                 continue;
             }
             if (current.endsWith('=') && IsQuotedPrintable(current)) {
@@ -229,8 +242,20 @@ class LineReader
             pos_ = 3;
     }
     // The lines taken go, the next chunk comes; at the end of the input, ended_.
+    // Where the next `c` at or after `from` stands (the end of the buffer if none), found by
+    // memchr and kept until it is passed: a file with no CR is not searched again for each line.
+    qsizetype NextOf(char c, qsizetype& found, qsizetype from) const
+    {
+        if (found < from) {
+            const char* data = buffer_.constData();
+            const void* hit = std::memchr(data + from, c, size_t(buffer_.size() - from));
+            found = hit ? static_cast<const char*>(hit) - data : buffer_.size();
+        }
+        return found;
+    }
     void Refill()
     {
+        nextLf_ = nextCr_ = -1;
         if (pos_ > 0) {
             buffer_.remove(0, pos_);
             pos_ = 0;
@@ -249,9 +274,7 @@ class LineReader
     {
         qsizetype end = pos_;
         for (;;) {
-            const char* data = buffer_.constData();
-            while (end < buffer_.size() && data[end] != '\n' && data[end] != '\r')
-                ++end;
+            end = std::min(NextOf('\n', nextLf_, end), NextOf('\r', nextCr_, end));
             // A line end is taken once the two bytes after it are here too (CR CR LF).
             if (end - pos_ > limit_)
                 throw RolvikError(QStringLiteral("Line %1 is longer than %2: this is not a "
@@ -292,6 +315,7 @@ class LineReader
     bool ended_ = false;
     qsizetype pos_ = 0;
     int number_ = 0;
+    qsizetype nextLf_ = -1, nextCr_ = -1; // see NextOf
     QByteArrayView pending_;
     int pendingNumber_ = 0;
     bool hasPending_ = false;

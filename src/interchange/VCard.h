@@ -142,8 +142,8 @@ std::vector<std::pair<QString, QString>> SectionEntries(const Imported& card);
 // group file holds them ("Key=value" lines, CR LF), with no string per property. False for
 // every other card, which takes the long way (ParseCard, FromCard); `out` is then unspecified.
 struct PlainCard {
-    QString recordName; // before it is made unique in its group
-    QByteArray entries;
+    QString recordName;     // before it is made unique in its group
+    QByteArrayView entries; // valid until the thread reads its next card this way
 };
 bool ReadPlainCard(const RawCard& card, PlainCard& out);
 

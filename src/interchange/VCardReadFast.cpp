@@ -14,6 +14,8 @@
 #include <QVarLengthArray>
 
 #include <array>
+#include <charconv>
+#include <cstring>
 
 namespace VCard
 {
@@ -66,9 +68,46 @@ QByteArrayView Trimmed(QByteArrayView s)
     return s.sliced(from, to - from);
 }
 
+// Bytes added at the end with no call per addition (QByteArray::append() costs more than the
+// few bytes of most values it adds). Room made by reserve() stays where it is.
+class Bytes
+{
+  public:
+    qsizetype size() const { return size_; }
+    const char* constData() const { return data_.data(); }
+    QByteArrayView View(qsizetype from, qsizetype n) const { return {data_.data() + from, n}; }
+    void clear() { size_ = 0; }
+    void reserve(qsizetype n)
+    {
+        if (n > qsizetype(data_.size()))
+            data_.resize(size_t(std::max<qsizetype>(n, 2 * qsizetype(data_.size()))));
+    }
+    Bytes& append(QByteArrayView bytes)
+    {
+        if (!bytes.isEmpty()) {
+            reserve(size_ + bytes.size());
+            std::memcpy(data_.data() + size_, bytes.data(), size_t(bytes.size()));
+            size_ += bytes.size();
+        }
+        return *this;
+    }
+    Bytes& append(char c)
+    {
+        reserve(size_ + 1);
+        data_[size_t(size_++)] = c;
+        return *this;
+    }
+    Bytes& operator+=(QByteArrayView bytes) { return append(bytes); }
+    Bytes& operator+=(char c) { return append(c); }
+
+  private:
+    std::vector<char> data_ = std::vector<char>(4096);
+    qsizetype size_ = 0;
+};
+
 // Property::Text(): the escapes undone. Runs without one go in whole: a byte at a time costs
 // most of a card's reading.
-void AppendText(QByteArray& out, QByteArrayView value)
+void AppendText(Bytes& out, QByteArrayView value)
 {
     qsizetype from = 0;
     for (qsizetype i = value.indexOf('\\'); i >= 0 && i + 1 < value.size();
@@ -87,7 +126,7 @@ void AppendText(QByteArray& out, QByteArrayView value)
 }
 
 // `text` with one byte left out wherever it stands.
-void AppendWithout(QByteArray& out, QByteArrayView text, char left)
+void AppendWithout(Bytes& out, QByteArrayView text, char left)
 {
     for (qsizetype at = text.indexOf(left); at >= 0; at = text.indexOf(left)) {
         out.append(text.first(at));
@@ -98,7 +137,7 @@ void AppendWithout(QByteArray& out, QByteArrayView text, char left)
 
 // The record's text of a card's text (ForRecord): each line trimmed, the empty ones left out,
 // the rest joined with `lineBreak`; no NUL.
-void AppendForRecord(QByteArray& out, QByteArrayView text, QByteArrayView lineBreak)
+void AppendForRecord(Bytes& out, QByteArrayView text, QByteArrayView lineBreak)
 {
     bool first = true;
     for (qsizetype from = 0; from <= text.size();) {
@@ -117,7 +156,7 @@ void AppendForRecord(QByteArray& out, QByteArrayView text, QByteArrayView lineBr
 }
 
 // A stored value as Rolvik wrote it (Exact): no NUL, no CR, a line break as a blank.
-void AppendExact(QByteArray& out, QByteArrayView text)
+void AppendExact(Bytes& out, QByteArrayView text)
 {
     qsizetype from = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -274,7 +313,7 @@ struct Span {
 };
 
 struct Scratch {
-    QByteArray bytes;
+    Bytes bytes, entries;
     std::vector<Prop> props;
     std::vector<Span> parts;
 };
@@ -283,7 +322,7 @@ class PlainReader
 {
   public:
     explicit PlainReader(Scratch& scratch)
-        : s_(scratch.bytes), props_(scratch.props), parts_(scratch.parts)
+        : s_(scratch.bytes), entries_(scratch.entries), props_(scratch.props), parts_(scratch.parts)
     {
         number_.fill(0);
         for (const FieldEntry& f : RecordFields())
@@ -320,14 +359,15 @@ class PlainReader
         out.recordName = RecordNameFrom(TextCodec::FromUtf8(View(name).data(), name.size));
         if (out.recordName.isEmpty())
             return false;
-        Entries(out.entries);
+        Entries(entries_);
+        out.entries = entries_.View(0, entries_.size());
         return true;
     }
 
   private:
     static constexpr int kEmail = 3, kAdr = 4;
 
-    QByteArrayView View(Span s) const { return QByteArrayView(s_).sliced(s.from, s.size); }
+    QByteArrayView View(Span s) const { return s_.View(s.from, s.size); }
     Span SpanOf(QByteArrayView inScratch) const
     {
         return {inScratch.data() - s_.constData(), inScratch.size()};
@@ -618,6 +658,8 @@ class PlainReader
             }
             if (p.Is("PHOTO") || p.Is("LOGO") || p.Is("SOUND") || p.Is("KEY"))
                 return false; // media
+            if (!p.Name().startsWith("X-ROLVIK-"))
+                continue; // no exact value: spares most properties a lookup
             const std::optional<Field> exact = ExactField(p.Name());
             if (!exact)
                 continue;
@@ -636,17 +678,19 @@ class PlainReader
     }
 
     // RecordEntries() and the UID, as Batch::WriteSection writes them.
-    void Entries(QByteArray& out) const
+    void Entries(Bytes& out) const
     {
-        out.resize(0);
+        out.clear();
         for (const FieldEntry& f : RecordFields()) {
             const size_t i = size_t(f.field);
             if (!f.isNumber() && text_[i].size == 0 && f.field != Field::Name)
                 continue;
-            out.append(f.key.data(), f.key.size()).append('=');
-            if (f.isNumber())
-                out += QByteArray::number(number_[i]);
-            else
+            out.append(QByteArrayView(f.key.data(), f.key.size())).append('=');
+            if (f.isNumber()) {
+                char digits[16];
+                const auto end = std::to_chars(digits, digits + sizeof digits, number_[i]).ptr;
+                out.append(QByteArrayView(digits, end - digits));
+            } else
                 out += View(text_[i]);
             out += "\r\n";
         }
@@ -654,7 +698,8 @@ class PlainReader
             out.append(kUidKey).append('=').append(View(uid_)).append("\r\n");
     }
 
-    QByteArray& s_;
+    Bytes& s_;
+    Bytes& entries_;
     std::vector<Prop>& props_;
     std::vector<Span>& parts_;
     std::array<Span, kFieldCount> text_{};
@@ -670,7 +715,7 @@ class PlainReader
 bool ReadPlainCard(const RawCard& card, PlainCard& out)
 {
     thread_local Scratch scratch;
-    scratch.bytes.resize(0); // keeps its memory for the next card
+    scratch.bytes.clear(); // keeps its memory for the next card
     scratch.parts.clear();
     return PlainReader(scratch).Read(card, out);
 }
