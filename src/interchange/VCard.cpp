@@ -246,6 +246,8 @@ class LineReader
     // memchr and kept until it is passed: a file with no CR is not searched again for each line.
     qsizetype NextOf(char c, qsizetype& found, qsizetype from) const
     {
+        if (from >= buffer_.size())
+            return from; // past the last line, which had no end
         if (found < from) {
             const char* data = buffer_.constData();
             const void* hit = std::memchr(data + from, c, size_t(buffer_.size() - from));
