@@ -114,6 +114,12 @@ QStringList MailAddresses(const ContactRecord& record)
     return out;
 }
 
+bool ContactRecord::HasCardLines() const
+{
+    return std::any_of(kept_.cbegin(), kept_.cend(),
+                       [](const auto& entry) { return CardLineNumber(entry.first) > 0; });
+}
+
 QStringList ContactRecord::CardLines() const
 {
     std::vector<std::pair<int, QString>> numbered;

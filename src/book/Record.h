@@ -50,6 +50,7 @@ class ContactRecord
     // ("Card1=TEL;TYPE=work:+47 22 00 00 00"), in the card's order: what a card holds beyond
     // the 27 fields stays with its record, and goes out again as it came.
     QStringList CardLines() const;
+    bool HasCardLines() const; // without making the list
     void SetCardLines(const QStringList& lines);
     // Makes the record a contact of its own: the UID goes, as key and as card line.
     void DropUid();

@@ -33,6 +33,9 @@ Names::Names()
         own[size_t(f.field)] = QLatin1String(f.own);
         if (f.card.type)
             typeParam[size_t(f.field)] = QStringLiteral(";TYPE=") + QLatin1String(f.card.type);
+        cardBytes[size_t(f.field)] = card[size_t(f.field)].toLatin1();
+        ownBytes[size_t(f.field)] = own[size_t(f.field)].toLatin1();
+        typeParamBytes[size_t(f.field)] = typeParam[size_t(f.field)].toLatin1();
     }
 }
 
@@ -364,8 +367,9 @@ QByteArray WriteThrough(const Entry& entry, Version version, QStringList* leftOu
 
 QByteArray Write(const Entry& entry, Version version, QStringList* leftOut)
 {
-    return PlainRecord(entry.record) ? WriteFast(entry, version)
-                                     : WriteThrough(entry, version, leftOut);
+    if (std::optional<QByteArray> card = WriteFast(entry, version))
+        return *std::move(card);
+    return WriteThrough(entry, version, leftOut);
 }
 
 QString CardUid(const QString& group, const QString& record, const QString& kept)

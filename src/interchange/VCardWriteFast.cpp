@@ -41,10 +41,11 @@ class FastCard
         return text.isValidUtf16(); // characters beyond 16 bits are whole pairs
     }
 
-    // Whether this way can write the record (else the long way must).
-    static bool Takes(const ContactRecord& r)
+    // Whether this way can write the record (else the long way must), and the profile links it
+    // writes.
+    static bool Takes(const ContactRecord& r, std::array<QString, 3>& links)
     {
-        if (r.Text(Field::Name).isEmpty() || !r.CardLines().isEmpty())
+        if (r.Text(Field::Name).isEmpty() || r.HasCardLines())
             return false;
         for (const FieldEntry& f : RecordFields())
             if (!f.isNumber() && !Plain(r.Text(f.field)))
@@ -52,9 +53,12 @@ class FastCard
         for (const FieldEntry& f : RecordFields())
             if (f.phone && r.Text(f.field).startsWith(QLatin1String("tel:"), Qt::CaseInsensitive))
                 return false;
-        for (const Social& s : kSocial)
-            if (!r.Text(s.field).isEmpty() && !Plain(ProfileLink(s.site, r.Text(s.field))))
-                return false;
+        for (size_t s = 0; s < 3; ++s)
+            if (const QString& text = r.Text(kSocial[s].field); !text.isEmpty()) {
+                links[s] = ProfileLink(kSocial[s].site, text);
+                if (!Plain(links[s]))
+                    return false;
+            }
         const QString& address = r.Text(Field::Address);
         return !address.contains(QLatin1Char('^')) && !address.contains(QLatin1Char('"')) &&
                !address.contains(QLatin1Char('\\'));
@@ -64,14 +68,14 @@ class FastCard
     void Line(QByteArrayView name)
     {
         start_ = out_.size();
-        out_ += name;
+        AppendBytes(out_, name);
     }
-    void Raw(QByteArrayView bytes) { out_ += bytes; }
+    void Raw(QByteArrayView bytes) { AppendBytes(out_, bytes); }
     void Escaped(QStringView text) { AppendEscaped(out_, text); }
     void End()
     {
         if (out_.size() - start_ <= 75) {
-            out_ += "\r\n";
+            AppendBytes(out_, "\r\n");
             return;
         }
         scratch_ = QByteArrayView(out_).sliced(start_).toByteArray();
@@ -81,7 +85,7 @@ class FastCard
     void Whole(QByteArrayView name, QStringView text)
     {
         Line(name);
-        out_ += ':';
+        AppendBytes(out_, ":");
         Escaped(text);
         End();
     }
@@ -102,7 +106,8 @@ QStringList TagsAsRead(const QString& tags)
     return out;
 }
 
-void WriteFields(const Entry& entry, bool v3, QByteArray& bytes)
+void WriteFields(const Entry& entry, const std::array<QString, 3>& links, bool v3,
+                 QByteArray& bytes)
 {
     const ContactRecord& r = entry.record;
     const ContactRecord blank;
@@ -125,7 +130,7 @@ void WriteFields(const Entry& entry, bool v3, QByteArray& bytes)
     card.Raw(";;;");
     card.End();
     if (!r.Text(Field::NName).isEmpty())
-        card.Whole(CardNames().card[size_t(Field::NName)].toLatin1(), r.Text(Field::NName));
+        card.Whole(CardNames().cardBytes[size_t(Field::NName)], r.Text(Field::NName));
     const int gen = r.Number(Field::Gen);
     card.Whole(v3 ? "X-GENDER" : "GENDER", gen == 0   ? QStringLiteral("F")
                                            : gen == 1 ? QStringLiteral("M")
@@ -145,7 +150,7 @@ void WriteFields(const Entry& entry, bool v3, QByteArray& bytes)
     for (const FieldEntry& f : RecordFields())
         if (f.phone && !r.Text(f.field).isEmpty()) {
             card.Line("TEL");
-            card.Raw(CardNames().typeParam[size_t(f.field)].toLatin1());
+            card.Raw(CardNames().typeParamBytes[size_t(f.field)]);
             card.Raw(":");
             card.Escaped(r.Text(f.field));
             card.End();
@@ -184,11 +189,11 @@ void WriteFields(const Entry& entry, bool v3, QByteArray& bytes)
         }
         seenText[size_t(Field::Tag)] = tags.join(QStringLiteral(", "));
     }
-    for (const Social& s : kSocial)
-        if (!r.Text(s.field).isEmpty()) {
-            const QString link = ProfileLink(s.site, r.Text(s.field));
+    for (size_t n = 0; n < 3; ++n)
+        if (const Social& s = kSocial[n]; !r.Text(s.field).isEmpty()) {
+            const QString& link = links[n];
             card.Line("X-SOCIALPROFILE");
-            card.Raw(CardNames().typeParam[size_t(s.field)].toLatin1());
+            card.Raw(CardNames().typeParamBytes[size_t(s.field)]);
             card.Raw(":");
             card.Escaped(link);
             card.End();
@@ -196,17 +201,17 @@ void WriteFields(const Entry& entry, bool v3, QByteArray& bytes)
         }
     const int bg = r.Number(Field::BG);
     if (bg >= 0 && bg < BloodGroupNames().size() && bg != kBloodUnknown) {
-        card.Whole(CardNames().card[size_t(Field::BG)].toLatin1(), BloodGroupNames()[bg]);
+        card.Whole(CardNames().cardBytes[size_t(Field::BG)], BloodGroupNames()[bg]);
         seenNumber[size_t(Field::BG)] = bg;
     }
     for (const Field f : {Field::Height, Field::Weight})
         if (r.Number(f) != 0) {
-            card.Whole(CardNames().card[size_t(f)].toLatin1(), QString::number(r.Number(f)));
+            card.Whole(CardNames().cardBytes[size_t(f)], QString::number(r.Number(f)));
             seenNumber[size_t(f)] = r.Number(f);
         }
     for (const Field f : OwnFields())
         if (!r.Text(f).isEmpty())
-            card.Whole(CardNames().own[size_t(f)].toLatin1(), r.Text(f));
+            card.Whole(CardNames().ownBytes[size_t(f)], r.Text(f));
 
     // Rolvik's exact value of what the standard properties do not say as it stands.
     for (const FieldEntry& f : RecordFields()) {
@@ -231,16 +236,20 @@ void WriteFields(const Entry& entry, bool v3, QByteArray& bytes)
 
 bool PlainRecord(const ContactRecord& record)
 {
-    return FastCard::Takes(record);
+    std::array<QString, 3> links;
+    return FastCard::Takes(record, links);
 }
 
-QByteArray Writing::WriteFast(const Entry& entry, Version version)
+std::optional<QByteArray> Writing::WriteFast(const Entry& entry, Version version)
 {
+    std::array<QString, 3> links;
+    if (!FastCard::Takes(entry.record, links))
+        return std::nullopt;
     const bool v3 = version == Version::V3;
     QByteArray bytes;
     bytes.reserve(640 + entry.photo.size() * 4 / 3 + entry.photo.size() / 50);
     bytes += v3 ? "BEGIN:VCARD\r\nVERSION:3.0\r\n" : "BEGIN:VCARD\r\nVERSION:4.0\r\n";
-    WriteFields(entry, v3, bytes);
+    WriteFields(entry, links, v3, bytes);
     if (!entry.photo.isEmpty())
         FoldInto(bytes, (v3 ? "PHOTO;ENCODING=b;TYPE=JPEG:" : "PHOTO:data:image/jpeg;base64,") +
                             entry.photo.toBase64());

@@ -9,7 +9,9 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <optional>
 
 namespace VCard::Writing
@@ -19,6 +21,7 @@ namespace VCard::Writing
 // every record.
 struct Names {
     std::array<QString, kFieldCount> card, own, typeParam;
+    std::array<QByteArray, kFieldCount> cardBytes, ownBytes, typeParamBytes; // the same, Latin-1
     Names();
 };
 const Names& CardNames();
@@ -33,7 +36,19 @@ struct Birthday {
 std::optional<Birthday> BirthdayOf(const ContactRecord& r);
 
 // The card of a record PlainRecord takes, written straight as bytes: the same bytes the long way
-// writes.
-QByteArray WriteFast(const Entry& entry, Version version);
+// writes; none for any other record.
+std::optional<QByteArray> WriteFast(const Entry& entry, Version version);
+
+// QByteArray::append() without its general insert(), for the many short pieces of a card.
+inline void AppendBytes(QByteArray& into, QByteArrayView bytes)
+{
+    if (bytes.isEmpty())
+        return;
+    const qsizetype at = into.size();
+    if (into.capacity() < at + bytes.size())
+        into.reserve(std::max(at + bytes.size(), 2 * into.capacity()));
+    into.resize(at + bytes.size());
+    std::memcpy(into.data() + at, bytes.data(), size_t(bytes.size()));
+}
 
 } // namespace VCard::Writing
