@@ -1,5 +1,6 @@
 // The vCard file syntax: lines, folding, parameters, encodings and escapes.
 #include "interchange/VCard.h"
+#include "interchange/VCardWriting.h"
 
 #include "core/Error.h"
 
@@ -170,18 +171,6 @@ QByteArrayView Trimmed(QByteArrayView line)
 constexpr qsizetype kMaxLine = qsizetype(256) << 20;
 constexpr qsizetype kMaxLineBeforeCards = qsizetype(64) << 10;
 
-// QByteArray::append() without its general insert(): a line at a time adds up.
-void Append(QByteArray& into, QByteArrayView bytes)
-{
-    if (bytes.isEmpty())
-        return;
-    const qsizetype at = into.size();
-    if (into.capacity() < at + bytes.size())
-        into.reserve(std::max(at + bytes.size(), 2 * into.capacity()));
-    into.resize(at + bytes.size());
-    std::memcpy(into.data() + at, bytes.data(), size_t(bytes.size()));
-}
-
 class LineReader
 {
   public:
@@ -208,12 +197,12 @@ class LineReader
         } else if (!Physical(physical, number)) {
             return false;
         }
-        Append(into, physical);
+        Writing::AppendBytes(into, physical);
         int next = 0;
         while (Physical(physical, next)) {
             const QByteArrayView current(into.constData() + start, into.size() - start);
             if (!physical.isEmpty() && IsBlank(physical[0])) {
-                Append(into, physical.sliced(1));
+                Writing::AppendBytes(into, physical.sliced(1));
                 continue;
             }
             if (current.endsWith('=') && IsQuotedPrintable(current)) {

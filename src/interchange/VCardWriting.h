@@ -1,7 +1,8 @@
 #pragma once
 
 // What the two ways of writing a card share (VCardWrite.cpp, the long way through the mapping;
-// VCardWriteFast.cpp, a plain record straight as bytes). Nothing outside them includes this.
+// VCardWriteFast.cpp, a plain record straight as bytes), and the reader's way of adding bytes.
+// Nothing outside src/interchange includes this.
 
 #include "book/Fields.h"
 #include "book/Record.h"
@@ -39,7 +40,8 @@ std::optional<Birthday> BirthdayOf(const ContactRecord& r);
 // writes; none for any other record.
 std::optional<QByteArray> WriteFast(const Entry& entry, Version version);
 
-// QByteArray::append() without its general insert(), for the many short pieces of a card.
+// QByteArray::append() without its general insert(), for the many short pieces of a card (and
+// the lines the reader joins).
 inline void AppendBytes(QByteArray& into, QByteArrayView bytes)
 {
     if (bytes.isEmpty())
