@@ -230,6 +230,45 @@ ContactRecord ReadRecord(const IniSnapshot& file, int index)
     return record;
 }
 
+bool ReadRecordBytes(const IniSnapshot& file, int index,
+                     std::array<QByteArrayView, kFieldCount>& text,
+                     std::array<int, kFieldCount>& number)
+{
+    text.fill(QByteArrayView());
+    bool cardLines = false;
+    file.ForEachEntry(index, [&](QByteArrayView key, QByteArrayView value) {
+        if (const int field = FieldOfKey(key); field >= 0) {
+            if (!text[size_t(field)].data()) // a key that stands twice reads as its first
+                text[size_t(field)] = value.data() ? value : QByteArrayView("", 0);
+            return;
+        }
+        cardLines = cardLines || CardLineNumber(TextCodec::Decode(key.data(), key.size())) > 0;
+    });
+    if (cardLines)
+        return false;
+    for (const FieldEntry& f : RecordFields()) {
+        const QByteArrayView v = text[size_t(f.field)];
+        if (!f.isNumber()) {
+            if (!TextCodec::IsValidUtf8(v.data(), v.size()))
+                return false;
+            continue;
+        }
+        // Plain decimal only ("-12", "152"); IniFile::ParseInteger reads the rest.
+        const bool negative = v.startsWith('-');
+        const QByteArrayView digits = v.sliced(negative ? 1 : 0);
+        if (v.isEmpty()) {
+            number[size_t(f.field)] = f.numberDefault;
+            continue;
+        }
+        if (digits.isEmpty() || digits.size() > 9 ||
+            !std::all_of(digits.cbegin(), digits.cend(),
+                         [](char c) { return c >= '0' && c <= '9'; }))
+            return false;
+        number[size_t(f.field)] = (negative ? -1 : 1) * digits.toInt();
+    }
+    return true;
+}
+
 ContactRecord ReadRecordFields(const IniSnapshot& file, int index)
 {
     thread_local std::vector<QByteArrayView> values;

@@ -99,6 +99,13 @@ ContactRecord ReadRecord(const IniSnapshot& file, int section);
 // The 27 keys alone, for the readers of every record that show only those (the grid, the
 // birthdays): one pass that looks at nothing else.
 ContactRecord ReadRecordFields(const IniSnapshot& file, int section);
+// The 27 as the file holds them, for writing a record out without decoding it: each text's
+// bytes (null where the key is missing) and each number read. False where that would not be the
+// record ReadRecord gives (a text not in UTF-8, a number not written plainly) or the record
+// keeps card lines.
+bool ReadRecordBytes(const IniSnapshot& file, int section,
+                     std::array<QByteArrayView, kFieldCount>& text,
+                     std::array<int, kFieldCount>& number);
 
 // The keys a record stores, in order: every number, and every text that is not empty (Name
 // always), then the kept keys. A new section holds exactly these.

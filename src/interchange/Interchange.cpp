@@ -82,10 +82,22 @@ int WriteGroup(const DataPaths& paths, const QString& group, const QStringList* 
             if (const auto path = folder.Existing(section))
                 photo = Photos::ReadFile(*path);
         const QString kept = at < 0 ? QString() : file.ReadString(at, uidKey, QString());
+        const QString uid = VCard::CardUid(group, section, kept);
+        // A plain record goes from the file's bytes to its card, with nothing decoded.
+        std::optional<QByteArray> card;
+        VCard::PlainFields fields;
+        if (at >= 0 && ReadRecordBytes(file, at, fields.text, fields.number)) {
+            const QByteArray name = section.toUtf8(), uidBytes = uid.toUtf8();
+            fields.recordName = name;
+            fields.uid = uidBytes;
+            card = VCard::WritePlain(fields, photo, version);
+        }
         QStringList lost;
-        chunk += VCard::Write({section, at < 0 ? ContactRecord() : ReadRecord(file, at), photo,
-                               VCard::CardUid(group, section, kept)},
-                              version, leftOut ? &lost : nullptr);
+        if (!card)
+            card =
+                VCard::Write({section, at < 0 ? ContactRecord() : ReadRecord(file, at), photo, uid},
+                             version, leftOut ? &lost : nullptr);
+        chunk += *card;
         for (const QString& line : lost)
             *leftOut << QStringLiteral("%1: %2").arg(section, line);
         if (chunk.size() >= kChunk)

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -122,6 +123,31 @@ QByteArray WriteThrough(const Entry& entry, Version version = Version::V4,
                         QStringList* leftOut = nullptr);
 bool PlainRecord(const ContactRecord& record);
 
+// A record's fields as UTF-8, for writing its card with no string per field: the group file's
+// own bytes in an export.
+struct PlainFields {
+    std::array<QByteArrayView, kFieldCount> text;
+    std::array<int, kFieldCount> number{};
+    QByteArrayView recordName, uid;
+    bool whole = true; // false: a text holds half a character, which no UTF-8 holds
+};
+// A record's fields encoded once.
+class PlainFieldsOf
+{
+  public:
+    PlainFieldsOf(const ContactRecord& record, const QString& recordName, const QString& uid);
+    PlainFieldsOf(const PlainFieldsOf&) = delete;
+    PlainFieldsOf& operator=(const PlainFieldsOf&) = delete;
+    PlainFields fields;
+
+  private:
+    QByteArray bytes_;
+};
+// The card of a record that keeps no card, written from those bytes as Write() writes it; none
+// where Write() takes the long way (PlainRecord).
+std::optional<QByteArray> WritePlain(const PlainFields& fields, const QByteArray& photo,
+                                     Version version);
+
 // What a card becomes.
 struct Imported {
     QString recordName; // before it is made unique in its group; empty: the card has no name
@@ -155,6 +181,8 @@ bool IsOwnProperty(const QString& name);
 QString Escape(const QString& text);
 // The same, as UTF-8 added to `into`, with no string in between.
 void AppendEscaped(QByteArray& into, QStringView text);
+// The same for text that is UTF-8 already.
+void AppendEscaped(QByteArray& into, QByteArrayView utf8);
 // Lines longer than 75 octets folded (CR LF and a blank), never inside a character.
 QByteArray Fold(const QByteArray& line);
 // The same, appended to `out`.

@@ -5,6 +5,7 @@
 // leaves to the long way. The fuzz harness holds the two ways to the same bytes.
 #include "interchange/VCard.h"
 #include "interchange/VCardMapping.h"
+#include "interchange/VCardWriting.h"
 
 #include "book/RecordTexts.h"
 #include "core/TextCodec.h"
@@ -33,39 +34,6 @@ bool IsAscii(QByteArrayView bytes)
 bool Equals(QByteArrayView a, const char* b)
 {
     return a.size() == qsizetype(qstrlen(b)) && qstrnicmp(a.data(), b, size_t(a.size())) == 0;
-}
-
-// The code point that starts at `at` of valid UTF-8, and its length.
-char32_t CodePointAt(QByteArrayView s, qsizetype at, int& length)
-{
-    const auto c = uchar(s[at]);
-    if (c < 0x80) {
-        length = 1;
-        return c;
-    }
-    length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
-    char32_t cp = c & (0x7F >> length);
-    for (int k = 1; k < length; ++k)
-        cp = (cp << 6) | (uchar(s[at + k]) & 0x3F);
-    return cp;
-}
-
-// QString::trimmed() on valid UTF-8: white space as QChar::isSpace() tells it.
-QByteArrayView Trimmed(QByteArrayView s)
-{
-    qsizetype from = 0, to = s.size();
-    int length = 0;
-    while (from < to && QChar::isSpace(CodePointAt(s, from, length)))
-        from += length;
-    while (to > from) {
-        qsizetype last = to - 1;
-        while (last > from && (uchar(s[last]) & 0xC0) == 0x80)
-            --last;
-        if (!QChar::isSpace(CodePointAt(s, last, length)))
-            break;
-        to = last;
-    }
-    return s.sliced(from, to - from);
 }
 
 // Bytes added at the end with no call per addition (QByteArray::append() costs more than the
@@ -144,7 +112,7 @@ void AppendForRecord(Bytes& out, QByteArrayView text, QByteArrayView lineBreak)
         qsizetype end = from;
         while (end < text.size() && text[end] != '\n' && text[end] != '\r')
             ++end;
-        const QByteArrayView line = Trimmed(text.sliced(from, end - from));
+        const QByteArrayView line = Writing::TrimmedUtf8(text.sliced(from, end - from));
         if (!line.isEmpty()) {
             if (!first)
                 out += lineBreak;
@@ -283,7 +251,7 @@ struct Prop {
         const qsizetype eq = part.indexOf('=');
         if (eq < 0 || !IsAscii(part.first(eq)))
             return false;
-        QByteArrayView v = Trimmed(part.sliced(eq + 1));
+        QByteArrayView v = Writing::TrimmedUtf8(part.sliced(eq + 1));
         if (v.size() >= 2 && v.startsWith('"') && v.endsWith('"'))
             v = v.sliced(1, v.size() - 2);
         const HeadParam param{part.first(eq).trimmed(), v};
@@ -393,7 +361,10 @@ class PlainReader
         return Appended([&] { AppendForRecord(s_, View(text), lineBreak); }, text);
     }
     Span RecordText(QByteArrayView value) { return ForRecord(Text(value)); }
-    QByteArrayView TrimmedText(QByteArrayView value) { return Trimmed(View(Text(value))); }
+    QByteArrayView TrimmedText(QByteArrayView value)
+    {
+        return Writing::TrimmedUtf8(View(Text(value)));
+    }
     // The parts gathered, joined.
     Span Joined(QByteArrayView separator)
     {
@@ -556,7 +527,7 @@ class PlainReader
             return Placed::No;
         bool plain = true;
         const bool rest = Rest(p, [&](Span text) {
-            const QByteArrayView g = Trimmed(View(text));
+            const QByteArrayView g = Writing::TrimmedUtf8(View(text));
             // A letter outside ASCII may start otherwise in upper case: the long way reads it.
             plain = g.isEmpty() || (g[0] & 0x80) == 0;
             const char c = g.isEmpty() ? ' ' : char(g[0] & ~0x20);

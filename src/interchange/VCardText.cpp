@@ -65,6 +65,20 @@ void AppendEscaped(QByteArray& into, QStringView text)
     TextCodec::AppendEncoded(into, text.sliced(run));
 }
 
+void AppendEscaped(QByteArray& into, QByteArrayView utf8)
+{
+    qsizetype run = 0;
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        const char c = utf8[i];
+        if (!Special(char16_t(uchar(c))))
+            continue;
+        into.append(utf8.sliced(run, i - run));
+        run = i + 1;
+        into += EscapeOf(char16_t(uchar(c)));
+    }
+    into.append(utf8.sliced(run));
+}
+
 QByteArray Fold(const QByteArray& line)
 {
     QByteArray out;

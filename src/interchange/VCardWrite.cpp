@@ -47,14 +47,18 @@ const Names& CardNames()
 
 std::optional<Birthday> BirthdayOf(const ContactRecord& r)
 {
-    const int month = r.Number(Field::Month), day = r.Number(Field::Date);
+    return BirthdayOf(r.Number(Field::Month), r.Number(Field::Date), r.Text(Field::Year));
+}
+
+std::optional<Birthday> BirthdayOf(int month, int day, const QString& yearText)
+{
     if (month < 0 || month >= 12 || day < 1 || day > QDate(2000, month + 1, 1).daysInMonth())
         return std::nullopt;
     const QString mmdd = QStringLiteral("%1%2")
                              .arg(month + 1, 2, 10, QLatin1Char('0'))
                              .arg(day, 2, 10, QLatin1Char('0'));
     static const QRegularExpression kYear(QStringLiteral("^\\d{4}$"));
-    const QString year = r.Text(Field::Year).trimmed();
+    const QString year = yearText.trimmed();
     if (kYear.match(year).hasMatch() && QDate(year.toInt(), month + 1, day).isValid())
         return Birthday{year + mmdd, year};
     return Birthday{QStringLiteral("--") + mmdd, {}};

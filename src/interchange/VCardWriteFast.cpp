@@ -1,12 +1,15 @@
-// A plain record's card, written straight as bytes.
+// A plain record's card, written straight from the UTF-8 of its texts: the group file's own
+// bytes in an export, or the record's texts encoded once.
 #include "interchange/VCard.h"
 #include "interchange/VCardMapping.h"
 #include "interchange/VCardWriting.h"
 
 #include "book/RecordTexts.h"
+#include "core/TextCodec.h"
 #include "rules/ProfileLink.h"
 
 #include <array>
+#include <charconv>
 #include <optional>
 
 namespace VCard
@@ -29,39 +32,40 @@ class FastCard
   public:
     FastCard(QByteArray& out) : out_(out) {}
 
-    static bool Plain(const QString& text)
+    // Valid UTF-8 with no control character and no blank at either end.
+    static bool Plain(QByteArrayView text)
     {
         if (text.isEmpty())
             return true;
-        if (text.front().isSpace() || text.back().isSpace())
+        if (std::any_of(text.cbegin(), text.cend(), [](char c) { return uchar(c) < 0x20; }))
             return false;
-        for (const QChar c : text)
-            if (c.unicode() < 0x20)
-                return false;
-        return text.isValidUtf16(); // characters beyond 16 bits are whole pairs
+        return TextCodec::IsValidUtf8(text.data(), text.size()) &&
+               TrimmedUtf8(text).size() == text.size();
     }
 
     // Whether this way can write the record (else the long way must), and the profile links it
-    // writes.
-    static bool Takes(const ContactRecord& r, std::array<QString, 3>& links)
+    // writes, as UTF-8.
+    static bool Takes(const PlainFields& r, std::array<QByteArray, 3>& links)
     {
-        if (r.Text(Field::Name).isEmpty() || r.HasCardLines())
+        if (!r.whole || r.text[size_t(Field::Name)].isEmpty())
             return false;
         for (const FieldEntry& f : RecordFields())
-            if (!f.isNumber() && !Plain(r.Text(f.field)))
+            if (!f.isNumber() && !Plain(r.text[size_t(f.field)]))
                 return false;
         for (const FieldEntry& f : RecordFields())
-            if (f.phone && r.Text(f.field).startsWith(QLatin1String("tel:"), Qt::CaseInsensitive))
+            if (const QByteArrayView t = r.text[size_t(f.field)];
+                f.phone && t.size() >= 4 && qstrnicmp(t.data(), "tel:", 4) == 0)
                 return false;
         for (size_t s = 0; s < 3; ++s)
-            if (const QString& text = r.Text(kSocial[s].field); !text.isEmpty()) {
-                links[s] = ProfileLink(kSocial[s].site, text);
+            if (const QByteArrayView text = r.text[size_t(kSocial[s].field)]; !text.isEmpty()) {
+                links[s] =
+                    ProfileLink(kSocial[s].site, TextCodec::FromUtf8(text.data(), text.size()))
+                        .toUtf8();
                 if (!Plain(links[s]))
                     return false;
             }
-        const QString& address = r.Text(Field::Address);
-        return !address.contains(QLatin1Char('^')) && !address.contains(QLatin1Char('"')) &&
-               !address.contains(QLatin1Char('\\'));
+        const QByteArrayView address = r.text[size_t(Field::Address)];
+        return !address.contains('^') && !address.contains('"') && !address.contains('\\');
     }
 
     // A line is written into the card as it is built, and folded there when it is long.
@@ -71,7 +75,7 @@ class FastCard
         AppendBytes(out_, name);
     }
     void Raw(QByteArrayView bytes) { AppendBytes(out_, bytes); }
-    void Escaped(QStringView text) { AppendEscaped(out_, text); }
+    void Escaped(QByteArrayView text) { AppendEscaped(out_, text); }
     void End()
     {
         if (out_.size() - start_ <= 75) {
@@ -82,7 +86,7 @@ class FastCard
         out_.truncate(start_);
         FoldInto(out_, scratch_);
     }
-    void Whole(QByteArrayView name, QStringView text)
+    void Whole(QByteArrayView name, QByteArrayView text)
     {
         Line(name);
         AppendBytes(out_, ":");
@@ -96,75 +100,84 @@ class FastCard
     QByteArray scratch_;
 };
 
-// The tags as a standard reader takes them: each one trimmed, the empty ones gone.
-QStringList TagsAsRead(const QString& tags)
+QByteArray Number(int n)
 {
-    QStringList out;
-    for (const QString& t : tags.split(QLatin1Char(',')))
-        if (!t.trimmed().isEmpty())
-            out << t.trimmed();
-    return out;
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    return QByteArray(digits, end - digits);
 }
 
-void WriteFields(const Entry& entry, const std::array<QString, 3>& links, bool v3,
+// The tags as a standard reader takes them: each one trimmed, the empty ones gone.
+template <typename Take> void ForEachTagAsRead(QByteArrayView tags, Take take)
+{
+    for (qsizetype from = 0; from <= tags.size();) {
+        qsizetype end = tags.indexOf(',', from);
+        if (end < 0)
+            end = tags.size();
+        if (const QByteArrayView t = TrimmedUtf8(tags.sliced(from, end - from)); !t.isEmpty())
+            take(t);
+        from = end + 1;
+    }
+}
+
+void WriteFields(const PlainFields& r, const std::array<QByteArray, 3>& links, bool v3,
                  QByteArray& bytes)
 {
-    const ContactRecord& r = entry.record;
-    const ContactRecord blank;
+    const auto text = [&r](Field f) { return r.text[size_t(f)]; };
+    const auto number = [&r](Field f) { return r.number[size_t(f)]; };
     FastCard card(bytes);
     // What a standard reader will see of each number and of the texts that are not read back
     // as they stand; every other text is read back as it is.
     std::array<int, kFieldCount> seenNumber{};
     for (const FieldEntry& f : RecordFields())
-        seenNumber[size_t(f.field)] = blank.Number(f.field);
-    std::array<std::optional<QString>, kFieldCount> seenText;
+        seenNumber[size_t(f.field)] = f.numberDefault;
+    std::array<std::optional<QByteArray>, kFieldCount> seenText;
 
-    const QString& name = r.Text(Field::Name);
+    const QByteArrayView name = text(Field::Name); // plain: nothing to trim
     card.Whole("FN", name);
-    const QString trimmed = name.trimmed();
-    const qsizetype space = trimmed.lastIndexOf(QLatin1Char(' '));
+    const qsizetype space = name.lastIndexOf(' ');
     card.Line("N:");
-    card.Escaped(space < 0 ? trimmed : trimmed.mid(space + 1));
+    card.Escaped(space < 0 ? name : name.sliced(space + 1));
     card.Raw(";");
-    card.Escaped(space < 0 ? QString() : trimmed.left(space));
+    card.Escaped(space < 0 ? QByteArrayView() : name.first(space));
     card.Raw(";;;");
     card.End();
-    if (!r.Text(Field::NName).isEmpty())
-        card.Whole(CardNames().cardBytes[size_t(Field::NName)], r.Text(Field::NName));
-    const int gen = r.Number(Field::Gen);
-    card.Whole(v3 ? "X-GENDER" : "GENDER", gen == 0   ? QStringLiteral("F")
-                                           : gen == 1 ? QStringLiteral("M")
-                                                      : QStringLiteral("U"));
+    if (!text(Field::NName).isEmpty())
+        card.Whole(CardNames().cardBytes[size_t(Field::NName)], text(Field::NName));
+    const int gen = number(Field::Gen);
+    card.Whole(v3 ? "X-GENDER" : "GENDER", gen == 0 ? "F" : gen == 1 ? "M" : "U");
     seenNumber[size_t(Field::Gen)] = gen == 0 || gen == 1 ? gen : kGenUnknown;
 
-    seenText[size_t(Field::Year)] = QString();
-    if (const auto birthday = BirthdayOf(r)) {
-        card.Whole("BDAY", birthday->value);
-        seenNumber[size_t(Field::Month)] = r.Number(Field::Month);
-        seenNumber[size_t(Field::Date)] = r.Number(Field::Date);
+    seenText[size_t(Field::Year)] = QByteArray();
+    if (const auto birthday =
+            BirthdayOf(number(Field::Month), number(Field::Date),
+                       TextCodec::FromUtf8(text(Field::Year).data(), text(Field::Year).size()))) {
+        card.Whole("BDAY", birthday->value.toUtf8());
+        seenNumber[size_t(Field::Month)] = number(Field::Month);
+        seenNumber[size_t(Field::Date)] = number(Field::Date);
         // 1604 is the year Apple and others write for "no year".
         if (!birthday->year.isEmpty() && birthday->year.toInt() != 1604)
-            seenText[size_t(Field::Year)] = birthday->year;
+            seenText[size_t(Field::Year)] = birthday->year.toUtf8();
     }
 
     for (const FieldEntry& f : RecordFields())
-        if (f.phone && !r.Text(f.field).isEmpty()) {
+        if (f.phone && !text(f.field).isEmpty()) {
             card.Line("TEL");
             card.Raw(CardNames().typeParamBytes[size_t(f.field)]);
             card.Raw(":");
-            card.Escaped(r.Text(f.field));
+            card.Escaped(text(f.field));
             card.End();
         }
-    if (!r.Text(Field::Mail).isEmpty())
-        card.Whole("EMAIL", r.Text(Field::Mail));
-    if (!r.Text(Field::Web).isEmpty())
-        card.Whole("URL", r.Text(Field::Web));
-    if (const QString& address = r.Text(Field::Address); !address.isEmpty()) {
+    if (!text(Field::Mail).isEmpty())
+        card.Whole("EMAIL", text(Field::Mail));
+    if (!text(Field::Web).isEmpty())
+        card.Whole("URL", text(Field::Web));
+    if (const QByteArrayView address = text(Field::Address); !address.isEmpty()) {
         card.Line("ADR");
         if (!v3) {
             // The label is quoted, not escaped: no character of it needs either here.
             card.Raw(";LABEL=\"");
-            card.Raw(address.toUtf8());
+            card.Raw(address);
             card.Raw("\"");
         }
         card.Raw(":;;");
@@ -172,87 +185,125 @@ void WriteFields(const Entry& entry, const std::array<QString, 3>& links, bool v
         card.Raw(";;;;");
         card.End();
     }
-    if (!r.Text(Field::Company).isEmpty())
-        card.Whole("ORG", r.Text(Field::Company));
-    if (!r.Text(Field::Occupation).isEmpty())
-        card.Whole("TITLE", r.Text(Field::Occupation));
+    if (!text(Field::Company).isEmpty())
+        card.Whole("ORG", text(Field::Company));
+    if (!text(Field::Occupation).isEmpty())
+        card.Whole("TITLE", text(Field::Occupation));
     {
-        const QStringList tags = TagsAsRead(r.Text(Field::Tag));
-        if (!tags.isEmpty()) {
-            card.Line("CATEGORIES:");
-            for (qsizetype i = 0; i < tags.size(); ++i) {
-                if (i)
-                    card.Raw(",");
-                card.Escaped(tags[i]);
-            }
+        QByteArray seen;
+        bool first = true;
+        ForEachTagAsRead(text(Field::Tag), [&](QByteArrayView tag) {
+            if (first)
+                card.Line("CATEGORIES:");
+            else
+                card.Raw(",");
+            card.Escaped(tag);
+            if (!first)
+                seen += ", ";
+            seen += tag;
+            first = false;
+        });
+        if (!first)
             card.End();
-        }
-        seenText[size_t(Field::Tag)] = tags.join(QStringLiteral(", "));
+        seenText[size_t(Field::Tag)] = seen;
     }
     for (size_t n = 0; n < 3; ++n)
-        if (const Social& s = kSocial[n]; !r.Text(s.field).isEmpty()) {
-            const QString& link = links[n];
+        if (const Social& s = kSocial[n]; !text(s.field).isEmpty()) {
             card.Line("X-SOCIALPROFILE");
             card.Raw(CardNames().typeParamBytes[size_t(s.field)]);
             card.Raw(":");
-            card.Escaped(link);
+            card.Escaped(links[n]);
             card.End();
-            seenText[size_t(s.field)] = link;
+            seenText[size_t(s.field)] = links[n];
         }
-    const int bg = r.Number(Field::BG);
+    const int bg = number(Field::BG);
     if (bg >= 0 && bg < BloodGroupNames().size() && bg != kBloodUnknown) {
-        card.Whole(CardNames().cardBytes[size_t(Field::BG)], BloodGroupNames()[bg]);
+        card.Whole(CardNames().cardBytes[size_t(Field::BG)], BloodGroupNames()[bg].toUtf8());
         seenNumber[size_t(Field::BG)] = bg;
     }
     for (const Field f : {Field::Height, Field::Weight})
-        if (r.Number(f) != 0) {
-            card.Whole(CardNames().cardBytes[size_t(f)], QString::number(r.Number(f)));
-            seenNumber[size_t(f)] = r.Number(f);
+        if (number(f) != 0) {
+            card.Whole(CardNames().cardBytes[size_t(f)], Number(number(f)));
+            seenNumber[size_t(f)] = number(f);
         }
     for (const Field f : OwnFields())
-        if (!r.Text(f).isEmpty())
-            card.Whole(CardNames().ownBytes[size_t(f)], r.Text(f));
+        if (!text(f).isEmpty())
+            card.Whole(CardNames().ownBytes[size_t(f)], text(f));
 
     // Rolvik's exact value of what the standard properties do not say as it stands.
     for (const FieldEntry& f : RecordFields()) {
         const size_t i = size_t(f.field);
-        if (f.isNumber() ? seenNumber[i] != r.Number(f.field)
-                         : seenText[i] && *seenText[i] != r.Text(f.field)) {
+        if (f.isNumber() ? seenNumber[i] != number(f.field)
+                         : seenText[i] && *seenText[i] != text(f.field)) {
             card.Line(ExactProperty(f.field).toLatin1());
             card.Raw(":");
             if (f.isNumber())
-                card.Raw(QByteArray::number(r.Number(f.field)));
+                card.Raw(Number(number(f.field)));
             else
-                card.Escaped(r.Text(f.field));
+                card.Escaped(text(f.field));
             card.End();
         }
     }
-    card.Whole("X-ROLVIK-RECORD", entry.recordName);
-    if (!entry.uid.isEmpty())
-        card.Whole("UID", entry.uid);
+    card.Whole("X-ROLVIK-RECORD", r.recordName);
+    if (!r.uid.isEmpty())
+        card.Whole("UID", r.uid);
 }
 
 } // namespace
 
 bool PlainRecord(const ContactRecord& record)
 {
-    std::array<QString, 3> links;
-    return FastCard::Takes(record, links);
+    if (record.HasCardLines())
+        return false;
+    PlainFieldsOf fields(record, {}, {});
+    std::array<QByteArray, 3> links;
+    return FastCard::Takes(fields.fields, links);
+}
+
+PlainFieldsOf::PlainFieldsOf(const ContactRecord& record, const QString& recordName,
+                             const QString& uid)
+{
+    // One buffer for every text, so that their views stay where they are.
+    qsizetype size = 3 * (recordName.size() + uid.size());
+    for (const FieldEntry& f : RecordFields())
+        size += 3 * record.Text(f.field).size();
+    bytes_.reserve(size);
+    const auto add = [this](const QString& text) {
+        const qsizetype from = bytes_.size();
+        TextCodec::AppendEncoded(bytes_, text);
+        return QByteArrayView(bytes_.constData() + from, bytes_.size() - from);
+    };
+    for (const FieldEntry& f : RecordFields()) {
+        fields.number[size_t(f.field)] = record.Number(f.field);
+        fields.text[size_t(f.field)] = add(record.Text(f.field));
+        fields.whole = fields.whole && !TextCodec::HasLoneSurrogate(record.Text(f.field));
+    }
+    fields.recordName = add(recordName);
+    fields.uid = add(uid);
 }
 
 std::optional<QByteArray> Writing::WriteFast(const Entry& entry, Version version)
 {
-    std::array<QString, 3> links;
-    if (!FastCard::Takes(entry.record, links))
+    if (entry.record.HasCardLines())
+        return std::nullopt;
+    const PlainFieldsOf fields(entry.record, entry.recordName, entry.uid);
+    return WritePlain(fields.fields, entry.photo, version);
+}
+
+std::optional<QByteArray> WritePlain(const PlainFields& fields, const QByteArray& photo,
+                                     Version version)
+{
+    std::array<QByteArray, 3> links;
+    if (!FastCard::Takes(fields, links))
         return std::nullopt;
     const bool v3 = version == Version::V3;
     QByteArray bytes;
-    bytes.reserve(640 + entry.photo.size() * 4 / 3 + entry.photo.size() / 50);
+    bytes.reserve(640 + photo.size() * 4 / 3 + photo.size() / 50);
     bytes += v3 ? "BEGIN:VCARD\r\nVERSION:3.0\r\n" : "BEGIN:VCARD\r\nVERSION:4.0\r\n";
-    WriteFields(entry, links, v3, bytes);
-    if (!entry.photo.isEmpty())
+    WriteFields(fields, links, v3, bytes);
+    if (!photo.isEmpty())
         FoldInto(bytes, (v3 ? "PHOTO;ENCODING=b;TYPE=JPEG:" : "PHOTO:data:image/jpeg;base64,") +
-                            entry.photo.toBase64());
+                            photo.toBase64());
     bytes += "END:VCARD\r\n";
     return bytes;
 }

@@ -3,6 +3,9 @@
 #include "support/Fixtures.h"
 #include "support/RandomRecords.h"
 
+#include "book/DataPaths.h"
+#include "core/IniFile.h"
+#include "interchange/Interchange.h"
 #include "interchange/VCard.h"
 
 #include <gtest/gtest.h>
@@ -75,6 +78,70 @@ TEST(CardWriter, TheShortWayWritesWhatTheLongWayWrites)
     EXPECT_GT(plain, 400);
     EXPECT_LT(plain, 3600);
     EXPECT_EQ(cards, 8000);
+}
+
+// An export writes a plain record straight from the group file's bytes, and gives the cards
+// that reading each record and writing it give: texts outside UTF-8, numbers in other forms,
+// keys that stand twice and kept card lines included.
+TEST(CardWriter, AnExportFromTheFileBytesWritesWhatTheRecordsWrite)
+{
+    RandomPicks random(20270105);
+    const QByteArray lines[] = {"Name=Ann Lee",
+                                "Name= Ann ",
+                                "Name=\xEF\xBB\xBFMark",
+                                "Name=Caf\xE9",
+                                "Gen=1",
+                                "Gen=0x1",
+                                "Gen=+1",
+                                "Gen=",
+                                "Month=1",
+                                "Month=-3",
+                                "Date=29",
+                                "Date=123456789012",
+                                "Year=1992",
+                                "Year=\xEF\xBC\x91",
+                                "Year= 1991",
+                                "Tag=a, b,,c",
+                                "Tag= x ",
+                                "Mail=a@example.org",
+                                "Mail=a@example.org",
+                                "FB=ann.lee",
+                                "TWT=@ann",
+                                "Instagram=http://instagram.com/x",
+                                "Height=170",
+                                "Height=abc",
+                                "BG=2",
+                                "Company=Acme; Sales",
+                                "Address=Storgata 1, Oslo",
+                                "Address=a\\b",
+                                "PN=tel:+47",
+                                "HPN=+47 900",
+                                "Hobby=sail",
+                                "Card1=NOTE:kept",
+                                "UID=urn:uuid:1",
+                                "Other=x"};
+    const QByteArray file =
+        random.GroupFile(400, 8, [&] { return QByteArray(random.Pick(lines)); });
+    AppFolder dir;
+    const DataPaths paths(dir.AppDir());
+    dir.Write(QStringLiteral("MyID/G.dat"), file);
+    const IniSnapshot snapshot = IniFile(paths.GroupFile(QStringLiteral("G"))).Snapshot();
+    for (const VCard::Version v : {VCard::Version::V4, VCard::Version::V3}) {
+        QByteArray expected;
+        int plain = 0;
+        for (int i = 0; i < snapshot.SectionCount(); ++i) {
+            if (!snapshot.IsListed(i))
+                continue;
+            const QString section = snapshot.SectionName(i);
+            const ContactRecord r = ReadRecord(snapshot, i);
+            plain += VCard::PlainRecord(r);
+            expected += VCard::Write(
+                {section, r, {}, VCard::CardUid(QStringLiteral("G"), section, r.KeptValue("UID"))},
+                v);
+        }
+        EXPECT_EQ(Interchange::VCardOfGroups(paths, {QStringLiteral("G")}, v), expected);
+        EXPECT_GT(plain, 20); // the short way is tried
+    }
 }
 
 } // namespace
