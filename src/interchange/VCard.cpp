@@ -445,16 +445,14 @@ std::optional<Property> ParseLine(const QString& line)
 namespace
 {
 
-// Whether ParseProperty takes the line: a ":" after a name. An ASCII head is told at once, the
-// rare other by parsing it.
+// Whether ParseProperty takes the line: a ":" after a name. A name in ASCII is told at once
+// (whatever the parameters after it hold), the rare other by parsing the line.
 bool IsPropertyLine(QByteArrayView line, int number)
 {
     const qsizetype colon = ValueStart(line);
     if (colon <= 0)
         return false;
     const QByteArrayView head = line.first(colon);
-    if (!std::all_of(head.cbegin(), head.cend(), [](char c) { return (c & 0x80) == 0; }))
-        return ParseProperty(RawLine{head.toByteArray() + ':', number}).has_value();
     // The name: up to the first ";" outside quotes, trimmed, after its group's ".".
     bool quoted = false;
     qsizetype end = 0;
@@ -463,7 +461,10 @@ bool IsPropertyLine(QByteArrayView line, int number)
             quoted = !quoted;
         ++end;
     }
-    const QByteArrayView name = Trimmed(head.first(end));
+    const QByteArrayView part = head.first(end);
+    if (!std::all_of(part.cbegin(), part.cend(), [](char c) { return (c & 0x80) == 0; }))
+        return ParseProperty(RawLine{head.toByteArray() + ':', number}).has_value();
+    const QByteArrayView name = Trimmed(part);
     return !name.isEmpty() && name.back() != '.';
 }
 
@@ -487,7 +488,7 @@ void ReadCards(LineReader& reader, const std::function<void(const RawCard&)>& ta
         }
         if (IsWord(trimmed, "BEGIN:VCARD")) {
             if (depth == 0) {
-                card.text.clear(); // keeps its memory for the next card
+                card.text.resize(0); // keeps its memory for the next card, unlike clear()
                 card.lines.clear();
                 card.line = number;
                 seenCard = true;
