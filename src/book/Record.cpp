@@ -232,9 +232,11 @@ ContactRecord ReadRecord(const IniSnapshot& file, int index)
 
 bool ReadRecordBytes(const IniSnapshot& file, int index,
                      std::array<QByteArrayView, kFieldCount>& text,
-                     std::array<int, kFieldCount>& number)
+                     std::array<int, kFieldCount>& number, QByteArrayView* uid)
 {
     text.fill(QByteArrayView());
+    if (uid)
+        *uid = QByteArrayView();
     bool cardLines = false;
     file.ForEachEntry(index, [&](QByteArrayView key, QByteArrayView value) {
         if (const int field = FieldOfKey(key); field >= 0) {
@@ -242,6 +244,8 @@ bool ReadRecordBytes(const IniSnapshot& file, int index,
                 text[size_t(field)] = value.data() ? value : QByteArrayView("", 0);
             return;
         }
+        if (uid && !uid->data() && key.size() == 3 && qstrnicmp(key.data(), kCardUidKey, 3) == 0)
+            *uid = value.data() ? value : QByteArrayView("", 0);
         cardLines = cardLines || CardLineNumber(TextCodec::Decode(key.data(), key.size())) > 0;
     });
     if (cardLines)

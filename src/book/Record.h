@@ -102,10 +102,10 @@ ContactRecord ReadRecordFields(const IniSnapshot& file, int section);
 // The 27 as the file holds them, for writing a record out without decoding it: each text's
 // bytes (null where the key is missing) and each number read. False where that would not be the
 // record ReadRecord gives (a text not in UTF-8, a number not written plainly) or the record
-// keeps card lines.
+// keeps card lines. With `uid`, also the value of its card's UID key (null when it has none).
 bool ReadRecordBytes(const IniSnapshot& file, int section,
                      std::array<QByteArrayView, kFieldCount>& text,
-                     std::array<int, kFieldCount>& number);
+                     std::array<int, kFieldCount>& number, QByteArrayView* uid = nullptr);
 
 // The keys a record stores, in order: every number, and every text that is not empty (Name
 // always), then the kept keys. A new section holds exactly these.

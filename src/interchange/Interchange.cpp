@@ -8,6 +8,7 @@
 #include "core/Error.h"
 #include "core/FileSystem.h"
 #include "core/IniFile.h"
+#include "core/TextCodec.h"
 #include "interchange/BirthdayCalendar.h"
 #include "interchange/RecordMerge.h"
 #include "interchange/VCard.h"
@@ -81,23 +82,26 @@ int WriteGroup(const DataPaths& paths, const QString& group, const QStringList* 
         if (photos.contains(section + QStringLiteral(".jpg")))
             if (const auto path = folder.Existing(section))
                 photo = Photos::ReadFile(*path);
-        const QString kept = at < 0 ? QString() : file.ReadString(at, uidKey, QString());
-        const QString uid = VCard::CardUid(group, section, kept);
         // A plain record goes from the file's bytes to its card, with nothing decoded.
-        std::optional<QByteArray> card;
         VCard::PlainFields fields;
-        if (at >= 0 && ReadRecordBytes(file, at, fields.text, fields.number)) {
+        QByteArrayView keptUid;
+        if (at >= 0 && ReadRecordBytes(file, at, fields.text, fields.number, &keptUid)) {
+            const QString uid =
+                VCard::CardUid(group, section, TextCodec::Decode(keptUid.data(), keptUid.size()));
             const QByteArray name = section.toUtf8(), uidBytes = uid.toUtf8();
             fields.recordName = name;
             fields.uid = uidBytes;
-            card = VCard::WritePlain(fields, photo, version);
+            if (VCard::WritePlain(fields, photo, version, chunk)) {
+                if (chunk.size() >= kChunk)
+                    Flush(chunk, out);
+                continue;
+            }
         }
+        const QString kept = at < 0 ? QString() : file.ReadString(at, uidKey, QString());
         QStringList lost;
-        if (!card)
-            card =
-                VCard::Write({section, at < 0 ? ContactRecord() : ReadRecord(file, at), photo, uid},
-                             version, leftOut ? &lost : nullptr);
-        chunk += *card;
+        chunk += VCard::Write({section, at < 0 ? ContactRecord() : ReadRecord(file, at), photo,
+                               VCard::CardUid(group, section, kept)},
+                              version, leftOut ? &lost : nullptr);
         for (const QString& line : lost)
             *leftOut << QStringLiteral("%1: %2").arg(section, line);
         if (chunk.size() >= kChunk)

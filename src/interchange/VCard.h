@@ -143,10 +143,10 @@ class PlainFieldsOf
   private:
     QByteArray bytes_;
 };
-// The card of a record that keeps no card, written from those bytes as Write() writes it; none
-// where Write() takes the long way (PlainRecord).
-std::optional<QByteArray> WritePlain(const PlainFields& fields, const QByteArray& photo,
-                                     Version version);
+// The card of a record that keeps no card, written from those bytes as Write() writes it and
+// added to `out`; false, and nothing added, where Write() takes the long way (PlainRecord).
+bool WritePlain(const PlainFields& fields, const QByteArray& photo, Version version,
+                QByteArray& out);
 
 // What a card becomes.
 struct Imported {

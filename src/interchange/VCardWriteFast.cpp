@@ -287,25 +287,27 @@ std::optional<QByteArray> Writing::WriteFast(const Entry& entry, Version version
     if (entry.record.HasCardLines())
         return std::nullopt;
     const PlainFieldsOf fields(entry.record, entry.recordName, entry.uid);
-    return WritePlain(fields.fields, entry.photo, version);
+    QByteArray bytes;
+    bytes.reserve(640 + entry.photo.size() * 4 / 3 + entry.photo.size() / 50);
+    if (!WritePlain(fields.fields, entry.photo, version, bytes))
+        return std::nullopt;
+    return bytes;
 }
 
-std::optional<QByteArray> WritePlain(const PlainFields& fields, const QByteArray& photo,
-                                     Version version)
+bool WritePlain(const PlainFields& fields, const QByteArray& photo, Version version,
+                QByteArray& bytes)
 {
     std::array<QByteArray, 3> links;
     if (!FastCard::Takes(fields, links))
-        return std::nullopt;
+        return false;
     const bool v3 = version == Version::V3;
-    QByteArray bytes;
-    bytes.reserve(640 + photo.size() * 4 / 3 + photo.size() / 50);
-    bytes += v3 ? "BEGIN:VCARD\r\nVERSION:3.0\r\n" : "BEGIN:VCARD\r\nVERSION:4.0\r\n";
+    AppendBytes(bytes, v3 ? "BEGIN:VCARD\r\nVERSION:3.0\r\n" : "BEGIN:VCARD\r\nVERSION:4.0\r\n");
     WriteFields(fields, links, v3, bytes);
     if (!photo.isEmpty())
         FoldInto(bytes, (v3 ? "PHOTO;ENCODING=b;TYPE=JPEG:" : "PHOTO:data:image/jpeg;base64,") +
                             photo.toBase64());
-    bytes += "END:VCARD\r\n";
-    return bytes;
+    AppendBytes(bytes, "END:VCARD\r\n");
+    return true;
 }
 
 } // namespace VCard
