@@ -435,17 +435,18 @@ IniFile::Batch::Plan IniFile::Batch::PlanFile() const
                 if (it->kept)
                     plan.endedAt = it->to;
             }
-        QByteArray tail = !last || *last == '\n' ? QByteArray()
-                          : *last == '\r'        ? QByteArray("\n")
-                                                 : QByteArray("\r\n");
-        plan.lineEndAdded = tail.size();
-        qsizetype size = tail.size();
+        QByteArray end = !last || *last == '\n' ? QByteArray()
+                         : *last == '\r'        ? QByteArray("\n")
+                                                : QByteArray("\r\n");
+        plan.lineEndAdded = end.size();
+        if (!end.isEmpty())
+            segments.push_back({0, 0, std::move(end), false});
+        // Each new section as a piece of its own, its text shared, not copied: an import's
+        // hundred thousand sections would otherwise be held twice while the file is written.
+        segments.reserve(segments.size() + added_.size());
         for (const Lines& lines : added_)
-            size += lines.joined.isEmpty() ? 0 : lines.joined.size();
-        tail.reserve(size); // an import's hundred thousand sections, without regrowing
-        for (const Lines& lines : added_)
-            tail += lines.Text();
-        segments.push_back({0, 0, std::move(tail), false});
+            if (QByteArray text = lines.Text(); !text.isEmpty())
+                segments.push_back({0, 0, std::move(text), false});
     }
     for (const Segment& segment : segments)
         plan.total += SizeOf(segment);
