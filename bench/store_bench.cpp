@@ -26,6 +26,7 @@
 #include "search/Duplicates.h"
 #include "support/Fakes.h"
 #include "viewer/ViewerPage.h"
+#include "widgets/BackgroundWork.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -998,7 +999,7 @@ void BM_CsvExport(benchmark::State& state)
             if (groups->item(i)->text() == QLatin1String("g100000"))
                 groups->item(i)->setCheckState(Qt::Checked);
         dialog.findChild<QLineEdit*>(QStringLiteral("txtLoc"))->setText(out);
-        dialog.SetProgressDelay(1 << 30); // no progress window in a benchmark
+        BackgroundWork::SetProgressDelay(1 << 30); // no progress window in a benchmark
         dialog.Button8Click();
     }
     state.counters["MB"] = double(QFileInfo(out).size()) / 1e6;

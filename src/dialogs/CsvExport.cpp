@@ -4,7 +4,9 @@
 #include "core/SaveFile.h"
 #include "interchange/CsvWriter.h"
 #include "platform/Dialogs.h"
+#include "rules/ViewerModel.h"
 #include "viewer/ViewerPage.h"
+#include "widgets/BackgroundWork.h"
 #include "widgets/CheckList.h"
 #include "widgets/FontScale.h"
 #include "widgets/Named.h"
@@ -14,7 +16,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -160,43 +161,42 @@ void TfrmCSV::Button8Click()
             QStringLiteral("The viewer lists no record: show a group or a tag first, or export "
                            "whole groups."));
 
+    // Beside the window, from the rows as they are now (or each ticked group as Show lists it).
     // The old file is replaced only once the whole export is written: a failure, or Cancel,
     // leaves it as it was and no file behind.
-    SaveFile file(path);
-    CsvWriter csv(file, TickedColumns());
-    // Steps from 1: the progress dialog waits for its first step above the minimum before it
-    // shows, and once shown it takes Cancel at every step.
-    const int steps = groups ? int(ticked.size()) : viewer_.Grid().RowCount();
-    QProgressDialog progress(QStringLiteral("Exporting..."), QStringLiteral("Cancel"), 0, steps + 1,
-                             this);
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(progressDelay_);
-    progress.setAutoClose(false);
-    progress.setAutoReset(false); // reaching the end must not forget a Cancel
-    progress.setValue(0);
-    auto step = [&progress](int value) {
-        progress.setValue(value);
-        return !progress.wasCanceled();
-    };
-    bool whole = true;
-    if (groups) {
-        // Each group is shown in the viewer, as the user would, and written from its grid.
-        for (int i = 0; i < ticked.size() && whole; ++i) {
-            whole = step(1 + i);
-            if (whole) {
-                viewer_.ShowGroup(ticked[i]);
-                whole = csv.WriteRows(viewer_.Grid());
+    const GridRows current = groups ? GridRows() : viewer_.Rows();
+    const std::vector<bool> columns = TickedColumns();
+    const bool whole =
+        BackgroundWork::Run(this, QStringLiteral("Exporting..."), [&](Progress& progress) {
+            SaveFile file(path);
+            CsvWriter csv(file, columns);
+            qint64 done = 0;
+            const auto step = [&](qint64 at) {
+                progress.Add(at - done);
+                done = at;
+                return !progress.IsCancelled();
+            };
+            if (groups) {
+                progress.SetTotal(ticked.size());
+                for (const QString& group : ticked) {
+                    progress.Check();
+                    csv.WriteRows(GroupRows(paths_, group),
+                                  [&](int) { return !progress.IsCancelled(); });
+                    step(done + 1);
+                }
+            } else {
+                progress.SetTotal(current.RowCount());
+                csv.WriteRows(current, step);
             }
-        }
-    } else {
-        whole = csv.WriteRows(viewer_.Grid(), [&step](int row) { return step(1 + row); });
-    }
-    whole = whole && step(steps + 1);
+            progress.Check();
+            csv.Flush();
+            file.Commit();
+        });
     if (!whole)
-        return; // the file goes without replacing the old one
-    csv.Flush();
-    file.Commit();
-    progress.close();
+        return; // cancelled: the file goes without replacing the old one
+    // The viewer ends as the export left it: showing the last group it wrote.
+    if (groups)
+        viewer_.ShowGroup(ticked.last());
     platform_.dialogs->Information(QStringLiteral("Information"),
                                    QStringLiteral("Exporting process completed !"));
     accept();

@@ -30,9 +30,6 @@ class TfrmCSV : public QDialog
     void Button7Click();
     void Button8Click();
 
-    // How long an export may run before its progress shows (ms); tests set 0.
-    void SetProgressDelay(int ms) { progressDelay_ = ms; }
-
   private:
     std::vector<bool> TickedColumns() const;
 
@@ -44,5 +41,4 @@ class TfrmCSV : public QDialog
     QListWidget* lstGroup_;
     QListWidget* lstColumn_;
     QLineEdit* txtLoc_;
-    int progressDelay_ = 500;
 };

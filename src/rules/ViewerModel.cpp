@@ -33,6 +33,16 @@ void ViewerModel::Clear()
     endResetModel();
 }
 
+GridRows GroupRows(const DataPaths& paths, const QString& group)
+{
+    RecordTable table;
+    ShowRequest request;
+    request.groups << group;
+    ListRecords(paths, request, table, [](int) {});
+    const int rows = table.Count();
+    return GridRows(std::move(table), rows, -1);
+}
+
 void ViewerModel::Show(const DataPaths& paths, const ShowRequest& request,
                        const std::function<void()>& progress)
 {

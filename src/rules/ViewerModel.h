@@ -32,6 +32,10 @@ class GridRows : public GridView
     int selected_ = -1;
 };
 
+// The rows Show lists for one group in group mode, without a view: what the CSV export writes
+// of each ticked group, read beside the window.
+GridRows GroupRows(const DataPaths& paths, const QString& group);
+
 // The grid's rows as a table model: cells are decoded when the view asks for them; the page
 // tells it the selection.
 class ViewerModel : public QAbstractTableModel, public GridRows

@@ -211,6 +211,11 @@ const GridView& ViewerPage::Grid() const
     return *model_;
 }
 
+GridRows ViewerPage::Rows() const
+{
+    return model_->Rows();
+}
+
 void ViewerPage::SetGroups(const QStringList& groups)
 {
     idvGroup_->clear();

@@ -20,6 +20,7 @@ class QTableView;
 class QToolButton;
 class ViewerModel;
 class GridView;
+class GridRows;
 
 // The ID Viewer page: records of one group, or of every group carrying a set of tags, in a
 // 27-column grid; the selected record's photo and links. Its group list is a copy of the ID
@@ -37,6 +38,8 @@ class ViewerPage : public QWidget
     void UpdateGroups(const QStringList& groups);
     QComboBox* GroupList() const { return idvGroup_; }
     const GridView& Grid() const;
+    // The grid's rows as they are now, for a reader beside the window.
+    GridRows Rows() const;
     QTableView* Table() const { return nxID_; }
     // Group and record name of every listed row, in the grid's order.
     QList<std::pair<QString, QString>> ListedRecords() const;

@@ -36,9 +36,7 @@ class Export : public ::testing::Test
     void ShowGroup(const char* group) { V().ShowGroup(QLatin1String(group)); }
     std::unique_ptr<TfrmCSV> Dialog()
     {
-        auto dialog = std::make_unique<TfrmCSV>(DataPaths(w.dir.AppDir()), w.fake.Get(), V());
-        dialog->SetProgressDelay(0);
-        return dialog;
+        return std::make_unique<TfrmCSV>(DataPaths(w.dir.AppDir()), w.fake.Get(), V());
     }
     static QListWidget* List(TfrmCSV& d, const char* name)
     {
@@ -238,24 +236,34 @@ TEST_F(Export, AFailedOrCancelledExportLeavesTheOldFileWholeAndTheDialogOpen)
         EXPECT_TRUE(w.fake.dialogs.Errors()[0].contains(QStringLiteral("MyID")));
         EXPECT_EQ(d->result(), 0);
     }
-    auto d = Dialog();
-    SetPath(*d, w.dir.Path(QStringLiteral("old.csv")));
-    QTimer poll; // presses Cancel as soon as the progress shows
-    bool cancelled = false;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (auto* progress = d->findChild<QProgressDialog*>(); progress && progress->isVisible()) {
-            progress->cancel();
-            cancelled = true;
-            poll.stop();
+    // Cancelled beside the window, in either mode: a grid of 40,000 rows, then the same group
+    // ticked.
+    QByteArray big;
+    for (int i = 0; i < 40000; ++i)
+        big += "[P " + QByteArray::number(i) + "]\r\nName=P " + QByteArray::number(i) + "\r\n";
+    w.dir.Write(QStringLiteral("MyID/Big.dat"), big);
+    V().UpdateGroups({QStringLiteral("Big"), QStringLiteral("Friends")});
+    ShowGroup("Big");
+    ASSERT_EQ(V().Grid().RowCount(), 40000);
+    for (const bool groups : {false, true}) {
+        auto d = Dialog();
+        SetPath(*d, w.dir.Path(QStringLiteral("old.csv")));
+        if (groups) {
+            Click(*d, "et2");
+            Tick(List(*d, "lstGroup"), {0}); // Big
         }
-    });
-    poll.start(0);
-    d->show();
-    Click(*d, "Button8");
-    EXPECT_TRUE(cancelled);
-    EXPECT_EQ(w.dir.Read(QStringLiteral("old.csv")), QByteArray("old content"));
-    EXPECT_EQ(w.dir.Tree().filter(QStringLiteral("old.csv")).size(), 1) << "no temporary file";
-    EXPECT_EQ(d->result(), 0);
+        d->show();
+        BackgroundWork::SetProgressDelay(0);
+        CancelProgress cancel;
+        Click(*d, "Button8");
+        BackgroundWork::SetProgressDelay(400);
+        EXPECT_TRUE(cancel.Cancelled());
+        EXPECT_EQ(w.dir.Read(QStringLiteral("old.csv")), QByteArray("old content"));
+        EXPECT_EQ(w.dir.Tree().filter(QStringLiteral("old.csv")).size(), 1) << "no temporary file";
+        EXPECT_EQ(d->result(), 0);
+        EXPECT_TRUE(w.fake.dialogs.Kinds().filter(QStringLiteral("information")).isEmpty());
+        EXPECT_EQ(w.fake.dialogs.Errors().size(), 1) << "only the folder's error, above";
+    }
 }
 
 TEST_F(Export, TheBrowseButtonStartsEmptyEveryTime)

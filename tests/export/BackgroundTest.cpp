@@ -7,6 +7,7 @@
 #include "core/IniFile.h"
 #include "core/Progress.h"
 #include "core/SaveFile.h"
+#include "interchange/CsvWriter.h"
 #include "interchange/Interchange.h"
 #include "interchange/ListWriters.h"
 #include "rules/ViewerModel.h"
@@ -156,6 +157,26 @@ TEST_F(BackgroundTest, AListFromTheGridsRowsOnAWorker)
             Progress::Cancelled);
     });
     EXPECT_FALSE(dir.Exists(QStringLiteral("cut.txt")));
+}
+
+// The CSV export's group mode: the group listed and written on a worker gives the bytes this
+// thread gives.
+TEST_F(BackgroundTest, ACsvOfAGroupListedOnAWorker)
+{
+    const std::vector<bool> every(kViewerColumnCount, true);
+    const auto csv = [&](const GridRows& rows) {
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        CsvWriter writer(out, every);
+        writer.WriteRows(rows);
+        writer.Flush();
+        return out.data();
+    };
+    const QByteArray here = csv(GroupRows(paths, QStringLiteral("Friends")));
+    QByteArray there;
+    AlongsideReads([&] { there = csv(GroupRows(paths, QStringLiteral("Friends"))); });
+    EXPECT_EQ(there, here);
+    EXPECT_EQ(here.count('\n'), 301); // the header and every record
 }
 
 } // namespace
