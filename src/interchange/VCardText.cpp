@@ -1,5 +1,6 @@
 // The text of a card as written: values escaped, lines folded at 75 octets.
 #include "interchange/VCard.h"
+#include "interchange/VCardWriting.h"
 
 #include "core/TextCodec.h"
 
@@ -72,11 +73,12 @@ void AppendEscaped(QByteArray& into, QByteArrayView utf8)
         const char c = utf8[i];
         if (!Special(char16_t(uchar(c))))
             continue;
-        into.append(utf8.sliced(run, i - run));
+        Writing::AppendBytes(into, utf8.sliced(run, i - run));
         run = i + 1;
-        into += EscapeOf(char16_t(uchar(c)));
+        const QLatin1StringView escape = EscapeOf(char16_t(uchar(c)));
+        Writing::AppendBytes(into, QByteArrayView(escape.data(), escape.size()));
     }
-    into.append(utf8.sliced(run));
+    Writing::AppendBytes(into, utf8.sliced(run));
 }
 
 QByteArray Fold(const QByteArray& line)

@@ -10,7 +10,6 @@
 
 #include <QDate>
 #include <QHash>
-#include <QRegularExpression>
 #include <QUuid>
 
 #include <algorithm>
@@ -54,12 +53,17 @@ std::optional<Birthday> BirthdayOf(int month, int day, const QString& yearText)
 {
     if (month < 0 || month >= 12 || day < 1 || day > QDate(2000, month + 1, 1).daysInMonth())
         return std::nullopt;
-    const QString mmdd = QStringLiteral("%1%2")
-                             .arg(month + 1, 2, 10, QLatin1Char('0'))
-                             .arg(day, 2, 10, QLatin1Char('0'));
-    static const QRegularExpression kYear(QStringLiteral("^\\d{4}$"));
+    const char digits[] = {char('0' + (month + 1) / 10), char('0' + (month + 1) % 10),
+                           char('0' + day / 10), char('0' + day % 10)};
+    const QString mmdd = QString::fromLatin1(digits, 4);
+    // Four digits that make a year (only ASCII ones read as a number); an export asks this of
+    // every record.
     const QString year = yearText.trimmed();
-    if (kYear.match(year).hasMatch() && QDate(year.toInt(), month + 1, day).isValid())
+    const bool fourDigits =
+        year.size() == 4 && std::all_of(year.cbegin(), year.cend(), [](QChar c) {
+            return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        });
+    if (fourDigits && QDate(year.toInt(), month + 1, day).isValid())
         return Birthday{year + mmdd, year};
     return Birthday{QStringLiteral("--") + mmdd, {}};
 }
