@@ -257,18 +257,11 @@ bool ReadRecordBytes(const IniSnapshot& file, int index,
                 return false;
             continue;
         }
-        // Plain decimal only ("-12", "152"); IniFile::ParseInteger reads the rest.
-        const bool negative = v.startsWith('-');
-        const QByteArrayView digits = v.sliced(negative ? 1 : 0);
-        if (v.isEmpty()) {
-            number[size_t(f.field)] = f.numberDefault;
-            continue;
-        }
-        if (digits.isEmpty() || digits.size() > 9 ||
-            !std::all_of(digits.cbegin(), digits.cend(),
-                         [](char c) { return c >= '0' && c <= '9'; }))
+        // Plain decimal only: ReadRecord would read the other forms.
+        if (!v.isEmpty() && !IniFile::ParsePlainInteger(v, number[size_t(f.field)]))
             return false;
-        number[size_t(f.field)] = (negative ? -1 : 1) * digits.toInt();
+        if (v.isEmpty())
+            number[size_t(f.field)] = f.numberDefault;
     }
     return true;
 }

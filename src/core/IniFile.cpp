@@ -434,6 +434,22 @@ bool IniFile::ParseInteger(const QString& text, int& value)
     return true;
 }
 
+bool IniFile::ParsePlainInteger(QByteArrayView text, int& value)
+{
+    const bool negative = text.startsWith('-');
+    const QByteArrayView digits = text.sliced(negative ? 1 : 0);
+    if (digits.isEmpty() || digits.size() > 9)
+        return false;
+    int n = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9')
+            return false;
+        n = n * 10 + (c - '0');
+    }
+    value = negative ? -n : n;
+    return true;
+}
+
 QString IniFile::FormatFloat(double value)
 {
     return QString::number(value, 'g', 15);

@@ -224,6 +224,9 @@ class IniFile
 
     // Text rules shared with the snapshot; exposed for the dialect tests.
     static bool ParseInteger(const QString& text, int& value);
+    // The plain decimal form of it ("-12", "152", at most nine digits) read from bytes; false
+    // for every other form, which ParseInteger may still read.
+    static bool ParsePlainInteger(QByteArrayView text, int& value);
     static QString FormatFloat(double value);
 
   private:

@@ -166,7 +166,8 @@ std::vector<std::pair<QString, QString>> SectionEntries(const Imported& card);
 // (X-ROLVIK-RECORD), has no photo, and each of whose properties takes its place whole. Read
 // straight from its bytes, it gives FromCard's record name and the section's entries as the
 // group file holds them ("Key=value" lines, CR LF), with no string per property. False for
-// every other card, which takes the long way (ParseCard, FromCard); `out` is then unspecified.
+// every other card, which takes the long way (ParseCard, FromCard); `out` then holds nothing to
+// rely on.
 struct PlainCard {
     QString recordName;     // before it is made unique in its group
     QByteArrayView entries; // valid until the thread reads its next card this way
