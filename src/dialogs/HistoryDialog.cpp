@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -23,6 +24,9 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <vector>
 
 namespace
 {
@@ -49,6 +53,34 @@ QString AsTheEditorShowsIt(const QByteArray& section)
     for (const CardExtras::Item& extra : CardExtras::Of(r))
         in.more.emplace_back(extra.label, extra.value);
     return StripAccelerators(PreviewCard(in)).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+}
+
+// The preview lines up its colons with tabs after each caption, as the editor's preview does:
+// the tab stop is made the narrowest at which every caption's tabs reach the same stop in this
+// box's font (the default stop puts them at three different places).
+void AlignTabs(QPlainTextEdit* box)
+{
+    const QFontMetricsF metrics(box->font());
+    std::vector<std::pair<qreal, int>> captions; // width before the tabs, and their number
+    for (const QString& line : box->toPlainText().split(QLatin1Char('\n'))) {
+        const qsizetype tab = line.indexOf(QLatin1Char('\t'));
+        if (tab < 0)
+            continue;
+        qsizetype end = tab;
+        while (end < line.size() && line[end] == QLatin1Char('\t'))
+            ++end;
+        captions.emplace_back(metrics.horizontalAdvance(line.left(tab)), int(end - tab));
+    }
+    for (int distance = 8; distance < 600 && !captions.empty(); ++distance) {
+        const auto stop = [distance](const std::pair<qreal, int>& c) {
+            return int((c.first + 1) / distance) + c.second;
+        };
+        if (std::all_of(captions.cbegin(), captions.cend(),
+                        [&](const auto& c) { return stop(c) == stop(captions.front()); })) {
+            box->setTabStopDistance(distance);
+            return;
+        }
+    }
 }
 
 QString When(const History::Entry& e)
@@ -263,6 +295,7 @@ void HistoryDialog::RecordChosen()
     txtPreview_->setPlainText(
         state.text.isEmpty() ? QStringLiteral("%1 did not exist before this change.").arg(record)
                              : AsTheEditorShowsIt(state.text));
+    AlignTabs(txtPreview_);
     if (!state.photo.isEmpty()) {
         try {
             imgPreview_->setPixmap(QPixmap::fromImage(Photos::Load(state.photo).picture));
