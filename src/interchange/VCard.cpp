@@ -1,5 +1,6 @@
 // The vCard file syntax: lines, folding, parameters, encodings and escapes.
 #include "interchange/VCard.h"
+#include "interchange/VCardPlain.h"
 #include "interchange/VCardWriting.h"
 
 #include "core/Error.h"
@@ -90,7 +91,7 @@ QByteArray QuotedPrintableDecoded(const QByteArray& in, bool& clean)
 
 QString DecodeText(const QByteArray& bytes, const QString& charset)
 {
-    if (std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return (c & 0x80) == 0; }))
+    if (Plain::IsAscii(bytes))
         return QString::fromLatin1(bytes); // plain ASCII reads the same in every charset
     // A byte-order mark at the start of a value is a character of the value: the file's own
     // mark, if any, was skipped before the first line.
@@ -462,7 +463,7 @@ bool IsPropertyLine(QByteArrayView line, int number)
         ++end;
     }
     const QByteArrayView part = head.first(end);
-    if (!std::all_of(part.cbegin(), part.cend(), [](char c) { return (c & 0x80) == 0; }))
+    if (!Plain::IsAscii(part))
         return ParseProperty(RawLine{head.toByteArray() + ':', number}).has_value();
     const QByteArrayView name = Trimmed(part);
     return !name.isEmpty() && name.back() != '.';
