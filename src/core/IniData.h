@@ -28,6 +28,9 @@ struct IniData {
         qsizetype end;         // start of the next header line, or the end of the file
         qsizetype nameOff;
         qsizetype nameLen;
+        // The name folded and hashed, taken while the parse has the header at hand: the index
+        // of names is then built without going back to each header in the file.
+        quint64 hash;
     };
 
     using Sections = std::vector<Section, FileSystem::LargeAllocator<Section>>;
@@ -63,19 +66,16 @@ struct IniData {
     void CarryIndex(const IniData& old, const std::vector<int>& newOf) const;
 
   private:
-    quint64 FoldedHash(int i, std::string& scratch) const;
     std::string_view Fold(int i, std::string& out) const;
     void BuildIndex() const;
     void SizeIndex(size_t sections) const;
-    // Hashes section i and files it: in the table when its name is new, else as a later
-    // section of the name found there.
-    void AddToIndex(int i, std::string& name, std::string& other) const;
-    void Insert(int i, quint64 hash, std::string& name, std::string& other) const;
+    // Files section i: in the table when its name is new, else as a later section of the name
+    // found there.
+    void Insert(int i, std::string& name, std::string& other) const;
 
     mutable std::once_flag indexed_;
     mutable std::atomic<bool> indexBuilt_{false};
     mutable std::vector<int, FileSystem::LargeAllocator<int>> slots_;
-    mutable std::vector<quint64, FileSystem::LargeAllocator<quint64>> hashes_;
     mutable std::vector<int, FileSystem::LargeAllocator<int>> firstOf_;
     // Whether a name stands twice; written with the index, read once it is built.
     mutable bool anyDuplicate_ = false;
@@ -96,6 +96,11 @@ struct Entry {
 
 // Compares a key as it stands in the file with a folded key, without allocating for ASCII.
 bool KeyEquals(const char* p, qsizetype n, const QByteArray& folded);
+
+// What a section's name hashes to once folded, as IniData::Section::hash holds it.
+quint64 NameHash(const char* name, qsizetype size);
+// The same for a name folded already.
+quint64 FoldedNameHash(QByteArrayView folded);
 
 // Bytes of a word that are zero get their high bit set; the lowest one set is exact (the word
 // read little endian: the first byte in memory).

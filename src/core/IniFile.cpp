@@ -240,6 +240,13 @@ QByteArrayView IniSnapshot::ReadRaw(int section, const IniKey& key) const
     return {};
 }
 
+void IniSnapshot::Prefetch(int section) const
+{
+    if (section < SectionCount())
+        __builtin_prefetch(data_->bytes.constData() +
+                           data_->sections[static_cast<size_t>(section)].bodyBegin);
+}
+
 QByteArrayView IniSnapshot::SectionBytes(int section) const
 {
     const auto& s = data_->sections[static_cast<size_t>(section)];

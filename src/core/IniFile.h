@@ -51,6 +51,10 @@ class IniSnapshot
     // The section's bytes, header line included: for searches that rule records out before
     // reading their keys.
     QByteArrayView SectionBytes(int section) const;
+    // Asks for the start of a section's lines ahead of reading it. The records of a large file
+    // lie further apart than the processor guesses: a pass over them that asks a few records
+    // ahead does not wait for each one in turn. Nothing for a section past the end.
+    void Prefetch(int section) const;
     // Every key of a section with its value, in file order; a key that stands twice is given
     // once, with its first value.
     std::vector<std::pair<QString, QString>> ReadEntries(int section) const;

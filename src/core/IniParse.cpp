@@ -4,32 +4,19 @@
 
 #include <QStringDecoder>
 
-namespace
-{
-
-quint64 Hash(std::string_view s)
-{
-    quint64 h = 14695981039346656037ull; // FNV-1a
-    for (char c : s)
-        h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-    return h;
-}
-
-} // namespace
-
 int IniData::Find(const QByteArray& folded) const
 {
     BuildIndex();
     if (slots_.empty())
         return -1;
     const std::string_view key(folded.constData(), static_cast<size_t>(folded.size()));
-    const quint64 hash = Hash(key);
+    const quint64 hash = Ini::FoldedNameHash(folded);
     thread_local std::string scratch;
     for (size_t j = hash & mask_;; j = (j + 1) & mask_) {
         const int k = slots_[j];
         if (k < 0)
             return -1;
-        if (hashes_[static_cast<size_t>(k)] == hash && Fold(k, scratch) == key)
+        if (sections[static_cast<size_t>(k)].hash == hash && Fold(k, scratch) == key)
             return k;
     }
 }
@@ -83,22 +70,6 @@ QString IniData::Name(const Section& s) const
     return TextCodec::Decode(bytes.constData() + s.nameOff, s.nameLen);
 }
 
-quint64 IniData::FoldedHash(int i, std::string& scratch) const
-{
-    const Section& s = sections[static_cast<size_t>(i)];
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData() + s.nameOff);
-    quint64 h = 14695981039346656037ull;
-    for (qsizetype k = 0; k < s.nameLen; ++k) {
-        unsigned char c = p[k];
-        if (c >= 0x80)
-            return Hash(Fold(i, scratch));
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<unsigned char>(c + ('a' - 'A'));
-        h = (h ^ c) * 1099511628211ull;
-    }
-    return h;
-}
-
 std::string_view IniData::Fold(int i, std::string& out) const
 {
     const Section& s = sections[static_cast<size_t>(i)];
@@ -121,7 +92,6 @@ void IniData::CarryIndex(const IniData& old, const std::vector<int>& newOf) cons
     if (!old.indexBuilt_.load(std::memory_order_acquire))
         return; // nothing to carry: the index is built when a read first needs it
     const size_t n = sections.size();
-    std::vector<quint64, FileSystem::LargeAllocator<quint64>> hashes(n);
     std::vector<int, FileSystem::LargeAllocator<int>> firstOf(n, -1);
     std::vector<bool> carried(n, false);
     bool duplicate = false;
@@ -132,14 +102,12 @@ void IniData::CarryIndex(const IniData& old, const std::vector<int>& newOf) cons
         const int first = newOf[static_cast<size_t>(old.firstOf_[i])];
         if (first < 0)
             return; // the first of its name went while it stayed: build afresh when needed
-        hashes[static_cast<size_t>(now)] = old.hashes_[i];
         firstOf[static_cast<size_t>(now)] = first;
         duplicate = duplicate || first != now;
         carried[static_cast<size_t>(now)] = true;
     }
     std::call_once(indexed_, [&] {
         SizeIndex(n);
-        hashes_ = std::move(hashes);
         firstOf_ = std::move(firstOf);
         anyDuplicate_ = duplicate;
         // The names carried over are distinct where they are the first of their name: they go
@@ -147,7 +115,7 @@ void IniData::CarryIndex(const IniData& old, const std::vector<int>& newOf) cons
         for (size_t i = 0; i < n; ++i) {
             if (!carried[i] || firstOf_[i] != static_cast<int>(i))
                 continue;
-            size_t j = hashes_[i] & mask_;
+            size_t j = sections[i].hash & mask_;
             while (slots_[j] >= 0)
                 j = (j + 1) & mask_;
             slots_[j] = static_cast<int>(i);
@@ -157,20 +125,15 @@ void IniData::CarryIndex(const IniData& old, const std::vector<int>& newOf) cons
         for (size_t i = 0; i < n; ++i) {
             if (carried[i])
                 continue;
-            AddToIndex(static_cast<int>(i), name, other);
+            Insert(static_cast<int>(i), name, other);
         }
         indexBuilt_.store(true, std::memory_order_release);
     });
 }
 
-void IniData::AddToIndex(int i, std::string& name, std::string& other) const
+void IniData::Insert(int i, std::string& name, std::string& other) const
 {
-    Insert(i, FoldedHash(i, name), name, other);
-}
-
-void IniData::Insert(int i, quint64 hash, std::string& name, std::string& other) const
-{
-    hashes_[static_cast<size_t>(i)] = hash;
+    const quint64 hash = sections[static_cast<size_t>(i)].hash;
     firstOf_[static_cast<size_t>(i)] = i;
     for (size_t j = hash & mask_;; j = (j + 1) & mask_) {
         const int k = slots_[j];
@@ -178,7 +141,7 @@ void IniData::Insert(int i, quint64 hash, std::string& name, std::string& other)
             slots_[j] = i;
             return;
         }
-        if (hashes_[static_cast<size_t>(k)] == hash && Fold(k, other) == Fold(i, name)) {
+        if (sections[static_cast<size_t>(k)].hash == hash && Fold(k, other) == Fold(i, name)) {
             firstOf_[static_cast<size_t>(i)] = k;
             anyDuplicate_ = true;
             return;
@@ -200,23 +163,15 @@ void IniData::BuildIndex() const
     std::call_once(indexed_, [this] {
         const size_t n = sections.size();
         SizeIndex(n);
-        hashes_.resize(n);
         firstOf_.resize(n);
         std::string name, other;
-        // Two passes, each fetching what it needs a few names ahead: the names lie far apart in
-        // the file and the table is larger than the caches, so a pass that waited for each
-        // fetch in turn would spend most of its time waiting.
+        // The table is larger than the caches: each slot is fetched a few names ahead, so
+        // the pass does not wait for each fetch in turn.
         constexpr size_t kAhead = 16;
-        const char* const base = bytes.constData();
         for (size_t i = 0; i < n; ++i) {
             if (i + kAhead < n)
-                __builtin_prefetch(base + sections[i + kAhead].nameOff);
-            hashes_[i] = FoldedHash(static_cast<int>(i), name);
-        }
-        for (size_t i = 0; i < n; ++i) {
-            if (i + kAhead < n)
-                __builtin_prefetch(&slots_[hashes_[i + kAhead] & mask_]);
-            Insert(static_cast<int>(i), hashes_[i], name, other);
+                __builtin_prefetch(&slots_[sections[i + kAhead].hash & mask_]);
+            Insert(static_cast<int>(i), name, other);
         }
         indexBuilt_.store(true, std::memory_order_release);
     });
@@ -246,6 +201,52 @@ qsizetype CutAtNul(const char* p, qsizetype b, qsizetype e)
 }
 
 } // namespace
+
+namespace
+{
+
+constexpr quint64 kMix = 0x9E3779B97F4A7C15ull;
+
+// Eight bytes at a time; a last short word is read padded with zeros. With `lower`, ASCII
+// letters are lowered on the way, and a byte beyond ASCII gives up (nullopt).
+template <bool lower> std::optional<quint64> HashWords(const char* p, qsizetype n)
+{
+    quint64 h = kMix ^ static_cast<quint64>(n);
+    for (qsizetype i = 0; i < n; i += 8) {
+        quint64 word = 0;
+        if (n - i >= 8)
+            std::memcpy(&word, p + i, 8);
+        else
+            for (qsizetype k = i; k < n; ++k)
+                word |= quint64(static_cast<unsigned char>(p[k])) << (8 * (k - i));
+        if constexpr (lower) {
+            if (word & Repeated(char(0x80)))
+                return std::nullopt;
+            // A byte's high bit is set from 'A' on and again past 'Z': between, it is upper case.
+            const quint64 fromA = word + Repeated(char(0x80 - 'A'));
+            const quint64 pastZ = word + Repeated(char(0x80 - 'Z' - 1));
+            word |= (fromA & ~pastZ & Repeated(char(0x80))) >> 2;
+        }
+        h = (h ^ word) * kMix;
+        h ^= h >> 32;
+    }
+    h *= kMix;
+    return h ^ (h >> 29);
+}
+
+} // namespace
+
+quint64 FoldedNameHash(QByteArrayView folded)
+{
+    return *HashWords<false>(folded.data(), folded.size());
+}
+
+quint64 NameHash(const char* name, qsizetype size)
+{
+    if (const std::optional<quint64> ascii = HashWords<true>(name, size))
+        return *ascii;
+    return FoldedNameHash(TextCodec::FoldCase(name, size));
+}
 
 bool KeyEquals(const char* p, qsizetype n, const QByteArray& folded)
 {
@@ -353,7 +354,8 @@ void IndexSections(IniData& data, qsizetype from, qsizetype size)
                     ++nameOff;
                 while (nameEnd > nameOff && IsBlank(base[nameEnd - 1]))
                     --nameEnd;
-                data.sections.push_back({lineStart, next, size, nameOff, nameEnd - nameOff});
+                data.sections.push_back({lineStart, next, size, nameOff, nameEnd - nameOff,
+                                         NameHash(base + nameOff, nameEnd - nameOff)});
             }
         }
         pos = next;

@@ -94,6 +94,17 @@ QByteArray FoldCase(const char* data, qsizetype size)
     QByteArray out(data, size);
     for (qsizetype i = 0; i < size; ++i) {
         auto c = static_cast<unsigned char>(out[i]);
+        // The letters of U+00C0 to U+00FF (most names beyond ASCII here) fold without decoding:
+        // the capitals but U+00D7 fold to the character 0x20 on; the rest stand as they are.
+        if (c == 0xC3 && i + 1 < size) {
+            const auto second = static_cast<unsigned char>(out[i + 1]);
+            if (second >= 0x80 && second <= 0xBF) {
+                if (second <= 0x9E && second != 0x97)
+                    out[i + 1] = static_cast<char>(second + 0x20);
+                ++i;
+                continue;
+            }
+        }
         if (c >= 0x80)
             return Decode(data, size).toCaseFolded().toUtf8();
         if (c >= 'A' && c <= 'Z')

@@ -388,6 +388,7 @@ void ListRecords(const DataPaths& paths, const ShowRequest& request, RecordTable
         const int source = table.AddSource(group, IniFile(paths.GroupFile(group)).Snapshot());
         const IniSnapshot& file = table.File(source);
         for (int section = 0; section < file.SectionCount(); ++section) {
+            file.Prefetch(section + 8);
             if (!file.IsListed(section))
                 continue;
             // Bytes that are there decode to some text: the name is not decoded to be tested.
@@ -395,7 +396,8 @@ void ListRecords(const DataPaths& paths, const ShowRequest& request, RecordTable
                                                 : !file.ReadRaw(section, nameKey).isEmpty();
             if (listed)
                 table.Append({source, section});
-            if (clock.elapsed() >= kBatchMs && table.Count() > firstNew) {
+            // The clock is read now and then: reading it costs more than a record does.
+            if (section % 256 == 255 && clock.elapsed() >= kBatchMs && table.Count() > firstNew) {
                 batch(firstNew);
                 firstNew = table.Count();
                 clock.restart();

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QRandomGenerator>
+#include <QSet>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -101,6 +102,54 @@ TEST(IniFile, ListsEverySectionInFileOrderOnceWithoutEmptyNames)
     EXPECT_EQ(names.first(), QStringLiteral("Record number 0"));
     EXPECT_EQ(names[5], QStringLiteral("Record number 5"));
     EXPECT_EQ(names.last(), QStringLiteral("Last"));
+}
+
+// One name in other letter case is the same record; a character next to the letters ("@" and
+// "`", "[" and "{") makes another. At every length, so every part of a name's word is held to it.
+TEST(IniFile, NamesDifferingInLetterCaseAreOneSectionAndNoOtherCharacterIsFolded)
+{
+    AppFolder dir;
+    const QString letters = QString::fromUtf8("aZ@`^~_{|}mÅøÉßĀ");
+    QByteArray text;
+    QStringList firsts, twins, others;
+    for (int length = 1; length <= 24; ++length) {
+        for (int shift = 0; shift < letters.size(); ++shift) {
+            QString name;
+            for (int k = 0; k < length; ++k)
+                name += letters[(k * 7 + shift) % letters.size()];
+            // A copy in the other case stands later; one with a neighbour of a letter does not
+            // fold to the first.
+            QString twin;
+            for (const QChar c : name)
+                twin += c.isUpper() ? c.toLower() : c.toUpper();
+            QString other = name;
+            other[length - 1] =
+                other[length - 1] == QLatin1Char('@') ? QLatin1Char('`') : QLatin1Char('[');
+            if (firsts.contains(name) || others.contains(other))
+                continue;
+            firsts << name;
+            twins << twin;
+            others << other;
+        }
+    }
+    for (const QString& name : firsts)
+        text += "[" + name.toUtf8() + "]\r\nName=first\r\n";
+    for (const QString& name : twins)
+        text += "[" + name.toUtf8() + "]\r\nName=twin\r\n";
+    dir.Write(QStringLiteral("g.dat"), text);
+    const IniFile file(dir.Path(QStringLiteral("g.dat")));
+    QSet<QByteArray> folded;
+    for (const QString& name : firsts)
+        folded.insert(TextCodec::FoldCase(name));
+    for (int i = 0; i < firsts.size(); ++i) {
+        EXPECT_EQ(file.ReadString(twins[i], QStringLiteral("Name"), {}), QStringLiteral("first"))
+            << twins[i].toStdString();
+        EXPECT_EQ(file.ReadString(others[i], QStringLiteral("Name"), {}).isEmpty(),
+                  !folded.contains(TextCodec::FoldCase(others[i])))
+            << others[i].toStdString();
+    }
+    const QStringList listed = file.ReadSections();
+    EXPECT_EQ(listed, firsts);
 }
 
 TEST(IniFile, MissingFileReadsEmptyAndNewFilesAreCreatedByWrites)

@@ -46,6 +46,30 @@ TEST(TextCodec, FoldCaseMatchesAcrossEncodings)
               TextCodec::FoldCase(QString::fromUtf8("müller")));
 }
 
+// Folding the bytes of a name is folding the text they decode to, whatever the way taken: every
+// character up to U+07FF alone and among others, and bytes that only look like UTF-8.
+TEST(TextCodec, FoldingTheBytesIsFoldingTheirText)
+{
+    std::vector<QByteArray> names = {"\xC3",
+                                     "A\xC3",
+                                     "\xC3\xC3",
+                                     "\xC3\x80\xFF",
+                                     "\xC3\xC0",
+                                     "\xC3\x9F\xC3\x97",
+                                     "\xC3\x80\xC2\xB5",
+                                     "\xC3\x98RJAN \xC3\x85SE",
+                                     "\xC3\x89\xE2\x84\xAA"};
+    for (char32_t c = 1; c < 0x800; ++c) {
+        const QByteArray one = QString::fromUcs4(&c, 1).toUtf8();
+        names.push_back(one);
+        names.push_back("Ab" + one + "\xC3\x84" + one + "Z");
+    }
+    for (const QByteArray& name : names)
+        EXPECT_EQ(TextCodec::FoldCase(name.constData(), name.size()),
+                  TextCodec::Decode(name).toCaseFolded().toUtf8())
+            << name.toHex().toStdString();
+}
+
 TEST(TextCodec, ALeadingZeroWidthNoBreakSpaceIsKeptAsACharacter)
 {
     // U+FEFF at the start of a value or a name is text, not a byte-order mark to drop.
