@@ -39,6 +39,18 @@ bool IsAscii(QByteArrayView bytes)
     const char* p = bytes.data();
     qsizetype n = bytes.size();
     quint64 any = 0;
+#ifdef __SSE2__
+    // A record's few hundred bytes, 32 at a time.
+    if (n >= 32) {
+        __m128i a = _mm_setzero_si128(), b = _mm_setzero_si128();
+        for (; n >= 32; p += 32, n -= 32) {
+            a = _mm_or_si128(a, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+            b = _mm_or_si128(b, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)));
+        }
+        if (_mm_movemask_epi8(_mm_or_si128(a, b)) != 0)
+            return false;
+    }
+#endif
     for (; n >= 8; p += 8, n -= 8) {
         quint64 word;
         std::memcpy(&word, p, 8);
@@ -61,6 +73,20 @@ QByteArray LoweredAscii(const QString& text)
         out[i] = Lower(static_cast<char>(c));
     }
     return out;
+}
+
+bool HasTwin(QByteArrayView lowered)
+{
+    static const QByteArray letters = [] {
+        QByteArray out;
+        for (char32_t c = 0x80; c <= 0x10FFFF; ++c) {
+            const char32_t folded = QChar::toCaseFolded(c);
+            if (folded < 0x80 && !out.contains(char(folded)))
+                out += char(folded);
+        }
+        return out;
+    }();
+    return std::any_of(lowered.begin(), lowered.end(), [](char c) { return letters.contains(c); });
 }
 
 bool EqualsLowered(QByteArrayView text, QByteArrayView lowered)

@@ -15,6 +15,10 @@ bool IsAscii(QByteArrayView bytes);
 // The text lowered, when it is ASCII and not empty; else an empty array.
 QByteArray LoweredAscii(const QString& text);
 
+// Whether a character beyond ASCII folds to one of the text's ASCII letters (the Kelvin sign
+// to "k"), as Qt folds case: only a text without one is found in its ASCII spellings alone.
+bool HasTwin(QByteArrayView lowered);
+
 // Whether two ASCII texts are equal without regard to letter case; `lowered` is lowered.
 bool EqualsLowered(QByteArrayView text, QByteArrayView lowered);
 

@@ -3,7 +3,7 @@
 #include <QHash>
 
 // Parses are shared between IniFile objects of one path while the file's identity, size and
-// modification time are unchanged; a handful of files is enough for every operation.
+// modification time are unchanged.
 namespace
 {
 
@@ -17,7 +17,10 @@ struct Cache {
     std::mutex mutex;
     QHash<QString, CacheEntry> entries;
     quint64 clock = 0;
-    static constexpr int kMaxEntries = 8;
+    // A Show by tag reads every group in turn: more groups than the cache keeps would push
+    // each other out on every Show. Bytes bound it as well, but the newest parse always stays.
+    static constexpr int kMaxEntries = 64;
+    static constexpr qint64 kMaxBytes = qint64(256) << 20;
 
     static Cache& Instance()
     {
@@ -94,14 +97,21 @@ void Remember(const QString& path, const FileSystem::FileId& id,
 {
     Cache& cache = Cache::Instance();
     std::lock_guard lock(cache.mutex);
-    if (cache.entries.size() >= Cache::kMaxEntries && !cache.entries.contains(path)) {
+    cache.entries.insert(path, {id, std::move(data), ++cache.clock});
+    const auto bytes = [&cache] {
+        qint64 total = 0;
+        for (const CacheEntry& entry : cache.entries)
+            total += entry.data->bytes.size();
+        return total;
+    };
+    while (cache.entries.size() > 1 &&
+           (cache.entries.size() > Cache::kMaxEntries || bytes() > Cache::kMaxBytes)) {
         auto oldest = cache.entries.begin();
         for (auto it = cache.entries.begin(); it != cache.entries.end(); ++it)
             if (it->lastUse < oldest->lastUse)
                 oldest = it;
         cache.entries.erase(oldest);
     }
-    cache.entries.insert(path, {id, std::move(data), ++cache.clock});
 }
 
 void DropAll()

@@ -227,6 +227,24 @@ QByteArrayView IniSnapshot::ReadRaw(int section, const IniKey& key) const
     const char* const base = data_->bytes.constData();
     const char* const stop = base + s.end;
     // The first line of the key met is the one that counts.
+    if (key.finder) {
+        // Where the key's letters stand at the start of a line (after blanks), that line is
+        // read; elsewhere (in a value, after ";") they are passed over.
+        const QByteArrayView body(base + s.bodyBegin, s.end - s.bodyBegin);
+        for (qsizetype at = key.finder->Find(body); at >= 0; at = key.finder->Find(body, at + 1)) {
+            qsizetype line = at;
+            while (line > 0 && Ini::IsBlank(body[line - 1]))
+                --line;
+            if (line > 0 && body[line - 1] != '\n' && body[line - 1] != '\r')
+                continue;
+            bool entry;
+            Ini::Entry e;
+            Ini::ScanLine(body.data() + line, stop, entry, e);
+            if (entry && Ini::KeyEquals(body.data() + line + e.keyOff, e.keyLen, key.folded))
+                return QByteArrayView(body.data() + line + e.valOff, e.valLen);
+        }
+        return {};
+    }
     const auto first = key.folded.isEmpty() ? 0 : static_cast<unsigned char>(key.folded[0]);
     const char keyStart = first < 0x80 ? static_cast<char>(first) : 0;
     for (const char* line = base + s.bodyBegin; line < stop;) {
@@ -325,7 +343,11 @@ int IniSnapshot::ReadInteger(int section, const IniKey& key, int def) const
     return IniFile::ParseInteger(ReadString(section, key, QString()), value) ? value : def;
 }
 
-IniKey::IniKey(const QString& key) : folded(TextCodec::FoldCase(Ini::TrimBlanks(key))) {}
+IniKey::IniKey(const QString& key) : folded(TextCodec::FoldCase(Ini::TrimBlanks(key)))
+{
+    if (!folded.isEmpty() && AsciiSearch::IsAscii(folded) && !AsciiSearch::HasTwin(folded))
+        finder.emplace(folded);
+}
 
 IniFile::IniFile(QString path) : path_(std::move(path)) {}
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/AsciiSearch.h"
 #include "core/FileSystem.h"
 
 #include <QByteArray>
@@ -10,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 struct IniData;
@@ -18,6 +20,9 @@ struct IniData;
 struct IniKey {
     explicit IniKey(const QString& key);
     QByteArray folded;
+    // For a key only its ASCII spellings can fold to: a read searches the section's bytes for
+    // it instead of reading line by line.
+    std::optional<AsciiSearch::Finder> finder;
 };
 
 // A read-only view of one parse of an INI file. Operations that read many records (filter,

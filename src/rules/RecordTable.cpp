@@ -237,22 +237,6 @@ bool MayBeDerived(const QString& term)
     return names.contains(term.toLower()) || number.match(term).hasMatch();
 }
 
-// The ASCII letters that a character beyond ASCII folds to, as Qt folds case when it compares
-// without regard to it.
-const QByteArray& LettersWithTwins()
-{
-    static const QByteArray letters = [] {
-        QByteArray out;
-        for (char32_t c = 0x80; c <= 0x10FFFF; ++c) {
-            const char32_t folded = QChar::toCaseFolded(c);
-            if (folded < 0x80 && !out.contains(char(folded)))
-                out += char(folded);
-        }
-        return out;
-    }();
-    return letters;
-}
-
 QByteArrayView Trimmed(QByteArrayView piece)
 {
     qsizetype b = 0, e = piece.size();
@@ -273,8 +257,7 @@ TagQuery::TagQuery(const QStringList& terms, bool builtIn) : terms_(terms), buil
         t.text = TrimSpacesAndControls(term);
         t.ascii = AsciiSearch::LoweredAscii(t.text);
         t.derived = builtIn && MayBeDerived(t.text);
-        t.twin = std::any_of(t.ascii.begin(), t.ascii.end(),
-                             [](char c) { return LettersWithTwins().contains(c); });
+        t.twin = AsciiSearch::HasTwin(t.ascii);
         if (!t.derived && !t.ascii.isEmpty())
             t.finder.emplace(t.ascii);
         bytewise_ = bytewise_ && !t.ascii.isEmpty();
@@ -288,10 +271,19 @@ bool TagQuery::Matches(const RecordTable& table, int source, int section) const
         return table.MatchesTags(source, section, terms_, builtIn_);
     const IniSnapshot& file = table.File(source);
     const QByteArrayView bytes = file.SectionBytes(section);
-    const bool ascii = AsciiSearch::IsAscii(bytes);
-    for (const Term& term : parsed_)
-        if (term.finder && (ascii || !term.twin) && !term.finder->In(bytes))
+    // A term missing from the bytes rules the record out, unless a letter beyond ASCII could
+    // stand for one of its own: that is asked only then.
+    std::optional<bool> ascii;
+    for (const Term& term : parsed_) {
+        if (!term.finder || term.finder->In(bytes))
+            continue;
+        if (!term.twin)
             return false;
+        if (!ascii)
+            ascii = AsciiSearch::IsAscii(bytes);
+        if (*ascii)
+            return false;
+    }
     return MatchesValues(file, section);
 }
 
