@@ -9,6 +9,10 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define ROLVIK_AVX2 1
+#endif
 
 namespace AsciiSearch
 {
@@ -31,6 +35,54 @@ char Lower(char c)
 {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
 }
+
+#ifdef ROLVIK_AVX2
+// The candidates' scan of Finder::Find, 64 places at a time, for processors that have AVX2
+// (asked once at run time; the program itself is built for any x86-64). Returns where the
+// scan stopped, or a place where the needle stands (with `found` set).
+__attribute__((target("avx2"))) inline __m256i HitsAvx2(const char* at, qsizetype k, __m256i first,
+                                                        __m256i end, __m256i fm, __m256i lm)
+{
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + k - 1));
+    return _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(a, fm), first),
+                            _mm256_cmpeq_epi8(_mm256_or_si256(b, lm), end));
+}
+
+__attribute__((target("avx2"))) qsizetype ScanAvx2(const char* base, qsizetype pos, qsizetype last,
+                                                   qsizetype k, char front, char back,
+                                                   char firstMask, char lastMask,
+                                                   QByteArrayView needle, bool& found)
+{
+    const __m256i first = _mm256_set1_epi8(front);
+    const __m256i end = _mm256_set1_epi8(back);
+    const __m256i fm = _mm256_set1_epi8(firstMask);
+    const __m256i lm = _mm256_set1_epi8(lastMask);
+    for (; pos + 64 <= last + 1; pos += 64) {
+        const __m256i h0 = HitsAvx2(base + pos, k, first, end, fm, lm);
+        const __m256i h1 = HitsAvx2(base + pos + 32, k, first, end, fm, lm);
+        if (_mm256_testz_si256(_mm256_or_si256(h0, h1), _mm256_or_si256(h0, h1)))
+            continue;
+        quint64 hits = static_cast<quint32>(_mm256_movemask_epi8(h0)) |
+                       (quint64(static_cast<quint32>(_mm256_movemask_epi8(h1))) << 32);
+        while (hits) {
+            const qsizetype at = pos + std::countr_zero(hits);
+            if (EqualsLowered(QByteArrayView(base + at, k), needle)) {
+                found = true;
+                return at;
+            }
+            hits &= hits - 1;
+        }
+    }
+    return pos;
+}
+
+bool HasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
 
 } // namespace
 
@@ -123,6 +175,16 @@ qsizetype Finder::Find(QByteArrayView haystack, qsizetype from) const
     // Many places at a time: a place is a candidate when its first and last bytes agree with
     // the needle's (letters compared with their 0x20 bit set, which only adds candidates).
     qsizetype pos = from;
+#ifdef ROLVIK_AVX2
+    if (HasAvx2()) {
+        bool found = false;
+        pos = ScanAvx2(base, pos, last, k, needle_.front(), needle_.back(),
+                       static_cast<char>(firstMask_ & 0xff), static_cast<char>(lastMask_ & 0xff),
+                       needle_, found);
+        if (found)
+            return pos;
+    }
+#endif
 #ifdef __SSE2__
     {
         const __m128i first = _mm_set1_epi8(needle_.front());

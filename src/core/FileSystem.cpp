@@ -113,6 +113,31 @@ void ReadHandle::ReadAll(Buffer& into) const
     into.resize(ReadWhole(into.data(), into.size()));
 }
 
+void ReadHandle::ReadAll(Buffer& into, const std::function<void(qsizetype have)>& arrived) const
+{
+    // A quarter of a megabyte: well within the cache nearest the processor.
+    constexpr qsizetype kPiece = qsizetype(256) << 10;
+    const qsizetype room = static_cast<qsizetype>(id_.size) + 1;
+    into.resize(room);
+    // One byte more than the size is asked for, so that a file that grew is noticed.
+    qsizetype got = 0;
+    for (;;) {
+        const qsizetype want = std::min(kPiece, room - got);
+        const qsizetype n = ReadUpTo(fd_, into.data() + got, want, path_);
+        got += n;
+        if (n < want || got == room)
+            break;
+        arrived(got);
+    }
+    if (got != static_cast<qsizetype>(id_.size))
+        FailRead(path_,
+                 QStringLiteral("%1 of its %2 bytes were read; the file may be damaged or in use")
+                     .arg(got)
+                     .arg(id_.size),
+                 0);
+    into.resize(got);
+}
+
 qsizetype ReadHandle::ReadWhole(char* into, qsizetype room) const
 {
     const qsizetype got = ReadUpTo(fd_, into, room, path_);

@@ -120,6 +120,10 @@ class ReadHandle
     // The same into a buffer that may be reused from an earlier read, which avoids touching
     // fresh memory.
     void ReadAll(Buffer& into) const;
+    // The same a piece at a time, telling `arrived` how many bytes are in after each piece: a
+    // reader that looks at each piece while it is still in the processor's cache saves a
+    // second trip through memory.
+    void ReadAll(Buffer& into, const std::function<void(qsizetype have)>& arrived) const;
 
   private:
     ReadHandle(QString path, int fd, FileId id);

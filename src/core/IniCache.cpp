@@ -66,8 +66,7 @@ std::shared_ptr<const IniData> Read(const QString& path, bool remember)
         }
     }
     // A read that fails throws here, before anything is remembered.
-    file->ReadAll(buffer);
-    std::shared_ptr<const IniData> data = Parse(std::move(buffer), std::move(sections));
+    std::shared_ptr<const IniData> data = ParseFile(*file, std::move(buffer), std::move(sections));
     if (remember)
         Remember(path, file->Id(), data);
     return data;

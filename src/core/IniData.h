@@ -310,6 +310,9 @@ QString TrimBlanks(const QString& name);
 
 // `sections` may bring the memory of an earlier parse's table.
 std::shared_ptr<IniData> Parse(FileSystem::Buffer bytes, IniData::Sections sections = {});
+// The same for a file as it is read (exactly as Parse would read its bytes), a piece at a time.
+std::shared_ptr<IniData> ParseFile(const FileSystem::ReadHandle& file, FileSystem::Buffer buffer,
+                                   IniData::Sections sections = {});
 // Finds the sections of data.bytes in [from, to) (from a line start), after the sections
 // already listed, which must all lie before it.
 void IndexSections(IniData& data, qsizetype from, qsizetype to);

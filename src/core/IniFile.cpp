@@ -258,6 +258,11 @@ QByteArrayView IniSnapshot::ReadRaw(int section, const IniKey& key) const
     return {};
 }
 
+QByteArrayView IniSnapshot::Bytes() const
+{
+    return QByteArrayView(data_->bytes.constData(), data_->bytes.size());
+}
+
 void IniSnapshot::Prefetch(int section) const
 {
     if (section < SectionCount())

@@ -56,6 +56,8 @@ class IniSnapshot
     // The section's bytes, header line included: for searches that rule records out before
     // reading their keys.
     QByteArrayView SectionBytes(int section) const;
+    // Every byte of the parse (a UTF-16 file's as UTF-8), which SectionBytes are views into.
+    QByteArrayView Bytes() const;
     // Asks for the start of a section's lines ahead of reading it. The records of a large file
     // lie further apart than the processor guesses: a pass over them that asks a few records
     // ahead does not wait for each one in turn. Nothing for a section past the end.

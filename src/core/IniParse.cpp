@@ -193,18 +193,6 @@ QString TrimBlanks(const QString& name)
 namespace
 {
 
-// Where a NUL ends the text in [b, e): Windows strings stop there.
-qsizetype CutAtNul(const char* p, qsizetype b, qsizetype e)
-{
-    const void* nul = std::memchr(p + b, '\0', static_cast<size_t>(e - b));
-    return nul ? static_cast<const char*>(nul) - p : e;
-}
-
-} // namespace
-
-namespace
-{
-
 constexpr quint64 kMix = 0x9E3779B97F4A7C15ull;
 
 // Eight bytes at a time; a last short word is read padded with zeros. With `lower`, ASCII
@@ -300,28 +288,83 @@ quint64 NextGeneration()
     return last.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
-std::shared_ptr<IniData> Parse(FileSystem::Buffer bytes, IniData::Sections sections)
+namespace
+{
+
+std::shared_ptr<IniData> Begin(IniData::Sections sections, qsizetype size)
 {
     ParseCounter().fetch_add(1, std::memory_order_relaxed);
     auto data = std::make_shared<IniData>();
     data->generation = NextGeneration();
-    // A file that starts with the UTF-16 LE byte-order mark is UTF-16, as Windows reads it.
-    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes.constData()[0]) == 0xFF &&
-        static_cast<unsigned char>(bytes.constData()[1]) == 0xFE) {
-        data->utf16 = true;
+    data->sections = std::move(sections);
+    data->sections.clear();
+    // Records are a few hundred bytes: room for all of them at once, in memory that is only
+    // touched as far as it is used.
+    data->sections.reserve(static_cast<size_t>(size / 256 + 16));
+    return data;
+}
+
+// A file that starts with the UTF-16 LE byte-order mark is UTF-16, as Windows reads it.
+bool IsUtf16(const char* p, qsizetype n)
+{
+    return n >= 2 && static_cast<unsigned char>(p[0]) == 0xFF &&
+           static_cast<unsigned char>(p[1]) == 0xFE;
+}
+
+// Where the first line starts: a UTF-8 byte-order mark (editors' "UTF-8 with BOM") is not
+// part of it.
+qsizetype FirstLine(const char* p, qsizetype n)
+{
+    return QByteArrayView(p, n).startsWith("\xEF\xBB\xBF") ? 3 : 0;
+}
+
+void IndexWhole(IniData& data, FileSystem::Buffer bytes)
+{
+    if (IsUtf16(bytes.constData(), bytes.size())) {
+        data.utf16 = true;
         QStringDecoder decoder(QStringDecoder::Utf16LE, QStringConverter::Flag::ConvertInitialBom);
         bytes = FileSystem::Buffer(
             QString(decoder.decode(QByteArrayView(bytes.constData() + 2, bytes.size() - 2)))
                 .toUtf8());
     }
-    data->bytes = std::move(bytes);
-    data->sections = std::move(sections);
-    data->sections.clear();
-    // Records are a few hundred bytes: room for all of them at once, in memory that is only
-    // touched as far as it is used.
-    data->sections.reserve(static_cast<size_t>(data->bytes.size() / 256 + 16));
-    // A UTF-8 byte-order mark (editors' "UTF-8 with BOM") is not part of the first line.
-    IndexSections(*data, data->bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0, data->bytes.size());
+    data.bytes = std::move(bytes);
+    data.sections.clear();
+    IndexSections(data, FirstLine(data.bytes.constData(), data.bytes.size()), data.bytes.size());
+}
+
+} // namespace
+
+std::shared_ptr<IniData> Parse(FileSystem::Buffer bytes, IniData::Sections sections)
+{
+    auto data = Begin(std::move(sections), bytes.size());
+    IndexWhole(*data, std::move(bytes));
+    return data;
+}
+
+std::shared_ptr<IniData> ParseFile(const FileSystem::ReadHandle& file, FileSystem::Buffer buffer,
+                                   IniData::Sections sections)
+{
+    auto data = Begin(std::move(sections), static_cast<qsizetype>(file.Id().size));
+    data->bytes = std::move(buffer);
+    // The sections of each piece read are found while it is in the cache, up to its last
+    // line feed: a line, and so a header, is never cut. A UTF-16 file is converted whole first.
+    qsizetype done = -1; // where the lines looked at end; -1: none yet, -2: the file is UTF-16
+    file.ReadAll(data->bytes, [&](qsizetype have) {
+        const char* base = data->bytes.constData();
+        if (done == -1)
+            done = IsUtf16(base, have) ? -2 : FirstLine(base, have);
+        if (done < 0)
+            return;
+        if (const void* last = memrchr(base + done, '\n', static_cast<size_t>(have - done))) {
+            const qsizetype cut = static_cast<const char*>(last) - base + 1;
+            IndexSections(*data, done, cut);
+            done = cut;
+        }
+    });
+    if (done < 0)
+        IndexWhole(*data, std::move(data->bytes));
+    else
+        IndexSections(*data, done, data->bytes.size());
     return data;
 }
 
@@ -342,14 +385,31 @@ void IndexSections(IniData& data, qsizetype from, qsizetype size)
         qsizetype next;
         const qsizetype lineEnd = LineEnd(base, open, size, next);
         if (lineStart == from || base[lineStart - 1] == '\n' || base[lineStart - 1] == '\r') {
-            const void* close =
-                std::memchr(base + open + 1, ']', static_cast<size_t>(lineEnd - open - 1));
-            if (close) {
+            // The name ends at the first "]", or before it at a NUL (Windows strings stop there):
+            // one pass finds both.
+            qsizetype close = open + 1, nameEnd = -1;
+            for (; lineEnd - close >= 8; close += 8) {
+                quint64 word;
+                std::memcpy(&word, base + close, 8);
+                if (const quint64 m = ZeroBytes(word ^ Repeated(']')) | ZeroBytes(word)) {
+                    close += std::countr_zero(m) / 8;
+                    break;
+                }
+            }
+            for (; close < lineEnd; ++close) {
+                const char c = base[close];
+                if (c == ']')
+                    break;
+                if (c == '\0' && nameEnd < 0)
+                    nameEnd = close;
+            }
+            if (close < lineEnd) {
                 if (!data.sections.empty())
                     data.sections.back().end = lineStart;
-                // The name: up to a NUL, without the blanks inside the brackets.
+                // The name, without the blanks inside the brackets.
                 qsizetype nameOff = open + 1;
-                qsizetype nameEnd = CutAtNul(base, nameOff, static_cast<const char*>(close) - base);
+                if (nameEnd < 0)
+                    nameEnd = close;
                 while (nameOff < nameEnd && IsBlank(base[nameOff]))
                     ++nameOff;
                 while (nameEnd > nameOff && IsBlank(base[nameEnd - 1]))

@@ -265,7 +265,21 @@ TagQuery::TagQuery(const QStringList& terms, bool builtIn) : terms_(terms), buil
     }
 }
 
-bool TagQuery::Matches(const RecordTable& table, int source, int section) const
+bool TagQuery::Holds(Term& term, QByteArrayView file, QByteArrayView bytes) const
+{
+    const qsizetype begin = bytes.data() - file.data(), end = begin + bytes.size();
+    // The first place at or after the record's start, searched again only when the record
+    // lies before the last search or past the place it found.
+    if (term.file != file.data() || begin < term.from || (term.at >= 0 && term.at < begin)) {
+        term.file = file.data();
+        term.from = begin;
+        term.at = term.finder->Find(file, begin);
+    }
+    // A place that runs past the record's end: every later one does too.
+    return term.at >= 0 && term.at + term.ascii.size() <= end;
+}
+
+bool TagQuery::Matches(const RecordTable& table, int source, int section)
 {
     if (!bytewise_)
         return table.MatchesTags(source, section, terms_, builtIn_);
@@ -274,8 +288,8 @@ bool TagQuery::Matches(const RecordTable& table, int source, int section) const
     // A term missing from the bytes rules the record out, unless a letter beyond ASCII could
     // stand for one of its own: that is asked only then.
     std::optional<bool> ascii;
-    for (const Term& term : parsed_) {
-        if (!term.finder || term.finder->In(bytes))
+    for (Term& term : parsed_) {
+        if (!term.finder || Holds(term, file.Bytes(), bytes))
             continue;
         if (!term.twin)
             return false;
@@ -366,7 +380,7 @@ void ListRecords(const DataPaths& paths, const ShowRequest& request, RecordTable
                  const std::function<void(int firstNewRow)>& batch)
 {
     const QStringList terms = request.tagMode ? SplitTerms(request.tagText) : QStringList();
-    const TagQuery query(terms, !request.tagMode || request.builtInTags);
+    TagQuery query(terms, !request.tagMode || request.builtInTags);
     const IniKey& nameKey = KeyOf(Field::Name);
     // Rows go to the view in batches of at most this long a time, so that it grows visibly
     // on a long listing without a repaint per row.

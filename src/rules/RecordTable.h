@@ -114,7 +114,9 @@ class TagQuery
 {
   public:
     TagQuery(const QStringList& terms, bool builtIn);
-    bool Matches(const RecordTable& table, int source, int section) const;
+    // Cheapest asked section by section in file order: each term's search then runs once over
+    // the whole file instead of once per record.
+    bool Matches(const RecordTable& table, int source, int section);
 
   private:
     struct Term {
@@ -125,7 +127,13 @@ class TagQuery
         // record with text beyond ASCII, it may be spelled without its ASCII bytes.
         bool twin;
         std::optional<AsciiSearch::Finder> finder; // for the terms the bytes must hold
+        // Where the file last searched holds the term first, from `from` on; -1: nowhere.
+        const char* file = nullptr;
+        qsizetype from = 0;
+        qsizetype at = -1;
     };
+    // Whether the term stands whole within these bytes of the file.
+    bool Holds(Term& term, QByteArrayView file, QByteArrayView bytes) const;
     bool HasPiece(QByteArrayView value, const Term& term) const;
     bool MatchesValues(const IniSnapshot& file, int section) const;
 

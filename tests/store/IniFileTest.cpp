@@ -2,6 +2,7 @@
 
 #include "book/DataPaths.h"
 #include "core/Error.h"
+#include "core/IniData.h"
 #include "core/TextCodec.h"
 #include "support/DialectCases.h"
 #include "support/Fixtures.h"
@@ -150,6 +151,51 @@ TEST(IniFile, NamesDifferingInLetterCaseAreOneSectionAndNoOtherCharacterIsFolded
     }
     const QStringList listed = file.ReadSections();
     EXPECT_EQ(listed, firsts);
+}
+
+// A large file is read in pieces and its sections found piece by piece: a header, a line end or
+// a byte-order mark where one piece ends and the next begins reads as in one piece.
+TEST(IniFile, AFileReadInPiecesReadsAsItsBytesInOne)
+{
+    AppFolder dir;
+    constexpr qsizetype kPiece = qsizetype(256) << 10;
+    int files = 0;
+    for (const QByteArray end : {QByteArray("\r\n"), QByteArray("\n"), QByteArray("\r")}) {
+        for (const QByteArray start : {QByteArray(), QByteArray("\xEF\xBB\xBF")}) {
+            for (qsizetype shift = -5; shift <= 5; ++shift) {
+                // A header starts `shift` bytes from each of the first two pieces' ends.
+                QByteArray text = start;
+                for (const qsizetype at : {kPiece + shift, 2 * kPiece + shift}) {
+                    const QByteArray head = "[Pad " + QByteArray::number(at) + "]" + end + "V=";
+                    text +=
+                        head + QByteArray(at - text.size() - head.size() - end.size(), 'x') + end;
+                    text += "[Rec " + QByteArray::number(at) + "]" + end + "Name=at" + end;
+                }
+                text += "[Last]" + end + "Name=last";
+                const QString path = dir.Path(QStringLiteral("g%1.dat").arg(++files));
+                dir.Write(QFileInfo(path).fileName(), text);
+                const IniSnapshot read = IniFile(path).Snapshot();
+                EXPECT_EQ(read.DifferenceFrom(IniSnapshot(Ini::Parse(FileSystem::Buffer(text)))),
+                          QString())
+                    << "line end " << end.toHex().toStdString() << ", shift " << shift;
+                EXPECT_EQ(read.ReadSections().size(), 5);
+                EXPECT_EQ(read.ReadString(QStringLiteral("Last"), QStringLiteral("Name"), {}),
+                          QStringLiteral("last"));
+            }
+        }
+    }
+    // A UTF-16 file is told from its first piece and read whole.
+    QString wide;
+    for (int i = 0; i < 20000; ++i)
+        wide += QStringLiteral("[R%1]\r\nName=Ærlig %1\r\n").arg(i);
+    QByteArray utf16("\xFF\xFE");
+    utf16 += QByteArray(reinterpret_cast<const char*>(wide.utf16()), wide.size() * 2);
+    ASSERT_GT(utf16.size(), 2 * kPiece);
+    dir.Write(QStringLiteral("wide.dat"), utf16);
+    const IniFile file(dir.Path(QStringLiteral("wide.dat")));
+    EXPECT_EQ(file.ReadSections().size(), 20000);
+    EXPECT_EQ(file.ReadString(QStringLiteral("r19999"), QStringLiteral("Name"), {}),
+              QString::fromUtf8("Ærlig 19999"));
 }
 
 TEST(IniFile, MissingFileReadsEmptyAndNewFilesAreCreatedByWrites)

@@ -145,7 +145,7 @@ TEST(TagRules, ThePreparedSearchListsWhatTheReferenceRuleLists)
     for (const char* text : searches) {
         for (const bool builtIn : {true, false}) {
             const QStringList terms = SplitTerms(QString::fromUtf8(text));
-            const TagQuery query(terms, builtIn);
+            TagQuery query(terms, builtIn);
             for (int section = 0; section < snapshot.SectionCount(); ++section) {
                 const bool expected = table.MatchesTags(source, section, terms, builtIn);
                 listed += expected;
