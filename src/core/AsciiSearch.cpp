@@ -228,4 +228,17 @@ qsizetype Finder::Find(QByteArrayView haystack, qsizetype from) const
     return -1;
 }
 
+bool Scan::In(const Finder& finder, QByteArrayView file, QByteArrayView record)
+{
+    const qsizetype begin = record.data() - file.data(), end = begin + record.size();
+    // Searched again only when the record lies before the last search or past what it found.
+    if (file_ != file.data() || begin < from_ || (at_ >= 0 && at_ < begin)) {
+        file_ = file.data();
+        from_ = begin;
+        at_ = finder.Find(file, begin);
+    }
+    // A place that runs past the record's end: every later one does too.
+    return at_ >= 0 && at_ + finder.Needle().size() <= end;
+}
+
 } // namespace AsciiSearch

@@ -38,4 +38,19 @@ class Finder
     quint64 firstMask_ = 0, lastMask_ = 0; // 0x20 in every byte when that letter is a letter
 };
 
+// A Finder's search of a whole file asked record by record, in file order: the file is
+// searched once, from each place found on, instead of once per record. Asked out of order, it
+// searches again from the record asked about.
+class Scan
+{
+  public:
+    // Whether the needle stands whole within `record`, a view into `file`.
+    bool In(const Finder& finder, QByteArrayView file, QByteArrayView record);
+
+  private:
+    const char* file_ = nullptr;
+    qsizetype from_ = 0; // the last search started here...
+    qsizetype at_ = -1;  // ...and found the needle here first; -1: nowhere
+};
+
 } // namespace AsciiSearch

@@ -85,6 +85,7 @@ struct Run {
     // passed by without reading its keys.
     QByteArray ascii;
     std::optional<AsciiSearch::Finder> finder;
+    AsciiSearch::Scan scan;
 
     Run(const Category& c, const FilterChoice& f)
         : category(c), choice(f), key(c.key),
@@ -97,7 +98,8 @@ struct Run {
         }
     }
 
-    bool Matches(const IniSnapshot& file, int record) const
+    // Asked record by record in file order.
+    bool Matches(const IniSnapshot& file, int record)
     {
         const IniKey& date = KeyOf(Field::Date);
         const IniKey& month = KeyOf(Field::Month);
@@ -111,7 +113,7 @@ struct Run {
                               file.ReadInteger(record, month, kMonthUnknown) + 1) == text;
         case MatchRule::BeginsWith: {
             if (finder) {
-                if (!finder->In(file.SectionBytes(record)))
+                if (!scan.In(*finder, file.Bytes(), file.SectionBytes(record)))
                     return false;
                 const QByteArrayView value = file.ReadRaw(record, key);
                 return value.size() >= ascii.size() &&
@@ -124,7 +126,7 @@ struct Run {
             if (text.isEmpty())
                 return false;
             if (finder)
-                return finder->In(file.SectionBytes(record)) &&
+                return scan.In(*finder, file.Bytes(), file.SectionBytes(record)) &&
                        finder->In(file.ReadRaw(record, key));
             const QString value = file.ReadString(record, key, QString());
             return !value.isEmpty() && Lowered(value).contains(text);
@@ -140,7 +142,7 @@ QStringList FilterRecords(const IniSnapshot& file, const FilterChoice& choice)
 {
     const auto& categories = Categories();
     const bool all = choice.category < 1 || choice.category >= int(categories.size());
-    const Run run(categories[all ? 0 : size_t(choice.category)], choice);
+    Run run(categories[all ? 0 : size_t(choice.category)], choice);
     QStringList kept;
     for (int i = 0; i < file.SectionCount(); ++i)
         if (file.IsListed(i) && run.Matches(file, i))

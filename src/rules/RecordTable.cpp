@@ -265,20 +265,6 @@ TagQuery::TagQuery(const QStringList& terms, bool builtIn) : terms_(terms), buil
     }
 }
 
-bool TagQuery::Holds(Term& term, QByteArrayView file, QByteArrayView bytes) const
-{
-    const qsizetype begin = bytes.data() - file.data(), end = begin + bytes.size();
-    // The first place at or after the record's start, searched again only when the record
-    // lies before the last search or past the place it found.
-    if (term.file != file.data() || begin < term.from || (term.at >= 0 && term.at < begin)) {
-        term.file = file.data();
-        term.from = begin;
-        term.at = term.finder->Find(file, begin);
-    }
-    // A place that runs past the record's end: every later one does too.
-    return term.at >= 0 && term.at + term.ascii.size() <= end;
-}
-
 bool TagQuery::Matches(const RecordTable& table, int source, int section)
 {
     if (!bytewise_)
@@ -289,7 +275,7 @@ bool TagQuery::Matches(const RecordTable& table, int source, int section)
     // stand for one of its own: that is asked only then.
     std::optional<bool> ascii;
     for (Term& term : parsed_) {
-        if (!term.finder || Holds(term, file.Bytes(), bytes))
+        if (!term.finder || term.scan.In(*term.finder, file.Bytes(), bytes))
             continue;
         if (!term.twin)
             return false;

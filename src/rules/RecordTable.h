@@ -127,13 +127,8 @@ class TagQuery
         // record with text beyond ASCII, it may be spelled without its ASCII bytes.
         bool twin;
         std::optional<AsciiSearch::Finder> finder; // for the terms the bytes must hold
-        // Where the file last searched holds the term first, from `from` on; -1: nowhere.
-        const char* file = nullptr;
-        qsizetype from = 0;
-        qsizetype at = -1;
+        AsciiSearch::Scan scan;
     };
-    // Whether the term stands whole within these bytes of the file.
-    bool Holds(Term& term, QByteArrayView file, QByteArrayView bytes) const;
     bool HasPiece(QByteArrayView value, const Term& term) const;
     bool MatchesValues(const IniSnapshot& file, int section) const;
 
