@@ -8,6 +8,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <climits>
 #include <cstring>
@@ -314,26 +315,43 @@ void IniSnapshot::ReadRaw(int section, const std::vector<IniKey>& keys,
     values.assign(keys.size(), QByteArrayView());
     size_t left = keys.size();
     const auto& s = data_->sections[static_cast<size_t>(section)];
-    // Keys are compared only when their first letters agree: a section has a few dozen lines
-    // and as many keys are asked for.
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c; };
-    Ini::ForEachFirstEntry(
-        data_->bytes.constData(), s.bodyBegin, s.end,
-        [&](QByteArrayView key, QByteArrayView value) {
-            const char first = lower(key[0]);
-            for (size_t k = 0; k < keys.size(); ++k) {
-                const QByteArray& folded = keys[k].folded;
-                if (folded.isEmpty() ||
-                    (folded[0] != first && static_cast<unsigned char>(first) < 0x80))
-                    continue;
-                if (Ini::KeyEquals(key.data(), key.size(), folded)) {
-                    values[k] = value;
-                    --left;
-                    break;
-                }
-            }
-            return left > 0;
-        });
+    // A line's key is compared only with the keys asked for that start with its letter: a
+    // section has a few dozen lines and as many keys are asked for. A key beyond ASCII in the
+    // file may fold to any of them and is compared with each.
+    std::array<int, 128> first;
+    first.fill(-1);
+    thread_local std::vector<int> next;
+    next.assign(keys.size(), -1);
+    for (size_t k = keys.size(); k-- > 0;) {
+        const QByteArray& folded = keys[k].folded;
+        if (folded.isEmpty() || static_cast<unsigned char>(folded[0]) >= 0x80)
+            continue;
+        next[k] = first[static_cast<size_t>(folded[0])];
+        first[static_cast<size_t>(folded[0])] = static_cast<int>(k);
+    }
+    const auto take = [&](size_t k, QByteArrayView key, QByteArrayView value) {
+        if (values[k].data() || !Ini::KeyEquals(key.data(), key.size(), keys[k].folded))
+            return false;
+        values[k] = value;
+        --left;
+        return true;
+    };
+    Ini::ForEachFirstEntry(data_->bytes.constData(), s.bodyBegin, s.end,
+                           [&](QByteArrayView key, QByteArrayView value) {
+                               auto c = static_cast<unsigned char>(key[0]);
+                               if (c >= 0x80) {
+                                   for (size_t k = 0; k < keys.size(); ++k)
+                                       if (!keys[k].folded.isEmpty() && take(k, key, value))
+                                           break;
+                               } else {
+                                   if (c >= 'A' && c <= 'Z')
+                                       c = static_cast<unsigned char>(c + ('a' - 'A'));
+                                   for (int k = first[c]; k >= 0; k = next[static_cast<size_t>(k)])
+                                       if (take(static_cast<size_t>(k), key, value))
+                                           break;
+                               }
+                               return left > 0;
+                           });
 }
 
 int IniSnapshot::ReadInteger(const QString& section, const QString& key, int def) const
