@@ -363,8 +363,11 @@ void RecordTable::Reorder(const std::vector<int>& order)
 }
 
 void ListRecords(const DataPaths& paths, const ShowRequest& request, RecordTable& table,
-                 const std::function<void(int firstNewRow)>& batch)
+                 const std::function<void(int firstNewRow)>& batch, Progress* progress)
 {
+    constexpr qint64 kGroupSteps = 1024;
+    if (progress)
+        progress->SetTotal(kGroupSteps * request.groups.size());
     const QStringList terms = request.tagMode ? SplitTerms(request.tagText) : QStringList();
     TagQuery query(terms, !request.tagMode || request.builtInTags);
     const IniKey& nameKey = KeyOf(Field::Name);
@@ -377,9 +380,18 @@ void ListRecords(const DataPaths& paths, const ShowRequest& request, RecordTable
     for (const QString& group : request.groups) {
         if (!DataPaths::IsValidGroupName(group))
             continue;
+        if (progress)
+            progress->Check();
         const int source = table.AddSource(group, IniFile(paths.GroupFile(group)).Snapshot());
         const IniSnapshot& file = table.File(source);
+        qint64 stepped = 0;
         for (int section = 0; section < file.SectionCount(); ++section) {
+            if (progress && section % 4096 == 4095) {
+                progress->Check();
+                const qint64 reached = kGroupSteps * section / file.SectionCount();
+                progress->Add(reached - stepped);
+                stepped = reached;
+            }
             file.Prefetch(section + 8);
             if (!file.IsListed(section))
                 continue;
@@ -395,6 +407,8 @@ void ListRecords(const DataPaths& paths, const ShowRequest& request, RecordTable
                 clock.restart();
             }
         }
+        if (progress)
+            progress->Add(kGroupSteps - stepped);
     }
     if (table.Count() > firstNew)
         batch(firstNew);

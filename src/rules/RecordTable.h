@@ -4,6 +4,7 @@
 #include "book/Record.h"
 #include "core/AsciiSearch.h"
 #include "core/IniFile.h"
+#include "core/Progress.h"
 
 #include <QString>
 #include <QStringList>
@@ -148,6 +149,7 @@ struct ShowRequest {
 
 // Lists the records of the request into the table, one parse per group file; batch gets the
 // number of rows the table held before each batch of appended rows, after the batch (for the
-// view to take them and repaint).
+// view to take them and repaint). With `progress`, each group is a step of 1024, and a Cancel
+// throws Progress::Cancelled.
 void ListRecords(const DataPaths& paths, const ShowRequest& request, RecordTable& table,
-                 const std::function<void(int firstNewRow)>& batch);
+                 const std::function<void(int firstNewRow)>& batch, Progress* progress = nullptr);

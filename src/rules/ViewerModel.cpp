@@ -58,6 +58,15 @@ void ViewerModel::Show(const DataPaths& paths, const ShowRequest& request,
     });
 }
 
+void ViewerModel::Take(RecordTable table)
+{
+    beginResetModel();
+    table_ = std::move(table);
+    shown_ = table_.Count();
+    selected_ = -1;
+    endResetModel();
+}
+
 void ViewerModel::SortBy(int column, bool ascending)
 {
     const std::vector<int> order = table_.SortOrder(column, ascending);

@@ -58,6 +58,8 @@ class ViewerModel : public QAbstractTableModel, public GridRows
     // the view has taken, so that it can repaint.
     void Show(const DataPaths& paths, const ShowRequest& request,
               const std::function<void()>& progress = {});
+    // The rows of a listing made elsewhere (beside the window), in place of those shown.
+    void Take(RecordTable table);
     // Sorts the rows present by the column's text in character-code order; the selected
     // record stays selected.
     void SortBy(int column, bool ascending);

@@ -275,9 +275,17 @@ void ViewerPage::btnScanClick()
     }
     shown_ = request;
     stale_ = false;
-    // The grid grows visibly on a long listing: it is drawn after each batch of rows, without
-    // letting other events in, so no second listing can start in the middle of this one.
-    model_->Show(paths_, request, [this] { nxID_->viewport()->repaint(); });
+    // Beside the window: a large book takes a while to list, and the window keeps painting.
+    // Cancelled, the grid stays empty and there is nothing to list again after a change.
+    RecordTable table;
+    if (BackgroundWork::Run(this, QStringLiteral("Listing the records..."),
+                            [&](Progress& progress) {
+                                ListRecords(
+                                    paths_, request, table, [](int) {}, &progress);
+                            }))
+        model_->Take(std::move(table));
+    else
+        shown_.reset();
     lblIDC_->setText(QStringLiteral("[ %1 ]").arg(model_->RowCount()));
 }
 
@@ -306,6 +314,8 @@ void ViewerPage::Reshow()
     ClearPhoto();
     model_->Clear();
     nxID_->horizontalHeader()->setSortIndicatorShown(false);
+    // The grid grows visibly on a long listing: it is drawn after each batch of rows, without
+    // letting other events in, so nothing can start in the middle of the change that asked.
     model_->Show(paths_, *shown_, [this] { nxID_->viewport()->repaint(); });
     lblIDC_->setText(QStringLiteral("[ %1 ]").arg(model_->RowCount()));
 }

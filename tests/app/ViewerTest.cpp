@@ -4,6 +4,7 @@
 
 #include "rules/ViewerModel.h"
 #include "viewer/ViewerPage.h"
+#include "widgets/BackgroundWork.h"
 
 #include <QAbstractItemModelTester>
 #include <QCheckBox>
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -335,6 +337,40 @@ TEST(ViewerLarge, ScrollingAHundredThousandRowsParsesNothing)
     grid->scrollToTop();
     (void)grid->grab();
     EXPECT_EQ(IniFile::ParseCount(), parses);
+}
+
+// Show lists beside the window, which keeps turning, with progress and Cancel: cancelled, the
+// grid stays empty and says so, and nothing is reported.
+TEST(ViewerLarge, AShowListsBesideTheWindowWithProgressAndCancel)
+{
+    WindowFixture w;
+    QByteArray group;
+    for (int i = 0; i < 150000; ++i)
+        group +=
+            "[R" + QByteArray::number(i) + "]\r\nName=Person " + QByteArray::number(i) + "\r\n";
+    w.dir.Write(QStringLiteral("MyID/Big.dat"), group);
+    w.Start();
+    w.Find<QComboBox>("IDVGroup")->setCurrentText(QStringLiteral("Big"));
+    BackgroundWork::SetProgressDelay(0);
+    {
+        CancelProgress cancel;
+        w.Click("btnScan");
+        EXPECT_TRUE(cancel.Cancelled());
+    }
+    EXPECT_EQ(w.frm->Viewer()->Grid().RowCount(), 0);
+    EXPECT_EQ(w.Find<QLabel>("lblIDC")->text(), QStringLiteral("[ 0 ]"));
+    EXPECT_TRUE(w.fake.dialogs.Errors().isEmpty());
+
+    int turns = 0;
+    QTimer beat;
+    QObject::connect(&beat, &QTimer::timeout, [&turns] { ++turns; });
+    beat.start(0);
+    w.Click("btnScan");
+    beat.stop();
+    BackgroundWork::SetProgressDelay(400);
+    EXPECT_EQ(w.frm->Viewer()->Grid().RowCount(), 150000);
+    EXPECT_EQ(w.Find<QLabel>("lblIDC")->text(), QStringLiteral("[ 150000 ]"));
+    EXPECT_GT(turns, 0) << "the window's event loop turned while the records were listed";
 }
 
 } // namespace
