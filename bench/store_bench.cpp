@@ -45,7 +45,9 @@
 #include <QRandomGenerator>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <cmath>
 
@@ -1005,6 +1007,72 @@ void BM_CsvExport(benchmark::State& state)
     state.counters["MB"] = double(QFileInfo(out).size()) / 1e6;
 }
 
+// The longest the window's event loop goes without turning (a timer that fires whenever it is
+// free) while the window works on 100,000 contacts through its own code paths: a group's first
+// Show in the viewer, its list and vCard export, the import of that vCard into an empty group
+// (with its report, and the group listed again, after it), and the ID Manager listing its group
+// again after another program changed it.
+void BM_WindowPauses(benchmark::State& state)
+{
+    const QString appDir = g_data->dir.path() + QStringLiteral("/pauses/");
+    QDir().mkpath(appDir + QStringLiteral("MyID"));
+    // The ID Manager lists the first group; the viewer shows another one, not read yet.
+    for (const char* group : {"MyID/a100000.dat", "MyID/v100000.dat"}) {
+        QFile::remove(appDir + QLatin1String(group));
+        QFile::copy(FileOf(100000), appDir + QLatin1String(group));
+    }
+    const QString vcf = appDir + QStringLiteral("out.vcf");
+    const auto ms = [](const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; };
+    QElapsedTimer loop;
+    double longest = 0;
+    QTimer beat;
+    beat.setInterval(0);
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+        longest = std::max(longest, ms(loop));
+        loop.restart();
+    });
+    // The import's report is closed as soon as it shows.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        if (auto* report = qobject_cast<ImportReportDialog*>(QApplication::activeModalWidget()))
+            report->accept();
+    });
+    closer.start(10);
+    std::map<std::string, double> pauses;
+    for (auto _ : state) {
+        QFile(appDir + QStringLiteral("MyID/imp.dat")).open(QIODevice::WriteOnly); // emptied
+        Window window(appDir);
+        QTest::qWait(1500); // the start's work done
+        // Each step, and a moment after it for what follows it (the folder watched settles).
+        const auto measure = [&](const char* what, const std::function<void()>& step) {
+            longest = 0;
+            loop.start();
+            beat.start();
+            step();
+            QTest::qWait(1000);
+            beat.stop();
+            pauses[what] = std::max(pauses[what], longest);
+        };
+        ViewerPage& viewer = *window.frm->Viewer();
+        measure("show", [&] { viewer.ShowGroup(QStringLiteral("v100000")); });
+        window.fake.dialogs.saves.push_back(
+            Dialogs::SaveChoice{g_data->dir.path() + QStringLiteral("/pauses.html"), 1});
+        measure("list",
+                [&] { viewer.findChild<QAbstractButton*>(QStringLiteral("btnSLA"))->click(); });
+        window.fake.dialogs.saves.push_back(Dialogs::SaveChoice{vcf, 2});
+        measure("export", [&] { window.frm->ExportViewerVCard(); });
+        window.frm->Manager()->SelectGroup(QStringLiteral("imp"));
+        measure("import", [&] { window.frm->Manager()->ImportVCardFiles({vcf}); });
+        window.frm->Manager()->SelectGroup(QStringLiteral("a100000"));
+        QTest::qWait(200);
+        measure("relist", [&] { Touch(appDir + QStringLiteral("MyID/a100000.dat")); });
+        state.counters["imported"] =
+            double(IniFile(appDir + QStringLiteral("MyID/imp.dat")).ReadSections().size());
+    }
+    for (const auto& [what, ms] : pauses)
+        state.counters[what + "_pause_ms"] = ms;
+}
+
 // Its floor: read the group and write the output's bytes atomically.
 void BM_BirthdayFloor(benchmark::State& state)
 {
@@ -1365,6 +1433,7 @@ BENCHMARK(BM_WriteText)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextFloor)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CsvExport)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CsvFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowPauses)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_VCardExport)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_VCardExportFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VCardImport)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -1498,7 +1567,7 @@ std::vector<Row> Rows(const RatioReporter& r)
     add("abook --convert to CSV, same contacts (peer)", abookCsv, "ms", "abook / read every value",
         abookCsv / every, "", true);
     add("filter run over every record, file changed", filter, "ms", "filter / reused read",
-        filter / reused, "<= 6", filter / reused <= 6);
+        filter / reused, "<= 4", filter / reused <= 4);
     add("load one record, file changed (one parse)", loadChanged, "ms", "changed / list",
         loadChanged / list, "one parse", loadChanged <= list * 1.3);
     add("load one record, file unchanged (no parse)", loadSame, "ms", "", 1, "< 1 ms",
@@ -1581,6 +1650,18 @@ std::vector<Row> Rows(const RatioReporter& r)
     }
     within("CSV export of 100,000 records through the dialog", t("BM_CsvExport", "/iterations:3"),
            "CSV / read and write floor", t("BM_CsvFloor", ""), 2, "<= 2");
+    // The window's longest pause while it works on the 100,000 contacts beside it.
+    const std::pair<const char*, const char*> steps[] = {
+        {"show", "a group's first Show in the viewer"},
+        {"list", "the viewer's HTML list"},
+        {"export", "the viewer's vCard export"},
+        {"import", "the vCard import into an empty group, its report, the group listed"},
+        {"relist", "the ID Manager listing its group again after another program changed it"}};
+    for (const auto& [key, what] : steps) {
+        const double pause = c(std::string("BM_WindowPauses/iterations:1:") + key + "_pause_ms");
+        add(std::string("longest pause of the window's event loop: ") + what, pause, "ms", "", 1,
+            "<= 50 ms", pause <= 50);
+    }
     within("birthday export of 100,000 records", t("BM_BirthdayExport", "/iterations:3"),
            "birthdays / floor", t("BM_BirthdayFloor", "/iterations:3"), 3, "<= 3");
     within("\"Add to ...\" into ten groups of 10,000", t("BM_CopyToTenGroups", "/iterations:5"),

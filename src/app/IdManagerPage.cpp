@@ -145,7 +145,12 @@ void IdManagerPage::ReadCategory()
 void IdManagerPage::ReadMyID()
 {
     const QString file = GroupFile();
-    listing_.Read(file.isEmpty() ? IniSnapshot() : IniFile(file).Snapshot());
+    const IniSnapshot snapshot = file.isEmpty() ? IniSnapshot() : IniFile(file).Snapshot();
+    if (prepared_ && prepared_->IsOf(snapshot))
+        listing_ = std::move(*prepared_);
+    else
+        listing_.Read(snapshot);
+    prepared_.reset();
     idList_->SetNames(listing_.Names());
     shownFull_ = true;
 }

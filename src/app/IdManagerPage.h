@@ -177,6 +177,9 @@ class IdManagerPage : public QWidget
     // The parse of the group file the record list shows whole (0: a filtered list, or none), so
     // that a save or removal built on it updates the list in place.
     GroupListing listing_; // what idList_ shows, and the parse it came from
+    // A listing read already (beside the window, or to compare), which the next ReadMyID takes
+    // instead of sorting the group again when it is of the parse the group file has then.
+    std::optional<GroupListing> prepared_;
     QPushButton* btnExport_;
     FilterBox* filterBox_;
     RecordEditor* editor_;

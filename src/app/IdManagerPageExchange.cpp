@@ -134,6 +134,7 @@ void IdManagerPage::ImportVCardFiles(const QStringList& files)
     all.group = group;
     QString failed;
     // Off the window's thread; a Cancel stops the file being read, which then changes nothing.
+    std::optional<GroupListing> listed;
     const bool whole =
         BackgroundWork::Run(this, QStringLiteral("Importing vCard..."), [&](Progress& progress) {
             for (const QString& file : files) {
@@ -159,7 +160,10 @@ void IdManagerPage::ImportVCardFiles(const QStringList& files)
                     break;
                 }
             }
+            // The group's list sorted here too: a large group takes a while.
+            listed.emplace().Read(IniFile(paths_.GroupFile(group)).Snapshot());
         });
+    prepared_ = std::move(listed);
     book_.Reload(group);
     if (!whole)
         emit done(all.cards > 0 ? QStringLiteral("Import cancelled: the files before the one "

@@ -142,12 +142,15 @@ void IdManagerPage::FilesChanged()
     const QString file = GroupFile();
     const IniSnapshot snapshot = file.isEmpty() ? IniSnapshot() : IniFile(file).Snapshot();
     const QString selected = idList_->HasSelection() ? idList_->SelectedName() : QString();
-    if (shownFull_) {
+    // A change of the folder that left the group as it is listed (a save here, another group's
+    // file) reads nothing again: a large group takes a while to sort.
+    if (shownFull_ && !listing_.IsOf(snapshot)) {
         const QStringList before = idList_->Names();
         GroupListing now;
         now.Read(snapshot);
         if (now.Names() != before) {
             emit changedElsewhere(CurrentGroup());
+            prepared_ = std::move(now);
             ReadMyID();
             if (!selected.isEmpty() && !idList_->SelectName(selected))
                 idList_->ClearSelection();

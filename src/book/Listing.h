@@ -19,6 +19,12 @@ class GroupListing
     // Names that are not the group as a parse holds it; sorted here.
     void Show(QStringList names);
     const QStringList& Names() const { return names_; }
+    // Whether these are the names of that very parse (read from it, or kept up with the saves
+    // that made it): then they need not be read again.
+    bool IsOf(const IniSnapshot& group) const
+    {
+        return generation_ != 0 && generation_ == group.Generation();
+    }
 
     // Where a save moved one name: the row it left (before), the row it took (after); -1: none.
     struct Edit {
