@@ -1227,6 +1227,69 @@ void BM_VCardRoundTripMillion(benchmark::State& state)
     QDir(appDir).removeRecursively();
 }
 
+// The program on a million contacts in one group (generated on the fly, never committed): exec
+// to its first idle moment (the window shown, the group listed), and from there, as it closes
+// at once with the search still reading the group behind it, to the end of the process. Only
+// with ROLVIK_BENCH_MILLION=1.
+void BM_MillionStartAndClose(benchmark::State& state)
+{
+    if (qEnvironmentVariable("ROLVIK_BENCH_MILLION") != QLatin1String("1")) {
+        state.SkipWithError("set ROLVIK_BENCH_MILLION=1 to run it");
+        return;
+    }
+    const QString dir = g_data->dir.path() + QStringLiteral("/millionstart");
+    BenchData::WriteGroup(dir + QLatin1Char('/'), QStringLiteral("company"), 1000000);
+    QFile::copy(QStringLiteral(ROLVIK_PROGRAM), dir + QStringLiteral("/rolvik"));
+    IniRegistry(dir + QStringLiteral("/config/Tandrel/registry.ini"))
+        .WriteString(kRegSupportKey, kProductKey, QStringLiteral("0"));
+    const QByteArray program = QFile::encodeName(dir + QStringLiteral("/rolvik"));
+    const QByteArray config = QFile::encodeName(dir + QStringLiteral("/config"));
+    double start = 0, close = 0;
+    bool warm = false; // one start untimed first: the file was just written
+    for (auto _ : state) {
+        for (;;) {
+            int out[2];
+            if (::pipe(out) != 0) {
+                state.SkipWithError("no pipe");
+                return;
+            }
+            const double begin = Seconds();
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                ::dup2(out[1], 1);
+                ::close(out[0]);
+                ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+                ::setenv("XDG_CONFIG_HOME", config.constData(), 1);
+                ::setenv("ROLVIK_REPORT_IDLE", "1",
+                         1); // it ends by itself at its first idle moment
+                ::execl(program.constData(), program.constData(), static_cast<char*>(nullptr));
+                ::_exit(127);
+            }
+            ::close(out[1]);
+            const bool idle = WaitFor(out[0], "idle");
+            const double shown = Seconds();
+            ::close(out[0]);
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+            const double ended = Seconds();
+            if (!idle || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+                state.SkipWithError("the program did not start and end cleanly");
+                return;
+            }
+            if (!warm) {
+                warm = true;
+                continue;
+            }
+            start = std::max(start, (shown - begin) * 1000);
+            close = std::max(close, (ended - shown) * 1000);
+            break;
+        }
+    }
+    state.counters["start_ms"] = start;
+    state.counters["close_ms"] = close;
+    QDir(dir).removeRecursively();
+}
+
 // A book of that many contacts of which 10,000 have a photo, in a data folder of its own, and
 // its vCard file (written once, untimed).
 QString PhotoBook(int contacts)
@@ -1439,6 +1502,7 @@ BENCHMARK(BM_VCardExportFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VCardImport)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_VCardImportFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_VCardRoundTripMillion)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_MillionStartAndClose)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_FindDuplicates)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_FindDuplicatesFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_VCardImportPhotos)
@@ -1706,6 +1770,13 @@ std::vector<Row> Rows(const RatioReporter& r)
             m, "ms", "1M / (10 x 100k)", m / (10 * vexport), "<= 1.2", m <= 12 * vexport);
         add("vCard import of that file, every card back", mi, "ms", "1M / (10 x 100k)",
             mi / (10 * vimport), "<= 1.2", mi <= 12 * vimport);
+    }
+    if (const double s1 = c("BM_MillionStartAndClose/iterations:3:start_ms"); s1 > 0) {
+        const double closing = c("BM_MillionStartAndClose/iterations:3:close_ms");
+        add("1,000,000 contacts in one group: exec to a usable window (longest of 3)", s1, "ms", "",
+            1, "< 1000 ms", s1 < 1000);
+        add("closing that window at once, the search still reading: until the process ends",
+            closing, "ms", "", 1, "<= 500 ms", closing <= 500);
     }
     const double photos10 = t("BM_VCardImportPhotos", "/10000/iterations:1"),
                  photos100 = t("BM_VCardImportPhotos", "/100000/iterations:1");
