@@ -209,6 +209,12 @@ QString IniSnapshot::SectionName(int section) const
     return data_->Name(data_->sections[static_cast<size_t>(section)]);
 }
 
+QByteArrayView IniSnapshot::SectionNameBytes(int section) const
+{
+    const auto& s = data_->sections[static_cast<size_t>(section)];
+    return QByteArrayView(data_->bytes.constData() + s.nameOff, s.nameLen);
+}
+
 QString IniSnapshot::ReadString(const QString& section, const QString& key,
                                 const QString& def) const
 {

@@ -49,6 +49,8 @@ class IniSnapshot
     int IndexOf(const QString& section) const; // -1 when missing
     bool IsListed(int section) const;
     QString SectionName(int section) const;
+    // The same as the bytes of its header (not yet decoded).
+    QByteArrayView SectionNameBytes(int section) const;
     QString ReadString(int section, const IniKey& key, const QString& def) const;
     int ReadInteger(int section, const IniKey& key, int def) const;
     // A value as the bytes in the file (not yet decoded); a null view when the key is missing.

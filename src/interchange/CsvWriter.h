@@ -43,5 +43,5 @@ class CsvWriter
   private:
     QIODevice& out_;
     std::vector<bool> ticked_;
-    QString text_;
+    QByteArray text_; // UTF-8
 };

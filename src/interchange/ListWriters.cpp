@@ -4,117 +4,210 @@
 #include "core/SaveFile.h"
 
 #include <QDir>
-#include <QStringEncoder>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
 #include <optional>
+#include <vector>
 
 namespace
 {
 
-// Text goes out in chunks: one write call per line would cost more than the text itself.
+// Text goes out in chunks: one write call per line would cost more than the text itself. The
+// text comes as UTF-8, a whole character at a time; a text list goes out as UTF-16. Pieces are
+// copied into one block by hand: a list is millions of short ones.
 class Out
 {
   public:
-    explicit Out(QIODevice& device, bool utf16 = false) : device_(device), utf16_(utf16) {}
-    ~Out() { Flush(); }
-    Out& operator<<(QStringView text)
+    explicit Out(QIODevice& device, bool utf16 = false) : device_(device), utf16_(utf16)
     {
-        buffer_ += text;
-        if (buffer_.size() >= 1 << 16)
-            Flush();
+        buffer_.resize(kChunk * 2);
+    }
+    ~Out() { Flush(); }
+    Out& operator<<(QByteArrayView text)
+    {
+        Append(text.data(), text.size());
         return *this;
+    }
+    void Append(char c)
+    {
+        if (used_ == buffer_.size())
+            buffer_.resize(buffer_.size() * 2);
+        buffer_[used_++] = c;
+    }
+    void Append(const char* p, qsizetype n)
+    {
+        if (used_ + size_t(n) > buffer_.size())
+            buffer_.resize(std::max(buffer_.size() * 2, used_ + size_t(n)));
+        std::memcpy(buffer_.data() + used_, p, size_t(n));
+        used_ += size_t(n);
+        if (used_ >= kChunk)
+            Flush();
     }
     void Flush()
     {
-        if (buffer_.isEmpty())
+        if (used_ == 0)
             return;
-        QStringEncoder encoder(utf16_ ? QStringEncoder::Utf16LE : QStringEncoder::Utf8);
-        const QByteArray bytes = encoder.encode(buffer_);
         // A failed write is remembered by the device; committing the file then fails.
-        device_.write(bytes);
-        buffer_.resize(0); // keeps its memory for the next chunk, unlike clear()
+        if (utf16_) {
+            const QString text = QString::fromUtf8(buffer_.data(), qsizetype(used_));
+            device_.write(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+        } else {
+            device_.write(buffer_.data(), qsizetype(used_));
+        }
+        used_ = 0;
     }
 
   private:
+    static constexpr size_t kChunk = size_t(1) << 16;
     QIODevice& device_;
     bool utf16_;
-    QString buffer_;
+    std::vector<char> buffer_;
+    size_t used_ = 0;
 };
 
-// What XML 1.0 cannot carry at all, not even as a character reference: the C0 controls but
-// tab, LF and CR, the two non-characters U+FFFE and U+FFFF, and half characters.
-bool NotXmlChar(char16_t u)
+// What XML 1.0 cannot carry at all, not even as a character reference, as it stands in UTF-8
+// at `p` (n bytes left): the C0 controls but tab, LF and CR, and the two non-characters U+FFFE
+// and U+FFFF. Its length in bytes; 0 for anything else. (A half character has no UTF-8.)
+int NotXmlChar(const char* p, qsizetype n)
 {
-    return (u < 0x20 && u != '\t' && u != '\n' && u != '\r') || u == 0xFFFE || u == 0xFFFF ||
-           QChar::isSurrogate(u);
+    const auto c = static_cast<unsigned char>(p[0]);
+    if (c < 0x20)
+        return c != '\t' && c != '\n' && c != '\r' ? 1 : 0;
+    if (c == 0xEF && n >= 3 && static_cast<unsigned char>(p[1]) == 0xBF &&
+        (static_cast<unsigned char>(p[2]) & 0xFE) == 0xBE)
+        return 3;
+    return 0;
 }
 
-bool NeedsEscaping(const QString& text)
+bool NeedsEscaping(QByteArrayView text)
 {
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u == '&' || u == '<' || u == '>' || u == '"' || u == '\'' || u == '\r' || NotXmlChar(u))
+    // The bytes that may need it: markup, the controls but tab and LF, and the lead byte of
+    // U+FFFE and U+FFFF.
+    static const std::array<bool, 256> special = [] {
+        std::array<bool, 256> table{};
+        for (int c = 0; c < 0x20; ++c)
+            table[size_t(c)] = c != '\t' && c != '\n';
+        for (const unsigned char c : {'&', '<', '>', '"', '\''})
+            table[c] = true;
+        table[0xEF] = true;
+        return table;
+    }();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (special[c] && (c != 0xEF || NotXmlChar(text.data() + i, text.size() - i)))
             return true;
     }
     return false;
 }
 
-// Markup in a cell shows as text: a contact's data cannot add tags or script to the page.
-QString HtmlCell(const QString& text)
+QByteArrayView Trimmed(QByteArrayView text)
 {
-    if (text.isEmpty())
-        return QStringLiteral("&nbsp;");
-    QString cell = TrimSpacesAndControls(text);
-    if (!NeedsEscaping(cell))
-        return cell;
-    cell.replace(QLatin1Char('&'), QStringLiteral("&amp;"))
-        .replace(QLatin1Char('<'), QStringLiteral("&lt;"))
-        .replace(QLatin1Char('>'), QStringLiteral("&gt;"))
-        .replace(QLatin1Char('"'), QStringLiteral("&quot;"));
-    return cell;
+    qsizetype b = 0, e = text.size();
+    while (b < e && static_cast<unsigned char>(text[b]) <= 0x20)
+        ++b;
+    while (e > b && static_cast<unsigned char>(text[e - 1]) <= 0x20)
+        --e;
+    return text.sliced(b, e - b);
 }
 
-QString XmlValue(const QString& text)
+// Markup in a cell shows as text: a contact's data cannot add tags or script to the page.
+void HtmlCell(QByteArrayView text, Out& out)
 {
-    if (!NeedsEscaping(text))
-        return text;
-    QString value;
-    value.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        switch (c.unicode()) {
+    if (text.isEmpty()) {
+        out << "&nbsp;";
+        return;
+    }
+    const QByteArrayView cell = Trimmed(text);
+    if (!NeedsEscaping(cell)) {
+        out << cell;
+        return;
+    }
+    for (const char c : cell) {
+        switch (c) {
         case '&':
-            value += QStringLiteral("&amp;");
+            out << "&amp;";
             break;
         case '<':
-            value += QStringLiteral("&lt;");
+            out << "&lt;";
             break;
         case '>':
-            value += QStringLiteral("&gt;");
+            out << "&gt;";
             break;
         case '"':
-            value += QStringLiteral("&quot;");
-            break;
-        case '\'':
-            value += QStringLiteral("&apos;");
-            break;
-        case '\r': // a parser would read a bare CR as LF
-            value += QStringLiteral("&#13;");
+            out << "&quot;";
             break;
         default:
-            if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-                value += c;
-                value += text[++i];
-            } else if (NotXmlChar(c.unicode())) {
-                // A character XML cannot hold shows as the replacement character, so the list
-                // stays readable by every XML parser and its reader sees where one was.
-                value += QChar(QChar::ReplacementCharacter);
+            out.Append(c);
+        }
+    }
+}
+
+void XmlValue(QByteArrayView text, Out& out)
+{
+    if (!NeedsEscaping(text)) {
+        out << text;
+        return;
+    }
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        switch (text[i]) {
+        case '&':
+            out << "&amp;";
+            break;
+        case '<':
+            out << "&lt;";
+            break;
+        case '>':
+            out << "&gt;";
+            break;
+        case '"':
+            out << "&quot;";
+            break;
+        case '\'':
+            out << "&apos;";
+            break;
+        case '\r': // a parser would read a bare CR as LF
+            out << "&#13;";
+            break;
+        default:
+            // A character XML cannot hold shows as the replacement character, so the list
+            // stays readable by every XML parser and its reader sees where one was.
+            if (const int n = NotXmlChar(text.data() + i, text.size() - i)) {
+                out << "\xEF\xBF\xBD";
+                i += n - 1;
             } else {
-                value += c;
+                out.Append(text[i]);
             }
         }
     }
-    return value;
 }
+
+// A field of the text list, appended.
+template <typename Sink> void TextField(QByteArrayView text, Sink& out)
+{
+    const bool quoted = text.contains(',') || text.contains('"');
+    if (quoted)
+        out.Append('"');
+    for (const char c : text) {
+        if (c == '"') {
+            out.Append('"');
+            out.Append('"');
+        } else if (c == '\r') {
+            out.Append('|');
+        } else if (c != '\n') {
+            out.Append(c);
+        }
+    }
+    if (quoted)
+        out.Append('"');
+}
+
+// A QByteArray as a TextField sink.
+struct Bytes {
+    QByteArray& out;
+    void Append(char c) { out += c; }
+};
 
 bool IsAsciiLetter(QChar c)
 {
@@ -146,78 +239,81 @@ QString XmlNameFromCaption(const QString& caption, int column)
 
 QString TextListField(const QString& text)
 {
-    QString field;
-    field.reserve(text.size() + 2);
-    for (const QChar c : text) {
-        if (c == QLatin1Char('"'))
-            field += QStringLiteral("\"\"");
-        else if (c == QLatin1Char('\r'))
-            field += QLatin1Char('|');
-        else if (c != QLatin1Char('\n'))
-            field += c;
-    }
-    if (text.contains(QLatin1Char(',')) || text.contains(QLatin1Char('"')))
-        return QLatin1Char('"') + field + QLatin1Char('"');
-    return field;
+    QByteArray field;
+    Bytes sink{field};
+    TextField(text.toUtf8(), sink);
+    return QString::fromUtf8(field);
 }
 
 void WriteHtmlList(const GridView& grid, QIODevice& device)
 {
     Out out(device);
-    out << u"<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\"\r\n"
-           u"\t\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">\r\n"
-           u"<html>\r\n\t<head>\r\n\t\t<title>Report</title>\r\n"
-           u"\t\t<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\r\n"
-           u"\t</head>\r\n\t<body>\r\n\t\t<table>\r\n\t\t\t<tr>\r\n";
-    for (int c = 0; c < kViewerColumnCount; ++c)
-        out << u"\t\t\t\t<th>" << HtmlCell(GridView::HeaderCaption(c)) << u"</th>\r\n";
-    out << u"\t\t\t</tr>\r\n";
-    std::array<QString, kViewerColumnCount> cells;
-    for (int r = 0; r < grid.RowCount(); ++r) {
-        grid.RowTexts(r, cells);
-        out << u"\t\t\t<tr>\r\n";
-        for (int c = 0; c < kViewerColumnCount; ++c)
-            out << u"\t\t\t\t<td>" << HtmlCell(cells[size_t(c)]) << u"</td>\r\n";
-        out << u"\t\t\t</tr>\r\n";
+    out << "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\"\r\n"
+           "\t\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">\r\n"
+           "<html>\r\n\t<head>\r\n\t\t<title>Report</title>\r\n"
+           "\t\t<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\r\n"
+           "\t</head>\r\n\t<body>\r\n\t\t<table>\r\n\t\t\t<tr>\r\n";
+    for (int c = 0; c < kViewerColumnCount; ++c) {
+        out << "\t\t\t\t<th>";
+        HtmlCell(GridView::HeaderCaption(c).toUtf8(), out);
+        out << "</th>\r\n";
     }
-    out << u"\t\t</table>\r\n\t</body>\r\n</html>\r\n\r\n";
+    out << "\t\t\t</tr>\r\n";
+    GridView::Utf8Row row;
+    for (int r = 0; r < grid.RowCount(); ++r) {
+        grid.RowUtf8(r, row);
+        out << "\t\t\t<tr>\r\n";
+        for (const QByteArrayView cell : row.cells) {
+            out << "\t\t\t\t<td>";
+            HtmlCell(cell, out);
+            out << "</td>\r\n";
+        }
+        out << "\t\t\t</tr>\r\n";
+    }
+    out << "\t\t</table>\r\n\t</body>\r\n</html>\r\n\r\n";
 }
 
 void WriteXmlList(const GridView& grid, QIODevice& device, const QDateTime& now)
 {
-    QStringList names;
-    for (int c = 0; c < kViewerColumnCount; ++c)
-        names << XmlNameFromCaption(GridView::HeaderCaption(c), c);
+    std::array<QByteArray, kViewerColumnCount> open, close;
+    for (int c = 0; c < kViewerColumnCount; ++c) {
+        const QByteArray name = XmlNameFromCaption(GridView::HeaderCaption(c), c).toUtf8();
+        open[size_t(c)] = "  <" + name + ">";
+        close[size_t(c)] = "</" + name + ">\r\n";
+    }
     Out out(device);
-    out << u"<?xml version=\"1.0\" encoding=\"utf-8\" ?>\r\n"
+    out << "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\r\n"
         << QStringLiteral("<NxGrid xmlns=\"urn:NxID\" createdDate=\"%1\" totalRows=\"%2\">\r\n")
                .arg(now.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")))
-               .arg(grid.RowCount());
-    std::array<QString, kViewerColumnCount> cells;
+               .arg(grid.RowCount())
+               .toUtf8();
+    GridView::Utf8Row row;
     for (int r = 0; r < grid.RowCount(); ++r) {
-        grid.RowTexts(r, cells);
-        out << u"<Row>\r\n";
-        for (int c = 0; c < kViewerColumnCount; ++c)
-            out << u"  <" << names[c] << u">" << XmlValue(cells[size_t(c)]) << u"</" << names[c]
-                << u">\r\n";
-        out << u"</Row>\r\n";
+        grid.RowUtf8(r, row);
+        out << "<Row>\r\n";
+        for (size_t c = 0; c < row.cells.size(); ++c) {
+            out << open[c];
+            XmlValue(row.cells[c], out);
+            out << close[c];
+        }
+        out << "</Row>\r\n";
     }
-    out << u"</NxGrid>\r\n";
+    out << "</NxGrid>\r\n";
 }
 
 void WriteTextList(const GridView& grid, QIODevice& device)
 {
+    device.write("\xFF\xFE", 2); // U+FEFF, little endian
     Out out(device, true);
-    out << u"\uFEFF";
-    std::array<QString, kViewerColumnCount> cells;
+    GridView::Utf8Row row;
     for (int r = 0; r < grid.RowCount(); ++r) {
-        grid.RowTexts(r, cells);
-        for (int c = 0; c < kViewerColumnCount; ++c) {
+        grid.RowUtf8(r, row);
+        for (size_t c = 0; c < row.cells.size(); ++c) {
             if (c > 0)
-                out << u",";
-            out << TextListField(cells[size_t(c)]);
+                out.Append(',');
+            TextField(row.cells[c], out);
         }
-        out << u"\r\n";
+        out << "\r\n";
     }
 }
 
@@ -240,6 +336,12 @@ class Stepped : public GridView
         progress_.Check();
         progress_.Add();
         grid_.RowTexts(row, cells);
+    }
+    void RowUtf8(int row, Utf8Row& out) const override
+    {
+        progress_.Check();
+        progress_.Add();
+        grid_.RowUtf8(row, out);
     }
 
   private:

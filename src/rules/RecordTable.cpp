@@ -152,7 +152,7 @@ void RecordTable::Clear()
 
 int RecordTable::AddSource(const QString& group, IniSnapshot file)
 {
-    sources_.push_back({group, std::move(file)});
+    sources_.push_back({group, std::move(file), group.toUtf8()});
     return static_cast<int>(sources_.size()) - 1;
 }
 
@@ -199,6 +199,88 @@ void RecordTable::Cells(int row, std::array<QString, kViewerColumnCount>& cells)
         cells[static_cast<size_t>(c)] =
             CellText(ViewerColumns()[static_cast<size_t>(c)].source, group, record,
                      [&raw](Field f) { return raw[static_cast<size_t>(f)]; });
+}
+
+namespace
+{
+
+// A pick list's items as UTF-8, made once.
+std::vector<QByteArray> Utf8Of(const QStringList& items)
+{
+    std::vector<QByteArray> out;
+    for (const QString& item : items)
+        out.push_back(item.toUtf8());
+    return out;
+}
+
+QByteArrayView ItemUtf8(const std::vector<QByteArray>& items, int index)
+{
+    return index >= 0 && index < int(items.size()) ? QByteArrayView(items[size_t(index)])
+                                                   : QByteArrayView();
+}
+
+} // namespace
+
+void RecordTable::CellsUtf8(int row, GridView::Utf8Row& out) const
+{
+    // What Cells gives, cell by cell, encoded: CellText's rule on the bytes.
+    static const std::vector<QByteArray> genders = Utf8Of(GenderNames()),
+                                         months = Utf8Of(MonthNames()),
+                                         blood = Utf8Of(BloodGroupNames());
+    const Row& r = rows_[static_cast<size_t>(row)];
+    const Source& source = sources_[static_cast<size_t>(r.source)];
+    thread_local std::vector<QByteArrayView> raw;
+    source.file.ReadRaw(r.section, RecordKeys(), raw);
+    const auto read = [](QByteArrayView bytes) {
+        return TextCodec::Decode(bytes.data(), bytes.size());
+    };
+    const auto number = [&](Field f) {
+        const QByteArrayView bytes = raw[static_cast<size_t>(f)];
+        int value;
+        if (bytes.data() && IniFile::ParsePlainInteger(bytes, value))
+            return value;
+        return IntegerOr(read(bytes), Info(f).numberDefault);
+    };
+    for (size_t c = 0; c < out.cells.size(); ++c) {
+        const CellSource& cell = ViewerColumns()[c].source;
+        // A text's bytes when they are UTF-8 (as Decode would read them), else its text encoded.
+        const auto text = [&](QByteArrayView bytes) {
+            if (TextCodec::IsValidUtf8(bytes.data(), bytes.size())) {
+                out.cells[c] = bytes;
+            } else {
+                out.owned[c] = read(bytes).toUtf8();
+                out.cells[c] = out.owned[c];
+            }
+        };
+        switch (cell.kind) {
+        case CellKind::Group:
+            out.cells[c] = source.groupUtf8;
+            break;
+        case CellKind::RecordName:
+            text(source.file.SectionNameBytes(r.section));
+            break;
+        case CellKind::Text:
+            text(raw[static_cast<size_t>(cell.field)]);
+            break;
+        case CellKind::Gender:
+            out.cells[c] = ItemUtf8(genders, number(cell.field));
+            break;
+        case CellKind::Month:
+            out.cells[c] = ItemUtf8(months, number(cell.field));
+            break;
+        case CellKind::Day:
+            out.owned[c].setNum(number(cell.field));
+            out.cells[c] = out.owned[c];
+            break;
+        case CellKind::Zodiac:
+            out.owned[c] = ZodiacSign(number(Field::Date), number(Field::Month) + 1).toUtf8();
+            out.cells[c] = out.owned[c];
+            break;
+        case CellKind::Blood:
+            out.cells[c] = ItemUtf8(blood, number(cell.field));
+            break;
+        }
+    }
 }
 
 QStringList RecordTable::BuiltInValues(int source, int section) const

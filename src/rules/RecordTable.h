@@ -43,6 +43,23 @@ class GridView
         for (int c = 0; c < kViewerColumnCount; ++c)
             cells[static_cast<size_t>(c)] = CellText(c, row);
     }
+    // A row's cells as UTF-8, for the writers. The cells are views: into `owned`, or into
+    // memory the grid keeps (a group file's bytes), valid until the next call.
+    struct Utf8Row {
+        std::array<QByteArrayView, kViewerColumnCount> cells;
+        std::array<QByteArray, kViewerColumnCount> owned;
+    };
+    // Every cell of a row as UTF-8; a grid that holds its rows' bytes hands those over without
+    // decoding them to text and encoding them again.
+    virtual void RowUtf8(int row, Utf8Row& out) const
+    {
+        std::array<QString, kViewerColumnCount> texts;
+        RowTexts(row, texts);
+        for (size_t c = 0; c < texts.size(); ++c) {
+            out.owned[c] = texts[c].toUtf8();
+            out.cells[c] = out.owned[c];
+        }
+    }
     static QString HeaderCaption(int column);
 };
 
@@ -80,6 +97,8 @@ class RecordTable
     QString Cell(int column, int row) const;
     // The 27 cells of a row with one pass over its section's lines.
     void Cells(int row, std::array<QString, kViewerColumnCount>& cells) const;
+    // The same as UTF-8: a value that is UTF-8 in the file is handed over as its bytes.
+    void CellsUtf8(int row, GridView::Utf8Row& out) const;
     // The order after a sort by the column's text in character-code order: new position ->
     // old position. Rows of equal text keep their order.
     std::vector<int> SortOrder(int column, bool ascending) const;
@@ -101,6 +120,7 @@ class RecordTable
     struct Source {
         QString group;
         IniSnapshot file;
+        QByteArray groupUtf8;
     };
     std::vector<Source> sources_;
     std::vector<Row> rows_;

@@ -25,6 +25,7 @@ class GridRows : public GridView
     {
         table_.Cells(row, cells);
     }
+    void RowUtf8(int row, Utf8Row& out) const override { table_.CellsUtf8(row, out); }
 
   protected:
     RecordTable table_;

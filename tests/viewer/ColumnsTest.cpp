@@ -7,6 +7,7 @@
 #include "core/TextCodec.h"
 #include "support/DialectCases.h"
 #include "support/Fixtures.h"
+#include "support/RandomRecords.h"
 
 #include <QBuffer>
 #include <QXmlStreamReader>
@@ -184,5 +185,107 @@ TEST_P(ViewerRead, TheGridReadsLikeEveryOtherReader)
 
 INSTANTIATE_TEST_SUITE_P(Dialect, ViewerRead, ::testing::ValuesIn(kReadCases),
                          [](const auto& info) { return TestName(info.param.name, info.index); });
+
+// The grid as text only: its writers take the UTF-8 of each cell's text.
+class TextOnly : public GridView
+{
+  public:
+    explicit TextOnly(const GridView& grid) : grid_(grid) {}
+    int RowCount() const override { return grid_.RowCount(); }
+    QString CellText(int column, int row) const override { return grid_.CellText(column, row); }
+    int SelectedRow() const override { return -1; }
+    void RowTexts(int row, std::array<QString, kViewerColumnCount>& cells) const override
+    {
+        grid_.RowTexts(row, cells);
+    }
+
+  private:
+    const GridView& grid_;
+};
+
+// The writers take a row's cells as the group file's bytes where those are UTF-8: every cell,
+// and so every list and CSV file, is what the cells' text gives. Values in Windows-1252, numbers
+// in other forms, characters XML cannot hold, markup and quotes, names that are not UTF-8.
+TEST(ViewerColumns, TheCellsFromTheBytesAreTheCellsText)
+{
+    const char* values[] = {"Ann",
+                            "Zo\xC3\xAB",
+                            "Cr\xE8me",
+                            "0",
+                            "1",
+                            "0x3",
+                            "+2",
+                            "-1",
+                            "07",
+                            "12345678901",
+                            " 3",
+                            "a,b",
+                            "\"q\"",
+                            "<b>&amp;</b>",
+                            "it's",
+                            "\xEF\xBF\xBE",
+                            "x\xEF\xBF\xBFy",
+                            "\x01\x1F",
+                            "\t",
+                            "a\rb",
+                            "",
+                            "\xF0\x9F\x98\x80",
+                            "\xED\xA0\x80",
+                            "\xC3",
+                            "=1+2",
+                            "@x"};
+    const char* keys[] = {"Name", "Gen",  "Month", "Date",  "BG", "Year", "PN",     "Mail",
+                          "Tag",  "Note", "Web",   "Hobby", "FB", "name", "Company"};
+    RandomPicks random(20270103);
+    QByteArray file;
+    for (int r = 0; r < 300; ++r) {
+        file += r % 7 == 3 ? "[R\xE9" + QByteArray::number(r) + "]\r\n"
+                           : "[R" + QByteArray::number(r) + "\xC3\xA5]\r\n";
+        file += "Name=n" + QByteArray::number(r) + "\r\n";
+        for (int n = random.Between(0, 12); n > 0; --n)
+            file += QByteArray(random.Pick(keys)) + "=" + random.Pick(values) + "\r\n";
+    }
+    AppFolder dir;
+    dir.Write(QString::fromUtf8("MyID/G \xC3\xA9.dat"), file);
+    ViewerModel model;
+    ShowRequest request;
+    request.groups = {QString::fromUtf8("G \xC3\xA9")};
+    model.Show(DataPaths(dir.AppDir()), request);
+    ASSERT_EQ(model.RowCount(), 300);
+    std::array<QString, kViewerColumnCount> texts;
+    GridView::Utf8Row bytes;
+    for (int r = 0; r < model.RowCount(); ++r) {
+        model.RowTexts(r, texts);
+        model.RowUtf8(r, bytes);
+        for (size_t c = 0; c < texts.size(); ++c)
+            ASSERT_EQ(bytes.cells[c].toByteArray(), texts[c].toUtf8())
+                << "row " << r << ", column " << c;
+    }
+    const TextOnly text(model);
+    const auto written = [](const std::function<void(QIODevice&)>& write) {
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        write(out);
+        return out.data();
+    };
+    const QDateTime now(QDate(2027, 1, 3), QTime(12, 0));
+    EXPECT_EQ(written([&](QIODevice& out) { WriteHtmlList(model, out); }),
+              written([&](QIODevice& out) { WriteHtmlList(text, out); }));
+    EXPECT_EQ(written([&](QIODevice& out) { WriteXmlList(model, out, now); }),
+              written([&](QIODevice& out) { WriteXmlList(text, out, now); }));
+    EXPECT_EQ(written([&](QIODevice& out) { WriteTextList(model, out); }),
+              written([&](QIODevice& out) { WriteTextList(text, out); }));
+    const std::vector<bool> every(size_t(kViewerColumnCount), true);
+    EXPECT_EQ(written([&](QIODevice& out) {
+                  CsvWriter csv(out, every);
+                  csv.WriteRows(model);
+                  csv.Flush();
+              }),
+              written([&](QIODevice& out) {
+                  CsvWriter csv(out, every);
+                  csv.WriteRows(text);
+                  csv.Flush();
+              }));
+}
 
 } // namespace
