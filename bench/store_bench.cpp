@@ -625,31 +625,49 @@ bool WaitFor(int fd, const QByteArray& needle)
     return true;
 }
 
+// Forks a child whose standard output is the write end of a new pipe `out` (the read end is the
+// caller's), where `exec` runs the program (it must not return); the child's process id, or -1.
+pid_t Spawn(int out[2], const std::function<void()>& exec)
+{
+    if (::pipe(out) != 0)
+        return -1;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(out[1], 1);
+        ::close(out[0]);
+        exec();
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    return pid;
+}
+
+// Starts the program in that folder headless, with the settings folder beside it, to report its
+// first idle moment on `out` and end there; its process id, or -1.
+pid_t StartReportingIdle(const QString& dir, int out[2])
+{
+    const QByteArray program = QFile::encodeName(dir + QStringLiteral("/rolvik"));
+    const QByteArray config = QFile::encodeName(dir + QStringLiteral("/config"));
+    return Spawn(out, [&] {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        ::setenv("XDG_CONFIG_HOME", config.constData(), 1);
+        ::setenv("ROLVIK_REPORT_IDLE", "1", 1);
+        ::execl(program.constData(), program.constData(), static_cast<char*>(nullptr));
+    });
+}
+
 // Rolvik from exec to its first idle moment (everything shown and laid out, the list of the
 // 100,000-record group filled), with the offscreen platform and no donation prompt.
 void BM_StartToIdle(benchmark::State& state)
 {
-    const QString dir = g_data->startDir.path();
-    const QByteArray program = QFile::encodeName(dir + QStringLiteral("/rolvik"));
-    const QByteArray config = QFile::encodeName(dir + QStringLiteral("/config"));
     for (auto _ : state) {
         int out[2];
-        if (::pipe(out) != 0) {
+        const double start = Seconds();
+        const pid_t pid = StartReportingIdle(g_data->startDir.path(), out);
+        if (pid < 0) {
             state.SkipWithError("no pipe");
             return;
         }
-        const double start = Seconds();
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            ::dup2(out[1], 1);
-            ::close(out[0]);
-            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-            ::setenv("XDG_CONFIG_HOME", config.constData(), 1);
-            ::setenv("ROLVIK_REPORT_IDLE", "1", 1);
-            ::execl(program.constData(), program.constData(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(out[1]);
         const bool idle = WaitFor(out[0], "idle");
         state.SetIterationTime(Seconds() - start);
         ::close(out[0]);
@@ -755,12 +773,7 @@ QByteArray QueryText()
 int RunToEnd(const std::vector<const char*>& argv, const char* home)
 {
     int out[2];
-    if (::pipe(out) != 0)
-        return -1;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(out[1], 1);
-        ::close(out[0]);
+    const pid_t pid = Spawn(out, [&] {
         if (home)
             ::setenv("HOME", home, 1);
         std::vector<char*> args;
@@ -768,9 +781,9 @@ int RunToEnd(const std::vector<const char*>& argv, const char* home)
             args.push_back(const_cast<char*>(a));
         args.push_back(nullptr);
         ::execv(args[0], args.data());
-        ::_exit(127);
-    }
-    ::close(out[1]);
+    });
+    if (pid < 0)
+        return -1;
     int lines = 0;
     char chunk[65536];
     for (ssize_t n; (n = ::read(out[0], chunk, sizeof chunk)) > 0;)
@@ -1242,30 +1255,18 @@ void BM_MillionStartAndClose(benchmark::State& state)
     QFile::copy(QStringLiteral(ROLVIK_PROGRAM), dir + QStringLiteral("/rolvik"));
     IniRegistry(dir + QStringLiteral("/config/Tandrel/registry.ini"))
         .WriteString(kRegSupportKey, kProductKey, QStringLiteral("0"));
-    const QByteArray program = QFile::encodeName(dir + QStringLiteral("/rolvik"));
-    const QByteArray config = QFile::encodeName(dir + QStringLiteral("/config"));
     double start = 0, close = 0;
     bool warm = false; // one start untimed first: the file was just written
     for (auto _ : state) {
         for (;;) {
             int out[2];
-            if (::pipe(out) != 0) {
+            const double begin = Seconds();
+            // It ends by itself at its first idle moment.
+            const pid_t pid = StartReportingIdle(dir, out);
+            if (pid < 0) {
                 state.SkipWithError("no pipe");
                 return;
             }
-            const double begin = Seconds();
-            const pid_t pid = ::fork();
-            if (pid == 0) {
-                ::dup2(out[1], 1);
-                ::close(out[0]);
-                ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-                ::setenv("XDG_CONFIG_HOME", config.constData(), 1);
-                ::setenv("ROLVIK_REPORT_IDLE", "1",
-                         1); // it ends by itself at its first idle moment
-                ::execl(program.constData(), program.constData(), static_cast<char*>(nullptr));
-                ::_exit(127);
-            }
-            ::close(out[1]);
             const bool idle = WaitFor(out[0], "idle");
             const double shown = Seconds();
             ::close(out[0]);

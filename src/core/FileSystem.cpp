@@ -129,18 +129,16 @@ void ReadHandle::ReadAll(Buffer& into, const std::function<void(qsizetype have)>
             break;
         arrived(got);
     }
-    if (got != static_cast<qsizetype>(id_.size))
-        FailRead(path_,
-                 QStringLiteral("%1 of its %2 bytes were read; the file may be damaged or in use")
-                     .arg(got)
-                     .arg(id_.size),
-                 0);
-    into.resize(got);
+    into.resize(CheckWhole(got));
 }
 
 qsizetype ReadHandle::ReadWhole(char* into, qsizetype room) const
 {
-    const qsizetype got = ReadUpTo(fd_, into, room, path_);
+    return CheckWhole(ReadUpTo(fd_, into, room, path_));
+}
+
+qsizetype ReadHandle::CheckWhole(qsizetype got) const
+{
     if (got != static_cast<qsizetype>(id_.size))
         FailRead(path_,
                  QStringLiteral("%1 of its %2 bytes were read; the file may be damaged or in use")

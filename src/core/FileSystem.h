@@ -128,6 +128,8 @@ class ReadHandle
   private:
     ReadHandle(QString path, int fd, FileId id);
     qsizetype ReadWhole(char* into, qsizetype room) const;
+    // `got` when it is the file's size; else throws, naming the file.
+    qsizetype CheckWhole(qsizetype got) const;
     QString path_;
     int fd_;
     FileId id_;

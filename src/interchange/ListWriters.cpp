@@ -102,14 +102,34 @@ bool NeedsEscaping(QByteArrayView text)
     return false;
 }
 
-QByteArrayView Trimmed(QByteArrayView text)
+// The entity of a markup character, written; false for any other character. The XML list
+// also writes its apostrophes and its CRs as references (a parser would read a bare CR as LF).
+bool Entity(char c, bool xml, Out& out)
 {
-    qsizetype b = 0, e = text.size();
-    while (b < e && static_cast<unsigned char>(text[b]) <= 0x20)
-        ++b;
-    while (e > b && static_cast<unsigned char>(text[e - 1]) <= 0x20)
-        --e;
-    return text.sliced(b, e - b);
+    switch (c) {
+    case '&':
+        out << "&amp;";
+        return true;
+    case '<':
+        out << "&lt;";
+        return true;
+    case '>':
+        out << "&gt;";
+        return true;
+    case '"':
+        out << "&quot;";
+        return true;
+    case '\'':
+        if (xml)
+            out << "&apos;";
+        return xml;
+    case '\r':
+        if (xml)
+            out << "&#13;";
+        return xml;
+    default:
+        return false;
+    }
 }
 
 // Markup in a cell shows as text: a contact's data cannot add tags or script to the page.
@@ -119,29 +139,14 @@ void HtmlCell(QByteArrayView text, Out& out)
         out << "&nbsp;";
         return;
     }
-    const QByteArrayView cell = Trimmed(text);
+    const QByteArrayView cell = TrimSpacesAndControls(text);
     if (!NeedsEscaping(cell)) {
         out << cell;
         return;
     }
-    for (const char c : cell) {
-        switch (c) {
-        case '&':
-            out << "&amp;";
-            break;
-        case '<':
-            out << "&lt;";
-            break;
-        case '>':
-            out << "&gt;";
-            break;
-        case '"':
-            out << "&quot;";
-            break;
-        default:
+    for (const char c : cell)
+        if (!Entity(c, false, out))
             out.Append(c);
-        }
-    }
 }
 
 void XmlValue(QByteArrayView text, Out& out)
@@ -151,34 +156,15 @@ void XmlValue(QByteArrayView text, Out& out)
         return;
     }
     for (qsizetype i = 0; i < text.size(); ++i) {
-        switch (text[i]) {
-        case '&':
-            out << "&amp;";
-            break;
-        case '<':
-            out << "&lt;";
-            break;
-        case '>':
-            out << "&gt;";
-            break;
-        case '"':
-            out << "&quot;";
-            break;
-        case '\'':
-            out << "&apos;";
-            break;
-        case '\r': // a parser would read a bare CR as LF
-            out << "&#13;";
-            break;
-        default:
-            // A character XML cannot hold shows as the replacement character, so the list
-            // stays readable by every XML parser and its reader sees where one was.
-            if (const int n = NotXmlChar(text.data() + i, text.size() - i)) {
-                out << "\xEF\xBF\xBD";
-                i += n - 1;
-            } else {
-                out.Append(text[i]);
-            }
+        if (Entity(text[i], true, out))
+            continue;
+        // A character XML cannot hold shows as the replacement character, so the list stays
+        // readable by every XML parser and its reader sees where one was.
+        if (const int n = NotXmlChar(text.data() + i, text.size() - i)) {
+            out << "\xEF\xBF\xBD";
+            i += n - 1;
+        } else {
+            out.Append(text[i]);
         }
     }
 }

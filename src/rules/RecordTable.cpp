@@ -70,6 +70,16 @@ QString TrimSpacesAndControls(const QString& text)
     return b == 0 && e == text.size() ? text : text.mid(b, e - b);
 }
 
+QByteArrayView TrimSpacesAndControls(QByteArrayView text)
+{
+    qsizetype b = 0, e = text.size();
+    while (b < e && static_cast<unsigned char>(text[b]) <= 0x20)
+        ++b;
+    while (e > b && static_cast<unsigned char>(text[e - 1]) <= 0x20)
+        --e;
+    return text.sliced(b, e - b);
+}
+
 QStringList SplitTerms(const QString& text)
 {
     QStringList pieces = text.split(QLatin1Char(','));
@@ -319,16 +329,6 @@ bool MayBeDerived(const QString& term)
     return names.contains(term.toLower()) || number.match(term).hasMatch();
 }
 
-QByteArrayView Trimmed(QByteArrayView piece)
-{
-    qsizetype b = 0, e = piece.size();
-    while (b < e && static_cast<unsigned char>(piece[b]) <= 0x20)
-        ++b;
-    while (e > b && static_cast<unsigned char>(piece[e - 1]) <= 0x20)
-        --e;
-    return piece.sliced(b, e - b);
-}
-
 } // namespace
 
 TagQuery::TagQuery(const QStringList& terms, bool builtIn) : terms_(terms), builtIn_(builtIn)
@@ -378,7 +378,8 @@ bool TagQuery::HasPiece(QByteArrayView value, const Term& term) const
         qsizetype comma = value.indexOf(',', start);
         if (comma < 0)
             comma = value.size();
-        if (AsciiSearch::EqualsLowered(Trimmed(value.sliced(start, comma - start)), term.ascii))
+        if (AsciiSearch::EqualsLowered(TrimSpacesAndControls(value.sliced(start, comma - start)),
+                                       term.ascii))
             return true;
         start = comma + 1;
     }

@@ -67,6 +67,8 @@ class GridView
 
 // Without the spaces and control characters at either end.
 QString TrimSpacesAndControls(const QString& text);
+// The same of UTF-8 or Windows-1252 bytes (those characters are the bytes up to 0x20 in both).
+QByteArrayView TrimSpacesAndControls(QByteArrayView text);
 // Cut at every comma; the empty piece after a final comma is dropped, other empty pieces stay;
 // each piece trimmed. "," gives one empty term.
 QStringList SplitTerms(const QString& text);
