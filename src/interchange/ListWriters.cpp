@@ -38,6 +38,8 @@ class Out
     }
     void Append(const char* p, qsizetype n)
     {
+        if (n == 0)
+            return; // an empty view may have no data at all
         if (used_ + size_t(n) > buffer_.size())
             buffer_.resize(std::max(buffer_.size() * 2, used_ + size_t(n)));
         std::memcpy(buffer_.data() + used_, p, size_t(n));

@@ -15,7 +15,6 @@
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -25,7 +24,6 @@
 #include <QStyle>
 #include <QTableView>
 #include <QToolButton>
-#include <cstdio>
 
 ViewerPage::ViewerPage(const DataPaths& paths, const Platform& platform, QWidget* parent)
     : QWidget(parent), paths_(paths), platform_(platform), model_(new ViewerModel(this))
@@ -416,10 +414,7 @@ void ViewerPage::btnSLAClick()
     if (choice->filterIndex < 1 || choice->filterIndex > 3)
         return;
     // Beside the window, from the rows as they are now; cancelled, no file is written.
-    QElapsedTimer dbg;
-    dbg.start();
     const GridRows rows = model_->Rows();
-    fprintf(stderr, "rows %lld\n", dbg.elapsed());
     const QDateTime now = QDateTime::currentDateTime();
     if (!BackgroundWork::Run(this, QStringLiteral("Saving the list..."), [&](Progress& progress) {
             SaveList(rows, static_cast<ListType>(choice->filterIndex), choice->fileName, now,
@@ -428,9 +423,7 @@ void ViewerPage::btnSLAClick()
         emit done(QStringLiteral("Saving cancelled: no file was written"));
         return;
     }
-    fprintf(stderr, "run %lld\n", dbg.elapsed());
     emit done(SavedMessage(rows.RowCount(), QStringLiteral("record"), choice->fileName));
-    fprintf(stderr, "done %lld\n", dbg.elapsed());
 }
 
 void ViewerPage::ShowGroup(const QString& group)
