@@ -428,35 +428,15 @@ std::vector<int> RecordTable::SortOrder(int column, bool ascending) const
             File(rows_[i + 16].source).Prefetch(rows_[i + 16].section);
         keys[i] = Cell(column, static_cast<int>(i));
     }
+    std::vector<int> order(rows_.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = static_cast<int>(i);
     // QString's operator< compares UTF-16 code units: character-code order, upper case first.
-    // The first eight units, packed into two numbers beside the row, settle most comparisons
-    // without going to the texts (a cell holds no NUL, so a shorter text packs lower).
-    struct Entry {
-        quint64 high, low;
-        int row;
-    };
-    std::vector<Entry> entries(rows_.size());
-    for (size_t i = 0; i < keys.size(); ++i) {
-        quint64 units[2] = {0, 0};
-        const qsizetype n = std::min<qsizetype>(keys[i].size(), 8);
-        for (qsizetype k = 0; k < n; ++k)
-            units[k / 4] |= quint64(keys[i][k].unicode()) << (16 * (3 - k % 4));
-        entries[i] = {units[0], units[1], static_cast<int>(i)};
-    }
-    const auto less = [&keys](const Entry& a, const Entry& b) {
-        if (a.high != b.high)
-            return a.high < b.high;
-        if (a.low != b.low)
-            return a.low < b.low;
-        return keys[static_cast<size_t>(a.row)] < keys[static_cast<size_t>(b.row)];
-    };
-    std::stable_sort(entries.begin(), entries.end(),
-                     [&less, ascending](const Entry& a, const Entry& b) {
-                         return ascending ? less(a, b) : less(b, a);
-                     });
-    std::vector<int> order(entries.size());
-    for (size_t i = 0; i < entries.size(); ++i)
-        order[i] = entries[i].row;
+    std::stable_sort(order.begin(), order.end(), [&keys, ascending](int a, int b) {
+        const QString& ka = keys[static_cast<size_t>(a)];
+        const QString& kb = keys[static_cast<size_t>(b)];
+        return ascending ? ka < kb : kb < ka;
+    });
     return order;
 }
 
