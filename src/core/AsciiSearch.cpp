@@ -127,18 +127,17 @@ QByteArray LoweredAscii(const QString& text)
     return out;
 }
 
+QByteArrayView LettersWithTwins()
+{
+    // The long s (U+017F) and the Kelvin sign (U+212A); a test checks this against Qt's folding
+    // of every character, which is too slow to run at every start.
+    return "sk";
+}
+
 bool HasTwin(QByteArrayView lowered)
 {
-    static const QByteArray letters = [] {
-        QByteArray out;
-        for (char32_t c = 0x80; c <= 0x10FFFF; ++c) {
-            const char32_t folded = QChar::toCaseFolded(c);
-            if (folded < 0x80 && !out.contains(char(folded)))
-                out += char(folded);
-        }
-        return out;
-    }();
-    return std::any_of(lowered.begin(), lowered.end(), [](char c) { return letters.contains(c); });
+    return std::any_of(lowered.begin(), lowered.end(),
+                       [](char c) { return LettersWithTwins().contains(c); });
 }
 
 bool EqualsLowered(QByteArrayView text, QByteArrayView lowered)

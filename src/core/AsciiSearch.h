@@ -18,6 +18,8 @@ QByteArray LoweredAscii(const QString& text);
 // Whether a character beyond ASCII folds to one of the text's ASCII letters (the Kelvin sign
 // to "k"), as Qt folds case: only a text without one is found in its ASCII spellings alone.
 bool HasTwin(QByteArrayView lowered);
+// The ASCII letters that some character beyond ASCII folds to.
+QByteArrayView LettersWithTwins();
 
 // Whether two ASCII texts are equal without regard to letter case; `lowered` is lowered.
 bool EqualsLowered(QByteArrayView text, QByteArrayView lowered);

@@ -1,7 +1,11 @@
 #include "core/TextCodec.h"
 
+#include "core/AsciiSearch.h"
+
 #include <QSet>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace
 {
@@ -68,6 +72,21 @@ TEST(TextCodec, FoldingTheBytesIsFoldingTheirText)
         EXPECT_EQ(TextCodec::FoldCase(name.constData(), name.size()),
                   TextCodec::Decode(name).toCaseFolded().toUtf8())
             << name.toHex().toStdString();
+}
+
+// The searches that find a text by its ASCII bytes alone know which letters another character
+// can stand for; that list is Qt's folding of every character.
+TEST(TextCodec, TheLettersWithTwinsAreThoseQtFoldsTo)
+{
+    QByteArray letters;
+    for (char32_t c = 0x80; c <= 0x10FFFF; ++c)
+        if (const char32_t folded = QChar::toCaseFolded(c);
+            folded < 0x80 && !letters.contains(char(folded)))
+            letters += char(folded);
+    std::sort(letters.begin(), letters.end());
+    QByteArray known = AsciiSearch::LettersWithTwins().toByteArray();
+    std::sort(known.begin(), known.end());
+    EXPECT_EQ(known, letters);
 }
 
 TEST(TextCodec, ALeadingZeroWidthNoBreakSpaceIsKeptAsACharacter)
