@@ -9,9 +9,9 @@
 
 using namespace Qt::StringLiterals;
 
-const std::vector<IniKey>& RecordKeys()
+const IniKeySet& RecordKeys()
 {
-    static const std::vector<IniKey> keys = [] {
+    static const IniKeySet keys = [] {
         std::vector<IniKey> out;
         for (const FieldEntry& f : RecordFields())
             out.emplace_back(QString(f.key));

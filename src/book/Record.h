@@ -17,7 +17,7 @@ inline constexpr std::span<const FieldEntry> RecordFields()
     return FieldCatalogue::kEntries;
 }
 // The keys of RecordFields in its order, prepared for reading every field in one pass.
-const std::vector<IniKey>& RecordKeys();
+const IniKeySet& RecordKeys();
 inline const IniKey& KeyOf(Field f)
 {
     return RecordKeys()[static_cast<size_t>(f)];

@@ -96,7 +96,8 @@ inline QByteArray Encoded(const QString& path)
 [[noreturn]] inline void FailRead(const QString& path, const QString& what, int error)
 {
     throw RolvikError(ErrorKind::Read, path,
-                      error != 0 ? QStringLiteral("%1 (%2)").arg(what, SystemMessage(error)) : what);
+                      error != 0 ? QStringLiteral("%1 (%2)").arg(what, SystemMessage(error))
+                                 : what);
 }
 
 // Reads up to `want` bytes; how many there were. Throws naming the file when a read fails.

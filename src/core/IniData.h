@@ -4,6 +4,7 @@
 // Nothing outside src/core includes this.
 
 #include "core/FileSystem.h"
+#include "core/Words.h"
 
 #include <QByteArray>
 #include <QString>
@@ -102,19 +103,8 @@ quint64 NameHash(const char* name, qsizetype size);
 // The same for a name folded already.
 quint64 FoldedNameHash(QByteArrayView folded);
 
-// Bytes of a word that are zero get their high bit set; the lowest one set is exact (the word
-// read little endian: the first byte in memory).
-constexpr quint64 ZeroBytes(quint64 x)
-{
-    return (x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull;
-}
-
-constexpr quint64 Repeated(char c)
-{
-    return 0x0101010101010101ull * static_cast<unsigned char>(c);
-}
-
-static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "line scanning reads words little endian");
+using Words::Repeated;
+using Words::ZeroBytes;
 
 // The end of the line that starts at pos (its first CR or LF, or end) and where the next line
 // starts: CR LF, LF and a lone CR each end a line, as Windows reads profile files.

@@ -1,4 +1,5 @@
 #include "core/IniFile.h"
+#include "core/Words.h"
 
 #include "core/Collation.h"
 #include "core/IniData.h"
@@ -304,7 +305,7 @@ void IniSnapshot::ForEachEntry(
                            });
 }
 
-void IniSnapshot::ReadStrings(int section, const std::vector<IniKey>& keys,
+void IniSnapshot::ReadStrings(int section, const IniKeySet& keys,
                               std::vector<QString>& values) const
 {
     thread_local std::vector<QByteArrayView> raw;
@@ -315,49 +316,95 @@ void IniSnapshot::ReadStrings(int section, const std::vector<IniKey>& keys,
             values[k] = TextCodec::Decode(raw[k].data(), raw[k].size());
 }
 
-void IniSnapshot::ReadRaw(int section, const std::vector<IniKey>& keys,
+void IniSnapshot::ReadRaw(int section, const IniKeySet& keys,
                           std::vector<QByteArrayView>& values) const
 {
     values.assign(keys.size(), QByteArrayView());
-    size_t left = keys.size();
+    size_t left = 0;
+    for (size_t k = 0; k < keys.size(); ++k)
+        left += keys.FirstOf(k) == int(k) && !keys[k].folded.isEmpty();
     const auto& s = data_->sections[static_cast<size_t>(section)];
-    // A line's key is compared only with the keys asked for that start with its letter: a
-    // section has a few dozen lines and as many keys are asked for. A key beyond ASCII in the
-    // file may fold to any of them and is compared with each.
-    std::array<int, 128> first;
-    first.fill(-1);
-    thread_local std::vector<int> next;
-    next.assign(keys.size(), -1);
-    for (size_t k = keys.size(); k-- > 0;) {
-        const QByteArray& folded = keys[k].folded;
-        if (folded.isEmpty() || static_cast<unsigned char>(folded[0]) >= 0x80)
-            continue;
-        next[k] = first[static_cast<size_t>(folded[0])];
-        first[static_cast<size_t>(folded[0])] = static_cast<int>(k);
+    const char* const stop = data_->bytes.constData() + s.end;
+    // The first line of a key is the one every reader sees: a later line of a key already
+    // found is passed over, which is all a reader of many keys needs of the first-line rule.
+    for (const char* line = data_->bytes.constData() + s.bodyBegin; line < stop && left > 0;) {
+        bool entry;
+        Ini::Entry e;
+        const char* const next = Ini::ScanLine(line, stop, entry, e);
+        if (entry) {
+            if (const int k = keys.Find(line + e.keyOff, e.keyLen);
+                k >= 0 && !values[size_t(k)].data()) {
+                values[size_t(k)] = QByteArrayView(line + e.valOff, e.valLen);
+                --left;
+            }
+        }
+        line = next;
     }
-    const auto take = [&](size_t k, QByteArrayView key, QByteArrayView value) {
-        if (values[k].data() || !Ini::KeyEquals(key.data(), key.size(), keys[k].folded))
-            return false;
-        values[k] = value;
-        --left;
-        return true;
-    };
-    Ini::ForEachFirstEntry(data_->bytes.constData(), s.bodyBegin, s.end,
-                           [&](QByteArrayView key, QByteArrayView value) {
-                               auto c = static_cast<unsigned char>(key[0]);
-                               if (c >= 0x80) {
-                                   for (size_t k = 0; k < keys.size(); ++k)
-                                       if (!keys[k].folded.isEmpty() && take(k, key, value))
-                                           break;
-                               } else {
-                                   if (c >= 'A' && c <= 'Z')
-                                       c = static_cast<unsigned char>(c + ('a' - 'A'));
-                                   for (int k = first[c]; k >= 0; k = next[static_cast<size_t>(k)])
-                                       if (take(static_cast<size_t>(k), key, value))
-                                           break;
-                               }
-                               return left > 0;
-                           });
+    for (size_t k = 0; k < keys.size(); ++k)
+        if (const int f = keys.FirstOf(k); f != int(k))
+            values[k] = values[size_t(f)];
+}
+
+IniKeySet::IniKeySet(std::vector<IniKey> keys) : keys_(std::move(keys))
+{
+    head_.fill(-1);
+    next_.assign(keys_.size(), -1);
+    words_.resize(keys_.size());
+    first_.resize(keys_.size());
+    for (size_t k = 0; k < keys_.size(); ++k) {
+        first_[k] = int(k);
+        for (size_t j = 0; j < k; ++j)
+            if (keys_[j].folded == keys_[k].folded) {
+                first_[k] = int(j);
+                break;
+            }
+    }
+    // Chained in reverse so that each chain runs in the set's order.
+    for (size_t k = keys_.size(); k-- > 0;) {
+        const QByteArray& folded = keys_[k].folded;
+        if (first_[k] != int(k) || folded.isEmpty())
+            continue;
+        all_.insert(all_.begin(), int(k));
+        // A folded key beyond ASCII is only ever met by a key beyond ASCII in the file, and a
+        // long one is found by comparing it.
+        if (!AsciiSearch::IsAscii(folded) || folded.size() > 16)
+            continue;
+        const qsizetype n = folded.size();
+        words_[k] = {Words::LoadPadded(folded.constData(), std::min<qsizetype>(n, 8)),
+                     n > 8 ? Words::LoadPadded(folded.constData() + 8, n - 8) : 0};
+        const int b = Bucket(static_cast<unsigned char>(folded[0]), folded.size());
+        next_[k] = head_[size_t(b)];
+        head_[size_t(b)] = qint16(k);
+    }
+}
+
+int IniKeySet::Find(const char* key, qsizetype size) const
+{
+    if (size == 0)
+        return -1;
+    // A key of up to 16 bytes is two words, lowered and compared whole.
+    if (size <= 16) {
+        const qsizetype head = std::min<qsizetype>(size, 8);
+        quint64 w0 = Words::LoadPadded(key, head);
+        quint64 w1 = size > 8 ? Words::LoadPadded(key + 8, size - 8) : 0;
+        if (((w0 | w1) & Words::Repeated(char(0x80))) == 0) {
+            w0 = Words::LowerAscii(w0);
+            w1 = Words::LowerAscii(w1);
+            for (int k = head_[size_t(Bucket(static_cast<unsigned char>(w0), size))]; k >= 0;
+                 k = next_[size_t(k)]) {
+                const KeyWords& w = words_[size_t(k)];
+                if (w.w0 == w0 && w.w1 == w1 && keys_[size_t(k)].folded.size() == size)
+                    return k;
+            }
+            return -1;
+        }
+    }
+    // A key beyond ASCII may fold to another length and to any first letter; a long one is
+    // rare enough to be compared with each.
+    for (const int k : all_)
+        if (Ini::KeyEquals(key, size, keys_[size_t(k)].folded))
+            return k;
+    return -1;
 }
 
 int IniSnapshot::ReadInteger(const QString& section, const QString& key, int def) const

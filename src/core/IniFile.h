@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -23,6 +24,39 @@ struct IniKey {
     // For a key only its ASCII spellings can fold to: a read searches the section's bytes for
     // it instead of reading line by line.
     std::optional<AsciiSearch::Finder> finder;
+};
+
+// Keys read together from one section, prepared once for many sections: a line's key is
+// compared only with the keys of the same first letter and length, and the section is read in
+// one pass with nothing built per line.
+class IniKeySet
+{
+  public:
+    IniKeySet(std::vector<IniKey> keys); // implicit: a list of keys read once is a set too
+    size_t size() const { return keys_.size(); }
+    const IniKey& operator[](size_t k) const { return keys_[k]; }
+    // The first of the keys that a key as it stands in the file is (letter case aside); -1
+    // when none.
+    int Find(const char* key, qsizetype size) const;
+    // The earlier key a key of the set repeats, or itself: a repeated key reads what its first
+    // reads.
+    int FirstOf(size_t k) const { return first_[k]; }
+
+  private:
+    static constexpr int kBuckets = 128 * 16; // first letter, lowered, by length mod 16
+    static int Bucket(unsigned char lowered, qsizetype size)
+    {
+        return int(lowered) * 16 + int(size & 15);
+    }
+    std::vector<IniKey> keys_;
+    std::vector<int> first_;
+    std::array<qint16, kBuckets> head_;
+    std::vector<qint16> next_; // the next key of the same bucket
+    struct KeyWords {
+        quint64 w0 = 0, w1 = 0; // the folded key's bytes, padded with zeros
+    };
+    std::vector<KeyWords> words_;
+    std::vector<int> all_; // every key once, for a key beyond ASCII in the file
 };
 
 // A read-only view of one parse of an INI file. Operations that read many records (filter,
@@ -79,11 +113,9 @@ class IniSnapshot
     // Which parse this is (see IniFile::Batch::Generation); 0 for a missing file.
     quint64 Generation() const;
     // Many keys of one section in one pass over its lines; a missing key gives a null string.
-    void ReadStrings(int section, const std::vector<IniKey>& keys,
-                     std::vector<QString>& values) const;
+    void ReadStrings(int section, const IniKeySet& keys, std::vector<QString>& values) const;
     // The same as the bytes in the file; a missing key gives a null view.
-    void ReadRaw(int section, const std::vector<IniKey>& keys,
-                 std::vector<QByteArrayView>& values) const;
+    void ReadRaw(int section, const IniKeySet& keys, std::vector<QByteArrayView>& values) const;
 
   private:
     std::shared_ptr<const IniData> data_;

@@ -201,19 +201,11 @@ template <bool lower> std::optional<quint64> HashWords(const char* p, qsizetype 
 {
     quint64 h = kMix ^ static_cast<quint64>(n);
     for (qsizetype i = 0; i < n; i += 8) {
-        quint64 word = 0;
-        if (n - i >= 8)
-            std::memcpy(&word, p + i, 8);
-        else
-            for (qsizetype k = i; k < n; ++k)
-                word |= quint64(static_cast<unsigned char>(p[k])) << (8 * (k - i));
+        quint64 word = Words::LoadPadded(p + i, n - i);
         if constexpr (lower) {
             if (word & Repeated(char(0x80)))
                 return std::nullopt;
-            // A byte's high bit is set from 'A' on and again past 'Z': between, it is upper case.
-            const quint64 fromA = word + Repeated(char(0x80 - 'A'));
-            const quint64 pastZ = word + Repeated(char(0x80 - 'Z' - 1));
-            word |= (fromA & ~pastZ & Repeated(char(0x80))) >> 2;
+            word = Words::LowerAscii(word);
         }
         h = (h ^ word) * kMix;
         h ^= h >> 32;

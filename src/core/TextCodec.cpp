@@ -1,5 +1,7 @@
 #include "core/TextCodec.h"
 
+#include "core/Words.h"
+
 #include <QStringDecoder>
 
 #include <cstring>
@@ -17,6 +19,9 @@ bool IsValidUtf8(const char* data, qsizetype size)
         while (i + 8 <= size && (std::memcpy(&word, s + i, 8), (word & 0x8080808080808080u) == 0))
             i += 8;
         if (i >= size)
+            break;
+        // A short rest of ASCII (most values end so) in one look.
+        if (size - i < 8 && (Words::LoadPadded(data + i, size - i) & 0x8080808080808080u) == 0)
             break;
         unsigned char c = s[i];
         if (c < 0x80) {

@@ -35,8 +35,8 @@ int ExportBirthdays(const QString& groupFile, const QString& targetFile, int cur
     const IniSnapshot group = IniFile(groupFile).Snapshot();
     // The four keys in one pass over each section's lines.
     enum { kYear, kMonth, kDate, kName };
-    const std::vector<IniKey> keys = {KeyOf(Field::Year), KeyOf(Field::Month), KeyOf(Field::Date),
-                                      KeyOf(Field::Name)};
+    const IniKeySet keys(
+        {KeyOf(Field::Year), KeyOf(Field::Month), KeyOf(Field::Date), KeyOf(Field::Name)});
     std::vector<QByteArrayView> raw;
     const auto text = [&raw](int k, const QString& def) {
         const QByteArrayView v = raw[size_t(k)];

@@ -1,67 +1,111 @@
 #include "interchange/CsvWriter.h"
 
+#include "core/Words.h"
+
+#include <algorithm>
+#include <cstring>
+
 namespace
 {
 
-void Quoted(QByteArrayView text, QByteArray& out)
+// A field is written straight into the output's block: a CSV of 100,000 records is millions of
+// short fields, and a call per byte or per piece would cost more than the copying.
+
+// The most bytes a field of that text can take: every byte a doubled quote, and its quotes.
+size_t FieldBound(QByteArrayView text)
 {
-    out += '"';
-    for (const char c : text) {
-        if (c == '"')
-            out += '"';
-        out += c;
+    return size_t(text.size()) * 2 + 2;
+}
+
+char* Quoted(QByteArrayView text, char* o)
+{
+    *o++ = '"';
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p < end) {
+        const auto* q = static_cast<const char*>(std::memchr(p, '"', size_t(end - p)));
+        const char* const upTo = q ? q + 1 : end;
+        std::memcpy(o, p, size_t(upTo - p));
+        o += upTo - p;
+        if (q)
+            *o++ = '"';
+        p = upTo;
     }
-    out += '"';
+    *o++ = '"';
+    return o;
 }
 
-void QuotedIfNeeded(QByteArrayView text, QByteArray& out)
+bool NeedsQuotes(QByteArrayView text)
 {
-    const bool needed =
-        text.contains(',') || text.contains('\r') || text.contains('\n') || text.startsWith('"');
-    if (needed)
-        Quoted(text, out);
-    else
-        out += text;
+    if (text.startsWith('"'))
+        return true;
+    using Words::Repeated, Words::ZeroBytes;
+    const auto any = [](quint64 word) {
+        return (ZeroBytes(word ^ Repeated(',')) | ZeroBytes(word ^ Repeated('\r')) |
+                ZeroBytes(word ^ Repeated('\n'))) != 0;
+    };
+    qsizetype i = 0;
+    for (; text.size() - i >= 8; i += 8)
+        if (any(Words::LoadPadded(text.data() + i, 8)))
+            return true;
+    // The rest padded with zeros, which are none of them.
+    return i < text.size() && any(Words::LoadPadded(text.data() + i, text.size() - i));
 }
 
-void AppendField(int column, QByteArrayView text, QByteArray& out)
+char* Field(int column, QByteArrayView text, char* o)
 {
-    if (CsvColumns()[static_cast<size_t>(column)].csvQuoted)
-        Quoted(text, out);
-    else
-        QuotedIfNeeded(text, out);
+    if (CsvColumns()[static_cast<size_t>(column)].csvQuoted || NeedsQuotes(text))
+        return Quoted(text, o);
+    if (!text.isEmpty()) // an empty view may have no data at all
+        std::memcpy(o, text.data(), size_t(text.size()));
+    return o + text.size();
 }
 
-// A row's line over the ticked columns, appended without its line end.
-void AppendRow(const GridView& grid, int row, const std::vector<bool>& ticked, QByteArray& out)
+// A row's line over the ticked columns, without its line end, written from `o` on (room for
+// RowBound bytes); where it ends.
+size_t RowBound(const GridView::Utf8Row& cells)
 {
-    thread_local GridView::Utf8Row cells;
-    grid.RowUtf8(row, cells);
+    size_t bound = 0;
+    for (const QByteArrayView cell : cells.cells)
+        bound += FieldBound(cell) + 1;
+    return bound;
+}
+
+char* Row(const GridView::Utf8Row& cells, const std::vector<bool>& ticked, char* o)
+{
     bool first = true;
     for (int k = 0; k < kViewerColumnCount; ++k) {
         if (!ticked[static_cast<size_t>(k)])
             continue;
         if (!first)
-            out += ',';
+            *o++ = ',';
         first = false;
-        AppendField(k, cells.cells[static_cast<size_t>(k)], out);
+        o = Field(k, cells.cells[static_cast<size_t>(k)], o);
     }
+    return o;
+}
+
+QString FieldText(int column, const QString& text, bool byRule)
+{
+    const QByteArray utf8 = text.toUtf8();
+    std::vector<char> out(FieldBound(utf8));
+    const char* end = byRule
+                          ? Field(column, utf8, out.data())
+                          : (NeedsQuotes(utf8) ? Quoted(utf8, out.data())
+                                               : std::copy(utf8.begin(), utf8.end(), out.data()));
+    return QString::fromUtf8(out.data(), end - out.data());
 }
 
 } // namespace
 
 QString QuoteIfNeeded(const QString& text)
 {
-    QByteArray out;
-    QuotedIfNeeded(text.toUtf8(), out);
-    return QString::fromUtf8(out);
+    return FieldText(0, text, false);
 }
 
 QString CsvField(int column, const QString& text)
 {
-    QByteArray out;
-    AppendField(column, text.toUtf8(), out);
-    return QString::fromUtf8(out);
+    return FieldText(column, text, true);
 }
 
 QString CsvHeader(const std::vector<bool>& ticked)
@@ -75,15 +119,17 @@ QString CsvHeader(const std::vector<bool>& ticked)
 
 QString CsvRow(const GridView& grid, int row, const std::vector<bool>& ticked)
 {
-    QByteArray line;
-    AppendRow(grid, row, ticked, line);
-    return QString::fromUtf8(line);
+    GridView::Utf8Row cells;
+    grid.RowUtf8(row, cells);
+    std::vector<char> line(RowBound(cells));
+    const char* const end = Row(cells, ticked, line.data());
+    return QString::fromUtf8(line.data(), end - line.data());
 }
 
 CsvWriter::CsvWriter(QIODevice& out, std::vector<bool> ticked)
-    : out_(out), ticked_(std::move(ticked)),
-      text_((CsvHeader(ticked_) + QStringLiteral("\r\n")).toUtf8())
+    : out_(out), ticked_(std::move(ticked))
 {
+    out_ << (CsvHeader(ticked_) + QStringLiteral("\r\n")).toUtf8();
 }
 
 bool CsvWriter::WriteRows(const GridView& grid, const std::function<bool(int row)>& step)
@@ -91,16 +137,17 @@ bool CsvWriter::WriteRows(const GridView& grid, const std::function<bool(int row
     for (int r = 0; r < grid.RowCount(); ++r) {
         if (step && r % 1024 == 0 && !step(r))
             return false;
-        AppendRow(grid, r, ticked_, text_);
-        text_ += "\r\n";
-        if (text_.size() >= 1 << 16)
-            Flush();
+        thread_local GridView::Utf8Row cells;
+        grid.RowUtf8(r, cells);
+        char* const o = Row(cells, ticked_, out_.Room(RowBound(cells) + 2));
+        o[0] = '\r';
+        o[1] = '\n';
+        out_.Commit(o + 2);
     }
     return true;
 }
 
 void CsvWriter::Flush()
 {
-    out_.write(text_);
-    text_.resize(0);
+    out_.Flush();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "interchange/ByteOut.h"
 #include "rules/RecordTable.h"
 
 #include <QIODevice>
@@ -41,7 +42,6 @@ class CsvWriter
     void Flush();
 
   private:
-    QIODevice& out_;
+    ByteOut out_; // UTF-8
     std::vector<bool> ticked_;
-    QByteArray text_; // UTF-8
 };

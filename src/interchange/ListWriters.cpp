@@ -1,5 +1,7 @@
 #include "interchange/ListWriters.h"
 
+#include "interchange/ByteOut.h"
+
 #include "core/Error.h"
 #include "core/SaveFile.h"
 
@@ -13,61 +15,6 @@
 
 namespace
 {
-
-// Text goes out in chunks: one write call per line would cost more than the text itself. The
-// text comes as UTF-8, a whole character at a time; a text list goes out as UTF-16. Pieces are
-// copied into one block by hand: a list is millions of short ones.
-class Out
-{
-  public:
-    explicit Out(QIODevice& device, bool utf16 = false) : device_(device), utf16_(utf16)
-    {
-        buffer_.resize(kChunk * 2);
-    }
-    ~Out() { Flush(); }
-    Out& operator<<(QByteArrayView text)
-    {
-        Append(text.data(), text.size());
-        return *this;
-    }
-    void Append(char c)
-    {
-        if (used_ == buffer_.size())
-            buffer_.resize(buffer_.size() * 2);
-        buffer_[used_++] = c;
-    }
-    void Append(const char* p, qsizetype n)
-    {
-        if (n == 0)
-            return; // an empty view may have no data at all
-        if (used_ + size_t(n) > buffer_.size())
-            buffer_.resize(std::max(buffer_.size() * 2, used_ + size_t(n)));
-        std::memcpy(buffer_.data() + used_, p, size_t(n));
-        used_ += size_t(n);
-        if (used_ >= kChunk)
-            Flush();
-    }
-    void Flush()
-    {
-        if (used_ == 0)
-            return;
-        // A failed write is remembered by the device; committing the file then fails.
-        if (utf16_) {
-            const QString text = QString::fromUtf8(buffer_.data(), qsizetype(used_));
-            device_.write(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
-        } else {
-            device_.write(buffer_.data(), qsizetype(used_));
-        }
-        used_ = 0;
-    }
-
-  private:
-    static constexpr size_t kChunk = size_t(1) << 16;
-    QIODevice& device_;
-    bool utf16_;
-    std::vector<char> buffer_;
-    size_t used_ = 0;
-};
 
 // What XML 1.0 cannot carry at all, not even as a character reference, as it stands in UTF-8
 // at `p` (n bytes left): the C0 controls but tab, LF and CR, and the two non-characters U+FFFE
@@ -106,7 +53,7 @@ bool NeedsEscaping(QByteArrayView text)
 
 // The entity of a markup character, written; false for any other character. The XML list
 // also writes its apostrophes and its CRs as references (a parser would read a bare CR as LF).
-bool Entity(char c, bool xml, Out& out)
+bool Entity(char c, bool xml, ByteOut& out)
 {
     switch (c) {
     case '&':
@@ -135,7 +82,7 @@ bool Entity(char c, bool xml, Out& out)
 }
 
 // Markup in a cell shows as text: a contact's data cannot add tags or script to the page.
-void HtmlCell(QByteArrayView text, Out& out)
+void HtmlCell(QByteArrayView text, ByteOut& out)
 {
     if (text.isEmpty()) {
         out << "&nbsp;";
@@ -151,7 +98,7 @@ void HtmlCell(QByteArrayView text, Out& out)
             out.Append(c);
 }
 
-void XmlValue(QByteArrayView text, Out& out)
+void XmlValue(QByteArrayView text, ByteOut& out)
 {
     if (!NeedsEscaping(text)) {
         out << text;
@@ -235,7 +182,7 @@ QString TextListField(const QString& text)
 
 void WriteHtmlList(const GridView& grid, QIODevice& device)
 {
-    Out out(device);
+    ByteOut out(device);
     out << "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\"\r\n"
            "\t\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">\r\n"
            "<html>\r\n\t<head>\r\n\t\t<title>Report</title>\r\n"
@@ -269,7 +216,7 @@ void WriteXmlList(const GridView& grid, QIODevice& device, const QDateTime& now)
         open[size_t(c)] = "  <" + name + ">";
         close[size_t(c)] = "</" + name + ">\r\n";
     }
-    Out out(device);
+    ByteOut out(device);
     out << "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\r\n"
         << QStringLiteral("<NxGrid xmlns=\"urn:NxID\" createdDate=\"%1\" totalRows=\"%2\">\r\n")
                .arg(now.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")))
@@ -292,7 +239,7 @@ void WriteXmlList(const GridView& grid, QIODevice& device, const QDateTime& now)
 void WriteTextList(const GridView& grid, QIODevice& device)
 {
     device.write("\xFF\xFE", 2); // U+FEFF, little endian
-    Out out(device, true);
+    ByteOut out(device, true);
     GridView::Utf8Row row;
     for (int r = 0; r < grid.RowCount(); ++r) {
         grid.RowUtf8(r, row);

@@ -48,8 +48,12 @@ TEST_P(IniRead, EveryReaderReadsLikeWindowsProfileFiles)
     QString entry = def, viewed = def;
     if (at >= 0) {
         EXPECT_EQ(snapshot.ReadString(at, IniKey(key), def), expected) << "ReadString by position";
-        // Asked among other keys, before and after it.
-        snapshot.ReadStrings(at, {IniKey(QStringLiteral("Other")), IniKey(key), IniKey("X")}, many);
+        // Asked among other keys, before and after it, and twice.
+        snapshot.ReadStrings(at,
+                             std::vector<IniKey>{IniKey(QStringLiteral("Other")), IniKey(key),
+                                                 IniKey("X"), IniKey(key.toUpper())},
+                             many);
+        EXPECT_EQ(many[3], many[1]) << "a key asked twice";
         const QByteArray folded = IniKey(key).folded;
         for (const auto& [k, value] : snapshot.ReadEntries(at))
             if (IniKey(k).folded == folded)

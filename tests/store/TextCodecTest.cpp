@@ -29,6 +29,23 @@ TEST(TextCodec, ValidUtf8ReadsAsUtf8AndAnythingElseAsWindows1252)
         EXPECT_EQ(TextCodec::Decode(c.bytes), c.expected) << c.bytes.toHex().toStdString();
 }
 
+TEST(TextCodec, AByteBeyondAsciiIsSeenAtEveryPlaceOfTextsOfEveryLength)
+{
+    // The check reads words and a padded rest: a byte missed at the end of a short text would
+    // pass a Windows-1252 value off as UTF-8. Each text is its own allocation, so a read past
+    // it shows under the address sanitizer.
+    for (int n = 1; n <= 20; ++n)
+        for (int at = 0; at < n; ++at) {
+            QByteArray bytes(n, 'a');
+            bytes[at] = '\xE9'; // Windows-1252 é: a lead byte without what must follow
+            std::vector<char> own(bytes.begin(), bytes.end());
+            EXPECT_FALSE(TextCodec::IsValidUtf8(own.data(), n)) << n << " " << at;
+            bytes[at] = 'b';
+            own.assign(bytes.begin(), bytes.end());
+            EXPECT_TRUE(TextCodec::IsValidUtf8(own.data(), n)) << n << " " << at;
+        }
+}
+
 TEST(TextCodec, EveryWindows1252ByteMapsToADistinctCharacter)
 {
     QSet<QChar> seen;

@@ -226,6 +226,23 @@ TEST(CsvWriter, FieldsByTheirColumnsRule)
     EXPECT_EQ(CsvRow(grid, 0, ticked), QStringLiteral("c1r0,Tom & Jerry,\"c12r0\""));
 }
 
+TEST(CsvWriter, AnyCharacterThatNeedsQuotesIsFoundWhereverItStands)
+{
+    // Fields are looked at eight bytes at a time and a padded rest.
+    for (int n = 1; n <= 20; ++n)
+        for (int at = 0; at < n; ++at)
+            for (const QChar c : {u',', u'\r', u'\n', u'"', u'x', u'\u00E9'}) {
+                QString text(n, u'a');
+                text[at] = c;
+                const bool needed = c == u',' || c == u'\r' || c == u'\n' || (c == u'"' && at == 0);
+                QString quoted = text;
+                quoted.replace(u'"', QStringLiteral("\"\""));
+                EXPECT_EQ(QuoteIfNeeded(text),
+                          needed ? QLatin1Char('"') + quoted + QLatin1Char('"') : text)
+                    << n << " " << at << " " << int(c.unicode());
+            }
+}
+
 TEST(CsvWriter, WritesEveryRowAndStopsWhereTheStepSays)
 {
     FakeGrid grid;
