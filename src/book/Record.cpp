@@ -237,17 +237,23 @@ bool ReadRecordBytes(const IniSnapshot& file, int index,
     text.fill(QByteArrayView());
     if (uid)
         *uid = QByteArrayView();
+    // ReadRecord tells its fields by their ASCII spelling (FieldOfKey); so does this.
+    static const IniKeySet asciiKeys(
+        [] {
+            std::vector<IniKey> keys;
+            for (size_t k = 0; k < RecordKeys().size(); ++k)
+                keys.push_back(RecordKeys()[k]);
+            return keys;
+        }(),
+        true);
     bool cardLines = false;
-    file.ForEachEntry(index, [&](QByteArrayView key, QByteArrayView value) {
-        if (const int field = FieldOfKey(key); field >= 0) {
-            if (!text[size_t(field)].data()) // a key that stands twice reads as its first
-                text[size_t(field)] = value.data() ? value : QByteArrayView("", 0);
-            return;
-        }
+    thread_local std::vector<QByteArrayView> values;
+    file.ReadRaw(index, asciiKeys, values, [&](QByteArrayView key, QByteArrayView value) {
         if (uid && !uid->data() && key.size() == 3 && qstrnicmp(key.data(), kCardUidKey, 3) == 0)
-            *uid = value.data() ? value : QByteArrayView("", 0);
+            *uid = value;
         cardLines = cardLines || CardLineNumber(TextCodec::Decode(key.data(), key.size())) > 0;
     });
+    std::copy(values.begin(), values.end(), text.begin());
     if (cardLines)
         return false;
     for (const FieldEntry& f : RecordFields()) {

@@ -13,6 +13,7 @@
 #include <bit>
 #include <climits>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <string>
 
@@ -316,13 +317,16 @@ void IniSnapshot::ReadStrings(int section, const IniKeySet& keys,
             values[k] = TextCodec::Decode(raw[k].data(), raw[k].size());
 }
 
-void IniSnapshot::ReadRaw(int section, const IniKeySet& keys,
-                          std::vector<QByteArrayView>& values) const
+void IniSnapshot::ReadRaw(
+    int section, const IniKeySet& keys, std::vector<QByteArrayView>& values,
+    const std::function<void(QByteArrayView key, QByteArrayView value)>& others) const
 {
     values.assign(keys.size(), QByteArrayView());
     size_t left = 0;
     for (size_t k = 0; k < keys.size(); ++k)
         left += keys.FirstOf(k) == int(k) && !keys[k].folded.isEmpty();
+    if (others)
+        left = std::numeric_limits<size_t>::max(); // every line is wanted
     const auto& s = data_->sections[static_cast<size_t>(section)];
     const char* const stop = data_->bytes.constData() + s.end;
     // The first line of a key is the one every reader sees: a later line of a key already
@@ -332,9 +336,12 @@ void IniSnapshot::ReadRaw(int section, const IniKeySet& keys,
         Ini::Entry e;
         const char* const next = Ini::ScanLine(line, stop, entry, e);
         if (entry) {
-            if (const int k = keys.Find(line + e.keyOff, e.keyLen);
-                k >= 0 && !values[size_t(k)].data()) {
-                values[size_t(k)] = QByteArrayView(line + e.valOff, e.valLen);
+            const QByteArrayView value(line + e.valOff, e.valLen);
+            if (const int k = keys.Find(line + e.keyOff, e.keyLen); k < 0) {
+                if (others)
+                    others(QByteArrayView(line + e.keyOff, e.keyLen), value);
+            } else if (!values[size_t(k)].data()) {
+                values[size_t(k)] = value;
                 --left;
             }
         }
@@ -345,7 +352,8 @@ void IniSnapshot::ReadRaw(int section, const IniKeySet& keys,
             values[k] = values[size_t(f)];
 }
 
-IniKeySet::IniKeySet(std::vector<IniKey> keys) : keys_(std::move(keys))
+IniKeySet::IniKeySet(std::vector<IniKey> keys, bool asciiOnly)
+    : keys_(std::move(keys)), asciiOnly_(asciiOnly)
 {
     head_.fill(-1);
     next_.assign(keys_.size(), -1);
@@ -401,6 +409,8 @@ int IniKeySet::Find(const char* key, qsizetype size) const
     }
     // A key beyond ASCII may fold to another length and to any first letter; a long one is
     // rare enough to be compared with each.
+    if (asciiOnly_ && !AsciiSearch::IsAscii(QByteArrayView(key, size)))
+        return -1;
     for (const int k : all_)
         if (Ini::KeyEquals(key, size, keys_[size_t(k)].folded))
             return k;

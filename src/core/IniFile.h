@@ -32,7 +32,9 @@ struct IniKey {
 class IniKeySet
 {
   public:
-    IniKeySet(std::vector<IniKey> keys); // implicit: a list of keys read once is a set too
+    // With `asciiOnly`, a key beyond ASCII in the file is none of them (as a reader that tells
+    // its keys by their ASCII spelling sees it).
+    IniKeySet(std::vector<IniKey> keys, bool asciiOnly = false); // implicit: a list read once
     size_t size() const { return keys_.size(); }
     const IniKey& operator[](size_t k) const { return keys_[k]; }
     // The first of the keys that a key as it stands in the file is (letter case aside); -1
@@ -57,6 +59,7 @@ class IniKeySet
     };
     std::vector<KeyWords> words_;
     std::vector<int> all_; // every key once, for a key beyond ASCII in the file
+    bool asciiOnly_;
 };
 
 // A read-only view of one parse of an INI file. Operations that read many records (filter,
@@ -114,8 +117,11 @@ class IniSnapshot
     quint64 Generation() const;
     // Many keys of one section in one pass over its lines; a missing key gives a null string.
     void ReadStrings(int section, const IniKeySet& keys, std::vector<QString>& values) const;
-    // The same as the bytes in the file; a missing key gives a null view.
-    void ReadRaw(int section, const IniKeySet& keys, std::vector<QByteArrayView>& values) const;
+    // The same as the bytes in the file; a missing key gives a null view. With `others`, it is
+    // called with every line of a key not in the set (each line of a key that stands twice).
+    void
+    ReadRaw(int section, const IniKeySet& keys, std::vector<QByteArrayView>& values,
+            const std::function<void(QByteArrayView key, QByteArrayView value)>& others = {}) const;
 
   private:
     std::shared_ptr<const IniData> data_;

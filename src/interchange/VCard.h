@@ -123,8 +123,9 @@ QByteArray WriteThrough(const Entry& entry, Version version = Version::V4,
                         QStringList* leftOut = nullptr);
 bool PlainRecord(const ContactRecord& record);
 
-// A record's fields as UTF-8, for writing its card with no string per field: the group file's
-// own bytes in an export.
+// A record's fields as UTF-8 (valid: ReadRecordBytes checks the file's, a record's are
+// encoded), for writing its card with no string per field: the group file's own bytes in an
+// export.
 struct PlainFields {
     std::array<QByteArrayView, kFieldCount> text;
     std::array<int, kFieldCount> number{};
@@ -188,5 +189,14 @@ void AppendEscaped(QByteArray& into, QByteArrayView utf8);
 QByteArray Fold(const QByteArray& line);
 // The same, appended to `out`.
 void FoldInto(QByteArray& out, QByteArrayView line);
+// The most bytes a line of n bytes takes folded.
+constexpr qsizetype FoldedBound(qsizetype n)
+{
+    return n + 3 * (n / 64 + 2);
+}
+// AppendEscaped and FoldInto written from `o` on (room for twice the text, and FoldedBound of
+// the line); where they end.
+char* WriteEscaped(char* o, QByteArrayView utf8);
+char* WriteFolded(char* o, QByteArrayView line);
 
 } // namespace VCard

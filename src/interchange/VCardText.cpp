@@ -3,8 +3,11 @@
 #include "interchange/VCardWriting.h"
 
 #include "core/TextCodec.h"
+#include "core/Words.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace VCard
 {
@@ -66,19 +69,77 @@ void AppendEscaped(QByteArray& into, QStringView text)
     TextCodec::AppendEncoded(into, text.sliced(run));
 }
 
-void AppendEscaped(QByteArray& into, QByteArrayView utf8)
+namespace
+{
+
+qsizetype NextSpecial(QByteArrayView utf8, qsizetype from)
+{
+    // Eight bytes at a time: most values hold none of them.
+    using Words::Repeated, Words::ZeroBytes;
+    const auto specials = [](quint64 w) {
+        return ZeroBytes(w ^ Repeated('\\')) | ZeroBytes(w ^ Repeated(',')) |
+               ZeroBytes(w ^ Repeated(';')) | ZeroBytes(w ^ Repeated('\n')) |
+               ZeroBytes(w ^ Repeated('\r'));
+    };
+    for (qsizetype i = from; i < utf8.size(); i += 8) {
+        const qsizetype n = std::min<qsizetype>(8, utf8.size() - i);
+        // Padding zeros are none of them; the lowest byte found is exact.
+        if (const quint64 found = specials(Words::LoadPadded(utf8.data() + i, n)))
+            return i + std::countr_zero(found) / 8;
+    }
+    return -1;
+}
+
+} // namespace
+
+char* WriteEscaped(char* o, QByteArrayView utf8)
 {
     qsizetype run = 0;
-    for (qsizetype i = 0; i < utf8.size(); ++i) {
-        const char c = utf8[i];
-        if (!Special(char16_t(uchar(c))))
-            continue;
-        Writing::AppendBytes(into, utf8.sliced(run, i - run));
-        run = i + 1;
-        const QLatin1StringView escape = EscapeOf(char16_t(uchar(c)));
-        Writing::AppendBytes(into, QByteArrayView(escape.data(), escape.size()));
+    for (qsizetype i; (i = NextSpecial(utf8, run)) >= 0; run = i + 1) {
+        std::memcpy(o, utf8.data() + run, size_t(i - run));
+        o += i - run;
+        const QLatin1StringView escape = EscapeOf(char16_t(uchar(utf8[i])));
+        std::memcpy(o, escape.data(), size_t(escape.size()));
+        o += escape.size();
     }
-    Writing::AppendBytes(into, utf8.sliced(run));
+    if (run < utf8.size()) {
+        std::memcpy(o, utf8.data() + run, size_t(utf8.size() - run));
+        o += utf8.size() - run;
+    }
+    return o;
+}
+
+void AppendEscaped(QByteArray& into, QByteArrayView utf8)
+{
+    const qsizetype at = into.size();
+    into.resize(at + 2 * utf8.size());
+    into.truncate(WriteEscaped(into.data() + at, utf8) - into.constData());
+}
+
+char* WriteFolded(char* o, QByteArrayView line)
+{
+    constexpr qsizetype kMax = 75;
+    qsizetype pos = 0;
+    qsizetype room = kMax;
+    do {
+        qsizetype take = std::min(room, line.size() - pos);
+        // Never inside a character: back up over UTF-8 continuation bytes.
+        while (take > 0 && pos + take < line.size() &&
+               (static_cast<unsigned char>(line[pos + take]) & 0xC0) == 0x80)
+            --take;
+        if (take == 0) // not UTF-8 there: cut where the room ends rather than never
+            take = std::min(room, line.size() - pos);
+        if (take > 0)
+            std::memcpy(o, line.data() + pos, size_t(take));
+        o += take;
+        *o++ = '\r';
+        *o++ = '\n';
+        pos += take;
+        if (pos < line.size())
+            *o++ = ' ';
+        room = kMax - 1;
+    } while (pos < line.size());
+    return o;
 }
 
 QByteArray Fold(const QByteArray& line)
@@ -91,27 +152,9 @@ QByteArray Fold(const QByteArray& line)
 
 void FoldInto(QByteArray& out, QByteArrayView line)
 {
-    constexpr qsizetype kMax = 75;
-    if (line.size() <= kMax) {
-        out += line;
-        out += "\r\n";
-        return;
-    }
-    qsizetype pos = 0;
-    qsizetype room = kMax;
-    while (pos < line.size()) {
-        qsizetype take = std::min(room, line.size() - pos);
-        // Never inside a character: back up over UTF-8 continuation bytes.
-        while (take > 0 && pos + take < line.size() &&
-               (static_cast<unsigned char>(line[pos + take]) & 0xC0) == 0x80)
-            --take;
-        out += line.sliced(pos, take);
-        out += "\r\n";
-        pos += take;
-        if (pos < line.size())
-            out += ' ';
-        room = kMax - 1;
-    }
+    const qsizetype at = out.size();
+    out.resize(at + FoldedBound(line.size()));
+    out.truncate(WriteFolded(out.data() + at, line) - out.constData());
 }
 
 } // namespace VCard

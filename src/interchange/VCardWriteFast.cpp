@@ -6,10 +6,13 @@
 
 #include "book/RecordTexts.h"
 #include "core/TextCodec.h"
+#include "core/Words.h"
 #include "rules/ProfileLink.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
 #include <optional>
 
 namespace VCard
@@ -32,15 +35,31 @@ class FastCard
   public:
     FastCard(QByteArray& out) : out_(out) {}
 
-    // Valid UTF-8 with no control character and no blank at either end.
+    // No control character and no blank at either end (the text is valid UTF-8).
     static bool Plain(QByteArrayView text)
     {
         if (text.isEmpty())
             return true;
+        // Eight bytes at a time: a byte below 0x20 or beyond ASCII shows in the high bits.
+        using Words::Repeated;
+        quint64 odd = 0;
+        qsizetype i = 0;
+        for (; i + 8 <= text.size(); i += 8) {
+            const quint64 w = Words::LoadPadded(text.data() + i, 8);
+            odd |= ((w - Repeated(0x20)) & ~w) | w;
+        }
+        if (i < text.size()) {
+            // The rest padded with blanks, which are neither.
+            const qsizetype rest = text.size() - i;
+            const quint64 w = Words::LoadPadded(text.data() + i, rest) |
+                              (Repeated(' ') & ~(~quint64(0) >> (8 * (8 - rest))));
+            odd |= ((w - Repeated(0x20)) & ~w) | w;
+        }
+        if ((odd & Repeated(char(0x80))) == 0) // ASCII: the blanks at its ends are spaces
+            return text.front() != ' ' && text.back() != ' ';
         if (std::any_of(text.cbegin(), text.cend(), [](char c) { return uchar(c) < 0x20; }))
             return false;
-        return TextCodec::IsValidUtf8(text.data(), text.size()) &&
-               TrimmedUtf8(text).size() == text.size();
+        return TrimmedUtf8(text).size() == text.size();
     }
 
     // Whether this way can write the record (else the long way must), and the profile links it
@@ -58,9 +77,7 @@ class FastCard
                 return false;
         for (size_t s = 0; s < 3; ++s)
             if (const QByteArrayView text = r.text[size_t(kSocial[s].field)]; !text.isEmpty()) {
-                links[s] =
-                    ProfileLink(kSocial[s].site, TextCodec::FromUtf8(text.data(), text.size()))
-                        .toUtf8();
+                links[s] = ProfileLinkUtf8(kSocial[s].site, text);
                 if (!Plain(links[s]))
                     return false;
             }
@@ -68,34 +85,55 @@ class FastCard
         return !address.contains('^') && !address.contains('"') && !address.contains('\\');
     }
 
-    // A line is written into the card as it is built, and folded there when it is long.
+    // A line is written into the card as it is built, and folded there when it is long. The
+    // card is written through a pointer into room made ahead: a card is dozens of short pieces.
     void Line(QByteArrayView name)
     {
-        start_ = out_.size();
-        AppendBytes(out_, name);
+        start_ = used_;
+        Raw(name);
     }
-    void Raw(QByteArrayView bytes) { AppendBytes(out_, bytes); }
-    void Escaped(QByteArrayView text) { AppendEscaped(out_, text); }
+    void Raw(QByteArrayView bytes)
+    {
+        if (bytes.isEmpty())
+            return; // an empty view may have no data at all
+        std::memcpy(Room(bytes.size()), bytes.data(), size_t(bytes.size()));
+        used_ += bytes.size();
+    }
+    void Escaped(QByteArrayView text)
+    {
+        char* const o = Room(2 * text.size());
+        used_ += WriteEscaped(o, text) - o;
+    }
     void End()
     {
-        if (out_.size() - start_ <= 75) {
-            AppendBytes(out_, "\r\n");
+        if (used_ - start_ <= 75) {
+            Raw("\r\n");
             return;
         }
-        scratch_ = QByteArrayView(out_).sliced(start_).toByteArray();
-        out_.truncate(start_);
-        FoldInto(out_, scratch_);
+        scratch_ = QByteArrayView(out_).sliced(start_, used_ - start_).toByteArray();
+        used_ = start_;
+        char* const o = Room(FoldedBound(scratch_.size()));
+        used_ += WriteFolded(o, scratch_) - o;
     }
     void Whole(QByteArrayView name, QByteArrayView text)
     {
         Line(name);
-        AppendBytes(out_, ":");
+        Raw(":");
         Escaped(text);
         End();
     }
+    // The card's bytes end where it was written to.
+    void Finish() { out_.truncate(used_); }
 
   private:
+    char* Room(qsizetype n)
+    {
+        if (used_ + n > out_.size())
+            out_.resize(used_ + std::max<qsizetype>(n, 4096));
+        return out_.data() + used_;
+    }
     QByteArray& out_;
+    qsizetype used_ = out_.size();
     qsizetype start_ = 0;
     QByteArray scratch_;
 };
@@ -247,6 +285,7 @@ void WriteFields(const PlainFields& r, const std::array<QByteArray, 3>& links, b
     card.Whole("X-ROLVIK-RECORD", r.recordName);
     if (!r.uid.isEmpty())
         card.Whole("UID", r.uid);
+    card.Finish();
 }
 
 } // namespace

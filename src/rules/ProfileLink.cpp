@@ -29,6 +29,28 @@ QString ProfileLink(SocialSite site, const QString& value)
     return QStringLiteral("http://") + domain + QLatin1Char('/') + name;
 }
 
+QByteArray ProfileLinkUtf8(SocialSite site, QByteArrayView value)
+{
+    static const QByteArray domains[] = {SiteDomain(SocialSite::Facebook).toLatin1(),
+                                         SiteDomain(SocialSite::Twitter).toLatin1(),
+                                         SiteDomain(SocialSite::Instagram).toLatin1()};
+    const QByteArray& domain = domains[int(site)];
+    const auto lowered = [](char c) { return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c; };
+    for (qsizetype i = 0; i + domain.size() <= value.size(); ++i) {
+        qsizetype k = 0;
+        while (k < domain.size() && lowered(value[i + k]) == domain[k])
+            ++k;
+        if (k == domain.size())
+            return value.toByteArray();
+    }
+    QByteArray link = "http://" + domain + '/';
+    link.reserve(link.size() + value.size());
+    for (const char c : value)
+        if (site != SocialSite::Twitter || c != '@')
+            link += c;
+    return link;
+}
+
 QString PersonSearchAddress(int site, const QString& term)
 {
     QString address;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // The social sites the record links to, by their public web domains.
@@ -12,6 +13,8 @@ inline const QString kFacebookWebHost = QStringLiteral("www.facebook.com");
 // domain (the user stored a whole address), else "http://<domain>/<value>", with every "@"
 // removed from a Twitter name.
 QString ProfileLink(SocialSite site, const QString& value);
+// The same on UTF-8, as bytes: only ASCII takes part in the rule.
+QByteArray ProfileLinkUtf8(SocialSite site, QByteArrayView value);
 
 // The people search of "Search this Person": site 0 Facebook, 1 Twitter (anything else gives
 // an empty address). Spaces in the term become "+"; every other character that is not plain

@@ -22,10 +22,18 @@ TEST(ProfileLink, ANameBecomesTheProfileAddressAndAWholeAddressStays)
         {SocialSite::Twitter, "see TWITTER.COM/@x", "see TWITTER.COM/@x"},
         {SocialSite::Instagram, "www.instagram.com/ann", "www.instagram.com/ann"},
         {SocialSite::Instagram, "ann", "http://instagram.com/ann"},
+        {SocialSite::Instagram, "Ånn@INSTAGRAM.COM", "Ånn@INSTAGRAM.COM"},
+        {SocialSite::Instagram, "Ånn@instagramX.COM", "http://instagram.com/Ånn@instagramX.COM"},
+        {SocialSite::Instagram, "Åse", "http://instagram.com/Åse"},
+        {SocialSite::Twitter, "twitter.co", "http://twitter.com/twitter.co"},
+        {SocialSite::Twitter, "", "http://twitter.com/"},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(ProfileLink(c.site, QString::fromUtf8(c.value)), QString::fromUtf8(c.address))
             << c.value;
+        // The export's way, on the value's bytes.
+        EXPECT_EQ(ProfileLinkUtf8(c.site, c.value), QByteArray(c.address)) << c.value;
+    }
 }
 
 TEST(MailLink, TheLinkCarriesTheAddressAlone)
