@@ -169,7 +169,9 @@ void WriteFields(const PlainFields& r, const std::array<QByteArray, 3>& links, b
     std::array<int, kFieldCount> seenNumber{};
     for (const FieldEntry& f : RecordFields())
         seenNumber[size_t(f.field)] = f.numberDefault;
-    std::array<std::optional<QByteArray>, kFieldCount> seenText;
+    std::array<QByteArrayView, kFieldCount> seenText{};
+    std::array<bool, kFieldCount> told{}; // seenText holds what a reader sees of it
+    QByteArray seenYear, seenTags;
 
     const QByteArrayView name = text(Field::Name); // plain: nothing to trim
     card.Whole("FN", name);
@@ -186,7 +188,7 @@ void WriteFields(const PlainFields& r, const std::array<QByteArray, 3>& links, b
     card.Whole(v3 ? "X-GENDER" : "GENDER", gen == 0 ? "F" : gen == 1 ? "M" : "U");
     seenNumber[size_t(Field::Gen)] = gen == 0 || gen == 1 ? gen : kGenUnknown;
 
-    seenText[size_t(Field::Year)] = QByteArray();
+    told[size_t(Field::Year)] = true;
     if (const auto birthday =
             BirthdayOf(number(Field::Month), number(Field::Date),
                        TextCodec::FromUtf8(text(Field::Year).data(), text(Field::Year).size()))) {
@@ -195,7 +197,7 @@ void WriteFields(const PlainFields& r, const std::array<QByteArray, 3>& links, b
         seenNumber[size_t(Field::Date)] = number(Field::Date);
         // 1604 is the year Apple and others write for "no year".
         if (!birthday->year.isEmpty() && birthday->year.toInt() != 1604)
-            seenText[size_t(Field::Year)] = birthday->year.toUtf8();
+            seenText[size_t(Field::Year)] = seenYear = birthday->year.toUtf8();
     }
 
     for (const FieldEntry& f : RecordFields())
@@ -228,7 +230,7 @@ void WriteFields(const PlainFields& r, const std::array<QByteArray, 3>& links, b
     if (!text(Field::Occupation).isEmpty())
         card.Whole("TITLE", text(Field::Occupation));
     {
-        QByteArray seen;
+        QByteArray& seen = seenTags;
         bool first = true;
         ForEachTagAsRead(text(Field::Tag), [&](QByteArrayView tag) {
             if (first)
@@ -244,6 +246,7 @@ void WriteFields(const PlainFields& r, const std::array<QByteArray, 3>& links, b
         if (!first)
             card.End();
         seenText[size_t(Field::Tag)] = seen;
+        told[size_t(Field::Tag)] = true;
     }
     for (size_t n = 0; n < 3; ++n)
         if (const Social& s = kSocial[n]; !text(s.field).isEmpty()) {
@@ -253,6 +256,7 @@ void WriteFields(const PlainFields& r, const std::array<QByteArray, 3>& links, b
             card.Escaped(links[n]);
             card.End();
             seenText[size_t(s.field)] = links[n];
+            told[size_t(s.field)] = true;
         }
     const int bg = number(Field::BG);
     if (bg >= 0 && bg < BloodGroupNames().size() && bg != kBloodUnknown) {
@@ -272,7 +276,7 @@ void WriteFields(const PlainFields& r, const std::array<QByteArray, 3>& links, b
     for (const FieldEntry& f : RecordFields()) {
         const size_t i = size_t(f.field);
         if (f.isNumber() ? seenNumber[i] != number(f.field)
-                         : seenText[i] && *seenText[i] != text(f.field)) {
+                         : told[i] && seenText[i] != text(f.field)) {
             card.Line(ExactProperty(f.field).toLatin1());
             card.Raw(":");
             if (f.isNumber())
