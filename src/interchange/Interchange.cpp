@@ -26,7 +26,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <functional>
+#include <future>
+#include <thread>
 
 namespace Interchange
 {
@@ -46,7 +49,64 @@ void Flush(QByteArray& chunk, QIODevice& out)
     chunk.clear(); // keeps its memory for the next chunk
 }
 
+// What the cards of a group are written from: the parse, the records asked for, their photos.
+struct GroupCards {
+    const IniSnapshot& file;
+    const QString& group;
+    const std::vector<int>& sections;
+    const QStringList* only;
+    const GroupPhotos& folder;
+    const QSet<QString>& photos;
+    VCard::Version version;
+
+    QString Section(size_t n) const
+    {
+        return only ? (*only)[qsizetype(n)] : file.SectionName(sections[n]);
+    }
+    QByteArray Photo(const QString& section) const
+    {
+        if (photos.contains(section + kJpg))
+            if (const auto path = folder.Existing(section))
+                return Photos::ReadFile(*path);
+        return {};
+    }
+};
+
+// The cards of records [begin, end) that go from the file's bytes straight to their card (the
+// plain ones, with nothing decoded), in one block; the others are left to the long way, which
+// runs on one thread only, at their places in the block.
+struct CardBlock {
+    QByteArray bytes;
+    std::vector<std::pair<qsizetype, size_t>> longWay; // where in bytes, which record
+};
+
+CardBlock PlainCards(const GroupCards& g, size_t begin, size_t end)
+{
+    CardBlock block;
+    block.bytes.reserve(qsizetype(end - begin) * 1024);
+    for (size_t n = begin; n < end; ++n) {
+        const int at = g.sections[n];
+        VCard::PlainFields fields;
+        QByteArrayView keptUid;
+        if (at >= 0 && ReadRecordBytes(g.file, at, fields.text, fields.number, &keptUid)) {
+            const QString section = g.Section(n);
+            const QString uid =
+                VCard::CardUid(g.group, section, TextCodec::Decode(keptUid.data(), keptUid.size()));
+            const QByteArray name = section.toUtf8(), uidBytes = uid.toUtf8();
+            fields.recordName = name;
+            fields.uid = uidBytes;
+            if (VCard::WritePlain(fields, g.Photo(section), g.version, block.bytes))
+                continue;
+        }
+        block.longWay.emplace_back(block.bytes.size(), n);
+    }
+    return block;
+}
+
 // Writes the group's records (all of them, or those named in `only`) and gives their number.
+// The plain cards are written a block at a time on as many threads as the machine has cores
+// (four at most): the writing of cards, not the file, is what an export of a large group waits
+// for. The blocks go to the file in order.
 int WriteGroup(const DataPaths& paths, const QString& group, const QStringList* only,
                VCard::Version version, QIODevice& out, QStringList* leftOut, Progress* progress)
 {
@@ -68,44 +128,67 @@ int WriteGroup(const DataPaths& paths, const QString& group, const QStringList* 
     const QStringList listed =
         QDir(folder.Folder()).entryList({QStringLiteral("*.jpg")}, QDir::Files);
     const QSet<QString> photos(listed.cbegin(), listed.cend());
+    const GroupCards cards{file, group, sections, only, folder, photos, version};
     const IniKey uidKey{QLatin1String(VCard::kUidKey)};
     QByteArray chunk;
     chunk.reserve(kChunk + kChunk / 4);
-    for (size_t n = 0; n < sections.size(); ++n) {
-        if (progress) {
-            progress->Check();
-            progress->Add();
-        }
+    const auto longWay = [&](size_t n) {
         const int at = sections[n];
-        const QString section = only ? (*only)[qsizetype(n)] : file.SectionName(at);
-        QByteArray photo;
-        if (photos.contains(section + QStringLiteral(".jpg")))
-            if (const auto path = folder.Existing(section))
-                photo = Photos::ReadFile(*path);
-        // A plain record goes from the file's bytes to its card, with nothing decoded.
-        VCard::PlainFields fields;
-        QByteArrayView keptUid;
-        if (at >= 0 && ReadRecordBytes(file, at, fields.text, fields.number, &keptUid)) {
-            const QString uid =
-                VCard::CardUid(group, section, TextCodec::Decode(keptUid.data(), keptUid.size()));
-            const QByteArray name = section.toUtf8(), uidBytes = uid.toUtf8();
-            fields.recordName = name;
-            fields.uid = uidBytes;
-            if (VCard::WritePlain(fields, photo, version, chunk)) {
-                if (chunk.size() >= kChunk)
-                    Flush(chunk, out);
-                continue;
-            }
-        }
+        const QString section = cards.Section(n);
         const QString kept = at < 0 ? QString() : file.ReadString(at, uidKey, QString());
         QStringList lost;
-        chunk += VCard::Write({section, at < 0 ? ContactRecord() : ReadRecord(file, at), photo,
-                               VCard::CardUid(group, section, kept)},
+        chunk += VCard::Write({section, at < 0 ? ContactRecord() : ReadRecord(file, at),
+                               cards.Photo(section), VCard::CardUid(group, section, kept)},
                               version, leftOut ? &lost : nullptr);
         for (const QString& line : lost)
             *leftOut << QStringLiteral("%1: %2").arg(section, line);
+    };
+    const auto write = [&](const CardBlock& block, size_t begin, size_t end) {
+        // Counted, and a Cancel seen, record by record, as the file would be written.
+        for (size_t n = begin; progress && n < end; ++n) {
+            progress->Check();
+            progress->Add();
+        }
+        qsizetype from = 0;
+        for (const auto& [offset, n] : block.longWay) {
+            chunk += QByteArrayView(block.bytes).sliced(from, offset - from);
+            from = offset;
+            longWay(n);
+        }
+        chunk += QByteArrayView(block.bytes).sliced(from);
         if (chunk.size() >= kChunk)
             Flush(chunk, out);
+    };
+    constexpr size_t kBlock = 512;
+    const size_t blocks = (sections.size() + kBlock - 1) / kBlock;
+    const auto range = [&](size_t b) {
+        return std::pair(b * kBlock, std::min(sections.size(), (b + 1) * kBlock));
+    };
+    const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
+    if (threads == 1 || blocks < 2) {
+        for (size_t b = 0; b < blocks; ++b) {
+            const auto [begin, end] = range(b);
+            write(PlainCards(cards, begin, end), begin, end);
+        }
+    } else {
+        // A few blocks ahead, each on a thread of its own; their futures wait for them whatever
+        // ends the export (a Cancel, a photo that cannot be read).
+        std::deque<std::future<CardBlock>> ahead;
+        size_t next = 0;
+        const auto start = [&] {
+            const auto [begin, end] = range(next++);
+            ahead.push_back(std::async(std::launch::async, [&cards, begin, end] {
+                return PlainCards(cards, begin, end);
+            }));
+        };
+        for (size_t b = 0; b < blocks; ++b) {
+            while (next < blocks && ahead.size() < threads)
+                start();
+            CardBlock block = ahead.front().get();
+            ahead.pop_front();
+            const auto [begin, end] = range(b);
+            write(block, begin, end);
+        }
     }
     Flush(chunk, out);
     return static_cast<int>(sections.size());

@@ -99,6 +99,63 @@ TEST_F(BackgroundTest, AnExportCancelledPartWayLeavesTheOldFileAndOneFinishedCou
     EXPECT_EQ(dir.Read(QStringLiteral("out.vcf")), cards);
 }
 
+// A large group's cards are written a block at a time on several threads: the file holds
+// every card in the group's order, each as the record written alone gives it, the ones that
+// take the long way (a value outside UTF-8, a kept card line) at their places among them.
+TEST_F(BackgroundTest, ALargeGroupsCardsWrittenOnSeveralThreadsComeInTheGroupsOrder)
+{
+    const QString group = QStringLiteral("Large");
+    {
+        IniFile::Batch batch{IniFile(paths.GroupFile(group))};
+        for (int i = 0; i < 2600; ++i) {
+            const QString name = QStringLiteral("Member %1").arg(i);
+            std::vector<std::pair<QString, QString>> entries = {
+                {QStringLiteral("Name"), name},
+                {QStringLiteral("PN"), QStringLiteral("+47 %1").arg(i)},
+                {QStringLiteral("Tag"), QStringLiteral("a, b")}};
+            if (i % 97 == 0)
+                entries.emplace_back(QStringLiteral("Card1"),
+                                     QStringLiteral("NOTE:kept %1").arg(i));
+            batch.WriteSection(name, entries);
+        }
+        batch.Commit();
+    }
+    // One record of 83 has a value outside UTF-8: the long way reads it as Windows-1252.
+    QByteArray bytes = dir.Read(QStringLiteral("MyID/Large.dat"));
+    for (int i = 0; i < 2600; i += 83) {
+        const QByteArray line = "PN=+47 " + QByteArray::number(i) + "\r\n";
+        const qsizetype at = bytes.indexOf("[Member " + QByteArray::number(i) + "]");
+        bytes.replace(bytes.indexOf(line, at), line.size(),
+                      "PN=+47 " + QByteArray::number(i) + " caf\xE9\r\n");
+    }
+    dir.Write(QStringLiteral("MyID/Large.dat"), bytes);
+    for (const int i : {5, 700, 1999})
+        Records::WritePhoto(paths, group, QStringLiteral("Member %1").arg(i), MakeJpeg(8, 8));
+
+    const IniSnapshot file = IniFile(paths.GroupFile(group)).Snapshot();
+    QByteArray expected;
+    for (int s = 0; s < file.SectionCount(); ++s) {
+        const QString name = file.SectionName(s);
+        QFile photo(paths.PhotoFile(group, name));
+        expected += VCard::Write({name, ReadRecord(file, s),
+                                  photo.open(QIODevice::ReadOnly) ? photo.readAll() : QByteArray(),
+                                  VCard::CardUid(group, name, QString())},
+                                 VCard::Version::V4);
+    }
+    const QString target = dir.Path(QStringLiteral("large.vcf"));
+    Progress progress;
+    AlongsideReads([&] {
+        SaveFile out(target);
+        Interchange::WriteVCardOfGroups(paths, {group}, VCard::Version::V4, out, nullptr,
+                                        &progress);
+        out.Commit();
+    });
+    EXPECT_EQ(progress.Done(), 2600);
+    EXPECT_EQ(dir.Read(QStringLiteral("large.vcf")), expected);
+    EXPECT_TRUE(expected.contains("caf\xC3\xA9") && expected.contains("NOTE:kept 97") &&
+                expected.contains("PHOTO:"));
+}
+
 TEST_F(BackgroundTest, AnImportCancelledAtAnyCardChangesNothing)
 {
     const QStringList tree = dir.Tree();
