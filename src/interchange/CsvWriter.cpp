@@ -1,5 +1,6 @@
 #include "interchange/CsvWriter.h"
 
+#include "core/Parallel.h"
 #include "core/Words.h"
 
 #include <algorithm>
@@ -134,15 +135,40 @@ CsvWriter::CsvWriter(QIODevice& out, std::vector<bool> ticked)
 
 bool CsvWriter::WriteRows(const GridView& grid, const std::function<bool(int row)>& step)
 {
-    for (int r = 0; r < grid.RowCount(); ++r) {
-        if (step && r % 1024 == 0 && !step(r))
-            return false;
-        thread_local GridView::Utf8Row cells;
-        grid.RowUtf8(r, cells);
-        char* const o = Row(cells, ticked_, out_.Room(RowBound(cells) + 2));
-        o[0] = '\r';
-        o[1] = '\n';
-        out_.Commit(o + 2);
+    // Blocks of rows are written on several threads and go out in order.
+    constexpr int kBlock = 2048; // a multiple of the step's 1,024
+    struct Stopped {
+    };
+    const int rows = grid.RowCount();
+    try {
+        Parallel::InOrder(
+            size_t((rows + kBlock - 1) / kBlock),
+            [&](size_t b) {
+                QByteArray bytes;
+                qsizetype used = 0;
+                GridView::Utf8Row cells;
+                for (int r = int(b) * kBlock, end = std::min(rows, r + kBlock); r < end; ++r) {
+                    grid.RowUtf8(r, cells);
+                    const qsizetype room = qsizetype(RowBound(cells)) + 2;
+                    if (used + room > bytes.size())
+                        bytes.resize(std::max(2 * bytes.size(), used + room));
+                    char* const o = Row(cells, ticked_, bytes.data() + used);
+                    o[0] = '\r';
+                    o[1] = '\n';
+                    used = o + 2 - bytes.constData();
+                }
+                bytes.truncate(used);
+                return bytes;
+            },
+            [&](size_t b, const QByteArray& bytes) {
+                for (int r = int(b) * kBlock; step && r < std::min(rows, int(b + 1) * kBlock);
+                     r += 1024)
+                    if (!step(r))
+                        throw Stopped();
+                out_ << bytes;
+            });
+    } catch (const Stopped&) {
+        return false;
     }
     return true;
 }

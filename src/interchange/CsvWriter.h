@@ -36,7 +36,8 @@ class CsvWriter
   public:
     CsvWriter(QIODevice& out, std::vector<bool> ticked);
     // Every row of the grid, in order. `step`, when given, is asked before every 1,024th row
-    // (with the row's number) and stops the writing when it answers false.
+    // (with the row's number) and stops the writing when it answers false. The grid's rows are
+    // read on several threads at once (GridRows may be, as a grid of the window's may not).
     bool WriteRows(const GridView& grid, const std::function<bool(int row)>& step = {});
     // Writes out what the buffer holds.
     void Flush();

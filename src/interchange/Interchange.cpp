@@ -8,6 +8,7 @@
 #include "core/Error.h"
 #include "core/FileSystem.h"
 #include "core/IniFile.h"
+#include "core/Parallel.h"
 #include "core/TextCodec.h"
 #include "interchange/BirthdayCalendar.h"
 #include "interchange/RecordMerge.h"
@@ -26,10 +27,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <deque>
 #include <functional>
-#include <future>
-#include <thread>
 
 namespace Interchange
 {
@@ -104,9 +102,8 @@ CardBlock PlainCards(const GroupCards& g, size_t begin, size_t end)
 }
 
 // Writes the group's records (all of them, or those named in `only`) and gives their number.
-// The plain cards are written a block at a time on as many threads as the machine has cores
-// (four at most): the writing of cards, not the file, is what an export of a large group waits
-// for. The blocks go to the file in order.
+// The plain cards are written a block at a time on several threads (Parallel::InOrder), and
+// the blocks go to the file in order.
 int WriteGroup(const DataPaths& paths, const QString& group, const QStringList* only,
                VCard::Version version, QIODevice& out, QStringList* leftOut, Progress* progress)
 {
@@ -160,36 +157,18 @@ int WriteGroup(const DataPaths& paths, const QString& group, const QStringList* 
             Flush(chunk, out);
     };
     constexpr size_t kBlock = 512;
-    const size_t blocks = (sections.size() + kBlock - 1) / kBlock;
     const auto range = [&](size_t b) {
         return std::pair(b * kBlock, std::min(sections.size(), (b + 1) * kBlock));
     };
-    const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
-    if (threads == 1 || blocks < 2) {
-        for (size_t b = 0; b < blocks; ++b) {
-            const auto [begin, end] = range(b);
-            write(PlainCards(cards, begin, end), begin, end);
-        }
-    } else {
-        // A few blocks ahead, each on a thread of its own; their futures wait for them whatever
-        // ends the export (a Cancel, a photo that cannot be read).
-        std::deque<std::future<CardBlock>> ahead;
-        size_t next = 0;
-        const auto start = [&] {
-            const auto [begin, end] = range(next++);
-            ahead.push_back(std::async(std::launch::async, [&cards, begin, end] {
-                return PlainCards(cards, begin, end);
-            }));
-        };
-        for (size_t b = 0; b < blocks; ++b) {
-            while (next < blocks && ahead.size() < threads)
-                start();
-            CardBlock block = ahead.front().get();
-            ahead.pop_front();
-            const auto [begin, end] = range(b);
-            write(block, begin, end);
-        }
-    }
+    Parallel::InOrder((sections.size() + kBlock - 1) / kBlock,
+                      [&cards, &range](size_t b) {
+                          const auto [begin, end] = range(b);
+                          return PlainCards(cards, begin, end);
+                      },
+                      [&](size_t b, const CardBlock& block) {
+                          const auto [begin, end] = range(b);
+                          write(block, begin, end);
+                      });
     Flush(chunk, out);
     return static_cast<int>(sections.size());
 }

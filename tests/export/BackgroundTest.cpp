@@ -56,6 +56,41 @@ class BackgroundTest : public ::testing::Test
         worker.join();
     }
 
+    // A group of 2,600 records, written directly: several blocks of the exports that write
+    // blocks of records on several threads. One record of 97 keeps a card line, one of 83 has a
+    // value outside UTF-8, and three have photos.
+    QString WriteLargeGroup()
+    {
+        const QString group = QStringLiteral("Large");
+        {
+            IniFile::Batch batch{IniFile(paths.GroupFile(group))};
+            for (int i = 0; i < 2600; ++i) {
+                const QString name = QStringLiteral("Member %1").arg(i);
+                std::vector<std::pair<QString, QString>> entries = {
+                    {QStringLiteral("Name"), name},
+                    {QStringLiteral("PN"), QStringLiteral("+47 %1").arg(i)},
+                    {QStringLiteral("Tag"), QStringLiteral("a, b")}};
+                if (i % 97 == 0)
+                    entries.emplace_back(QStringLiteral("Card1"),
+                                         QStringLiteral("NOTE:kept %1").arg(i));
+                batch.WriteSection(name, entries);
+            }
+            batch.Commit();
+        }
+        // One record of 83 has a value outside UTF-8: the long way reads it as Windows-1252.
+        QByteArray bytes = dir.Read(QStringLiteral("MyID/Large.dat"));
+        for (int i = 0; i < 2600; i += 83) {
+            const QByteArray line = "PN=+47 " + QByteArray::number(i) + "\r\n";
+            const qsizetype at = bytes.indexOf("[Member " + QByteArray::number(i) + "]");
+            bytes.replace(bytes.indexOf(line, at), line.size(),
+                          "PN=+47 " + QByteArray::number(i) + " caf\xE9\r\n");
+        }
+        dir.Write(QStringLiteral("MyID/Large.dat"), bytes);
+        for (const int i : {5, 700, 1999})
+            Records::WritePhoto(paths, group, QStringLiteral("Member %1").arg(i), MakeJpeg(8, 8));
+        return group;
+    }
+
     AppFolder dir;
     DataPaths paths{dir.AppDir()};
     QByteArray cards;
@@ -104,34 +139,7 @@ TEST_F(BackgroundTest, AnExportCancelledPartWayLeavesTheOldFileAndOneFinishedCou
 // take the long way (a value outside UTF-8, a kept card line) at their places among them.
 TEST_F(BackgroundTest, ALargeGroupsCardsWrittenOnSeveralThreadsComeInTheGroupsOrder)
 {
-    const QString group = QStringLiteral("Large");
-    {
-        IniFile::Batch batch{IniFile(paths.GroupFile(group))};
-        for (int i = 0; i < 2600; ++i) {
-            const QString name = QStringLiteral("Member %1").arg(i);
-            std::vector<std::pair<QString, QString>> entries = {
-                {QStringLiteral("Name"), name},
-                {QStringLiteral("PN"), QStringLiteral("+47 %1").arg(i)},
-                {QStringLiteral("Tag"), QStringLiteral("a, b")}};
-            if (i % 97 == 0)
-                entries.emplace_back(QStringLiteral("Card1"),
-                                     QStringLiteral("NOTE:kept %1").arg(i));
-            batch.WriteSection(name, entries);
-        }
-        batch.Commit();
-    }
-    // One record of 83 has a value outside UTF-8: the long way reads it as Windows-1252.
-    QByteArray bytes = dir.Read(QStringLiteral("MyID/Large.dat"));
-    for (int i = 0; i < 2600; i += 83) {
-        const QByteArray line = "PN=+47 " + QByteArray::number(i) + "\r\n";
-        const qsizetype at = bytes.indexOf("[Member " + QByteArray::number(i) + "]");
-        bytes.replace(bytes.indexOf(line, at), line.size(),
-                      "PN=+47 " + QByteArray::number(i) + " caf\xE9\r\n");
-    }
-    dir.Write(QStringLiteral("MyID/Large.dat"), bytes);
-    for (const int i : {5, 700, 1999})
-        Records::WritePhoto(paths, group, QStringLiteral("Member %1").arg(i), MakeJpeg(8, 8));
-
+    const QString group = WriteLargeGroup();
     const IniSnapshot file = IniFile(paths.GroupFile(group)).Snapshot();
     QByteArray expected;
     for (int s = 0; s < file.SectionCount(); ++s) {
@@ -234,6 +242,16 @@ TEST_F(BackgroundTest, ACsvOfAGroupListedOnAWorker)
     AlongsideReads([&] { there = csv(GroupRows(paths, QStringLiteral("Friends"))); });
     EXPECT_EQ(there, here);
     EXPECT_EQ(here.count('\n'), 301); // the header and every record
+
+    // A group of many blocks, written on several threads: its rows in order, each as written
+    // alone.
+    const GridRows large = GroupRows(paths, WriteLargeGroup());
+    QByteArray expected = CsvHeader(every).toUtf8() + "\r\n";
+    for (int r = 0; r < large.RowCount(); ++r)
+        expected += CsvRow(large, r, every).toUtf8() + "\r\n";
+    AlongsideReads([&] { there = csv(large); });
+    EXPECT_EQ(there, expected);
+    EXPECT_EQ(large.RowCount(), 2600);
 }
 
 } // namespace
