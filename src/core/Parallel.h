@@ -5,6 +5,7 @@
 // not on the file.
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <deque>
 #include <future>
@@ -14,9 +15,18 @@
 namespace Parallel
 {
 
-// As many threads as there are cores, four at most: beyond that the file is what is waited on.
+// At most this many threads at once; 0: as many as there are cores, four at most (beyond that
+// the file is what is waited on). Tests compare one thread with several.
+inline std::atomic<size_t>& MaxThreads()
+{
+    static std::atomic<size_t> max{0};
+    return max;
+}
+
 inline size_t Threads()
 {
+    if (const size_t max = MaxThreads().load(std::memory_order_relaxed))
+        return max;
     return std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
 }
 

@@ -3,8 +3,10 @@
 #include "interchange/ByteOut.h"
 
 #include "core/Error.h"
+#include "core/Parallel.h"
 #include "core/SaveFile.h"
 
+#include <QBuffer>
 #include <QDir>
 
 #include <algorithm>
@@ -180,6 +182,40 @@ QString TextListField(const QString& text)
     return QString::fromUtf8(field);
 }
 
+namespace
+{
+
+// The grid's rows, each written by `row` into a block of rows of its own, several blocks at
+// once (Parallel::InOrder), the blocks going to the device in order after what `out` holds. A
+// text list's blocks are UTF-16 already.
+template <typename WriteRow>
+void WriteRows(const GridView& grid, ByteOut& out, QIODevice& device, bool utf16,
+               const WriteRow& row)
+{
+    out.Flush();
+    constexpr int kBlock = 2048;
+    const int rows = grid.RowCount();
+    Parallel::InOrder(
+        size_t((rows + kBlock - 1) / kBlock),
+        [&](size_t b) {
+            QBuffer buffer;
+            buffer.open(QIODevice::WriteOnly);
+            {
+                ByteOut block(buffer, utf16);
+                GridView::Utf8Row cells;
+                for (int r = int(b) * kBlock, end = std::min(rows, r + kBlock); r < end; ++r) {
+                    grid.RowUtf8(r, cells);
+                    row(cells, block);
+                }
+            }
+            return buffer.data();
+        },
+        // A failed write is remembered by the device; committing the file then fails.
+        [&](size_t, const QByteArray& bytes) { device.write(bytes); });
+}
+
+} // namespace
+
 void WriteHtmlList(const GridView& grid, QIODevice& device)
 {
     ByteOut out(device);
@@ -194,17 +230,15 @@ void WriteHtmlList(const GridView& grid, QIODevice& device)
         out << "</th>\r\n";
     }
     out << "\t\t\t</tr>\r\n";
-    GridView::Utf8Row row;
-    for (int r = 0; r < grid.RowCount(); ++r) {
-        grid.RowUtf8(r, row);
-        out << "\t\t\t<tr>\r\n";
+    WriteRows(grid, out, device, false, [](const GridView::Utf8Row& row, ByteOut& block) {
+        block << "\t\t\t<tr>\r\n";
         for (const QByteArrayView cell : row.cells) {
-            out << "\t\t\t\t<td>";
-            HtmlCell(cell, out);
-            out << "</td>\r\n";
+            block << "\t\t\t\t<td>";
+            HtmlCell(cell, block);
+            block << "</td>\r\n";
         }
-        out << "\t\t\t</tr>\r\n";
-    }
+        block << "\t\t\t</tr>\r\n";
+    });
     out << "\t\t</table>\r\n\t</body>\r\n</html>\r\n\r\n";
 }
 
@@ -222,17 +256,15 @@ void WriteXmlList(const GridView& grid, QIODevice& device, const QDateTime& now)
                .arg(now.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")))
                .arg(grid.RowCount())
                .toUtf8();
-    GridView::Utf8Row row;
-    for (int r = 0; r < grid.RowCount(); ++r) {
-        grid.RowUtf8(r, row);
-        out << "<Row>\r\n";
+    WriteRows(grid, out, device, false, [&](const GridView::Utf8Row& row, ByteOut& block) {
+        block << "<Row>\r\n";
         for (size_t c = 0; c < row.cells.size(); ++c) {
-            out << open[c];
-            XmlValue(row.cells[c], out);
-            out << close[c];
+            block << open[c];
+            XmlValue(row.cells[c], block);
+            block << close[c];
         }
-        out << "</Row>\r\n";
-    }
+        block << "</Row>\r\n";
+    });
     out << "</NxGrid>\r\n";
 }
 
@@ -240,16 +272,14 @@ void WriteTextList(const GridView& grid, QIODevice& device)
 {
     device.write("\xFF\xFE", 2); // U+FEFF, little endian
     ByteOut out(device, true);
-    GridView::Utf8Row row;
-    for (int r = 0; r < grid.RowCount(); ++r) {
-        grid.RowUtf8(r, row);
+    WriteRows(grid, out, device, true, [](const GridView::Utf8Row& row, ByteOut& block) {
         for (size_t c = 0; c < row.cells.size(); ++c) {
             if (c > 0)
-                out.Append(',');
-            TextField(row.cells[c], out);
+                block.Append(',');
+            TextField(row.cells[c], block);
         }
-        out << "\r\n";
-    }
+        block << "\r\n";
+    });
 }
 
 namespace

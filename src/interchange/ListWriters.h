@@ -17,6 +17,8 @@ QString XmlNameFromCaption(const QString& caption, int column);
 // a comma or a quote.
 QString TextListField(const QString& text);
 
+// The lists of the grid's rows. The rows are read on several threads at once, blocks of them
+// written side by side (GridRows may be read so, as a grid of the window's may not).
 void WriteHtmlList(const GridView& grid, QIODevice& out);
 void WriteXmlList(const GridView& grid, QIODevice& out, const QDateTime& now);
 void WriteTextList(const GridView& grid, QIODevice& out);

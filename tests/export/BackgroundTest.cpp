@@ -5,6 +5,7 @@
 #include "book/Groups.h"
 #include "book/Records.h"
 #include "core/IniFile.h"
+#include "core/Parallel.h"
 #include "core/Progress.h"
 #include "core/SaveFile.h"
 #include "interchange/CsvWriter.h"
@@ -222,6 +223,18 @@ TEST_F(BackgroundTest, AListFromTheGridsRowsOnAWorker)
             Progress::Cancelled);
     });
     EXPECT_FALSE(dir.Exists(QStringLiteral("cut.txt")));
+
+    // A grid of many blocks, written on several threads, gives the list one thread writes.
+    const GridRows large = GroupRows(paths, WriteLargeGroup());
+    for (const ListType type : {ListType::Html, ListType::Xml, ListType::Text}) {
+        Parallel::MaxThreads() = 1;
+        SaveList(large, type, here, now);
+        Parallel::MaxThreads() = 4;
+        AlongsideReads([&] { SaveList(large, type, there, now); });
+        Parallel::MaxThreads() = 0;
+        EXPECT_EQ(dir.Read(QStringLiteral("there.xml")), dir.Read(QStringLiteral("here.xml")));
+        EXPECT_GT(dir.Read(QStringLiteral("here.xml")).size(), 2600 * 27 * 4);
+    }
 }
 
 // The CSV export's group mode: the group listed and written on a worker gives the bytes this
