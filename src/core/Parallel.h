@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <future>
 #include <thread>
 #include <type_traits>
@@ -30,32 +31,57 @@ inline size_t Threads()
     return std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
 }
 
-// produce(b) for the blocks 0 to count - 1, a few at once on threads of their own, each given
-// to consume(b, result) on the calling thread in the blocks' order. What produce throws comes
-// out at its block's turn; whatever ends the loop, the blocks under way are waited for.
-// produce must be safe to run on several threads at once.
+// Blocks of work handed over one at a time (Add), made a few at once on threads of their own,
+// each result given to consume on the calling thread in the order the blocks were added. What
+// a block throws comes out at its turn (from Add or Finish); whatever ends the work, the blocks
+// under way are waited for. The blocks must be safe to make on several threads at once.
+template <typename Result> class Ordered
+{
+  public:
+    explicit Ordered(std::function<void(Result&)> consume)
+        : consume_(std::move(consume)), threads_(Threads())
+    {
+    }
+    void Add(std::function<Result()> produce)
+    {
+        if (threads_ == 1) {
+            Result result = produce();
+            consume_(result);
+            return;
+        }
+        ahead_.push_back(std::async(std::launch::async, std::move(produce)));
+        while (ahead_.size() > threads_)
+            TakeFirst();
+    }
+    void Finish()
+    {
+        while (!ahead_.empty())
+            TakeFirst();
+    }
+
+  private:
+    void TakeFirst()
+    {
+        Result result = ahead_.front().get();
+        ahead_.pop_front();
+        consume_(result);
+    }
+    std::function<void(Result&)> consume_;
+    size_t threads_;
+    std::deque<std::future<Result>> ahead_;
+};
+
+// produce(b) for the blocks 0 to count - 1, as Ordered makes them, each given to
+// consume(b, result) in order.
 template <typename Produce, typename Consume>
 void InOrder(size_t count, const Produce& produce, const Consume& consume)
 {
     using Result = std::invoke_result_t<const Produce&, size_t>;
-    const size_t threads = Threads();
-    if (threads == 1 || count < 2) {
-        for (size_t b = 0; b < count; ++b) {
-            Result result = produce(b);
-            consume(b, result);
-        }
-        return;
-    }
-    std::deque<std::future<Result>> ahead;
-    size_t next = 0;
-    for (size_t b = 0; b < count; ++b) {
-        for (; next < count && ahead.size() < threads; ++next)
-            ahead.push_back(
-                std::async(std::launch::async, [&produce, next] { return produce(next); }));
-        Result result = ahead.front().get();
-        ahead.pop_front();
-        consume(b, result);
-    }
+    size_t taken = 0;
+    Ordered<Result> blocks([&](Result& result) { consume(taken++, result); });
+    for (size_t b = 0; b < count; ++b)
+        blocks.Add([&produce, b] { return produce(b); });
+    blocks.Finish();
 }
 
 } // namespace Parallel

@@ -396,6 +396,38 @@ QString ImportReport::Text() const
     return out;
 }
 
+namespace
+{
+
+// A card read the short way, its entries its own.
+struct PlainOfCard {
+    QString recordName;
+    QByteArray entries;
+};
+
+// A block of cards as the file gives them, and what the short way made of each (none: the
+// long way's).
+struct CardsRead {
+    std::vector<VCard::RawCard> raw;
+    std::vector<std::optional<PlainOfCard>> plain;
+};
+
+constexpr size_t kCardBlock = 512;
+
+CardsRead ReadPlainCards(std::vector<VCard::RawCard> raw)
+{
+    CardsRead block;
+    block.plain.resize(raw.size());
+    VCard::PlainCard plain;
+    for (size_t c = 0; c < raw.size(); ++c)
+        if (VCard::ReadPlainCard(raw[c], plain))
+            block.plain[c] = PlainOfCard{plain.recordName, plain.entries.toByteArray()};
+    block.raw = std::move(raw);
+    return block;
+}
+
+} // namespace
+
 ImportReport ImportVCard(const DataPaths& paths, const QString& file, const QString& group,
                          Progress* progress, ImportOptions options)
 {
@@ -436,74 +468,106 @@ ImportReport ImportVCard(const DataPaths& paths, const QString& file, const QStr
         report.records.reserve(qsizetype(cards));
         taken.reserve(qsizetype(cards) + taken.size());
     }
-    VCard::PlainCard plain;
-    try {
-        VCard::ForEachRawCard(in, [&](const VCard::RawCard& raw) {
-            if (progress) {
-                progress->Check();
-                progress->Add();
-            }
-            // A card this program wrote goes straight from its bytes into the group file.
-            if (!same && VCard::ReadPlainCard(raw, plain)) {
-                const QString name = FreeRecordName(taken, plain.recordName, false);
-                batch.WriteSectionText(name, plain.entries);
-                ++report.cards;
-                report.records << name;
-                return;
-            }
-            const VCard::Card parsed = VCard::ParseCard(raw);
-            VCard::Imported card = VCard::FromCard(parsed);
-            const QString where =
-                QStringLiteral("card %1 (line %2)").arg(report.cards + 1).arg(parsed.line);
-            if (card.recordName.isEmpty())
-                throw RolvikError(QStringLiteral("%1 has no name (no FN, N or EMAIL), so it cannot "
-                                                 "become a record. Nothing was imported.")
-                                      .arg(where));
-            if (same) {
-                if (const QString into = same->Find(card.record, card.uid); !into.isEmpty()) {
-                    const ContactRecord now = mergedSoFar.contains(into)
-                                                  ? mergedSoFar.value(into)
-                                                  : ReadRecord(*before, into);
-                    const ContactRecord merged = MergedInto(now, card);
-                    mergedSoFar.insert(into, merged);
-                    batch.WriteSection(into, RecordEntries(merged));
-                    ++report.cards;
-                    report.merged.push_back({report.cards, card.recordName, into});
-                    // Its photo is the record's own when it has one; the card's photo goes in
-                    // only where the record has none.
-                    const bool photoComing =
-                        std::any_of(photos.cbegin(), photos.cend(),
-                                    [&into](const auto& photo) { return photo.first == into; });
-                    if (!card.photo.isEmpty() && !photoComing &&
-                        !paths.ExistingPhotoFile(group, into))
-                        try {
-                            photos.emplace_back(into,
-                                                PhotoForRecord(card.photo, card.photoType, where));
-                        } catch (const RolvikError&) {
-                        }
-                    return;
-                }
-            }
-            const bool hasPhoto = !card.photo.isEmpty() || card.photoType == QLatin1String("bad");
-            // A photo is saved under its record's name, so that name must be a file name.
-            const QString name = FreeRecordName(taken, card.recordName, hasPhoto);
-            // One damaged photo costs its own card nothing but the photo, and the report says so.
-            if (hasPhoto) {
-                try {
-                    photos.emplace_back(name, PhotoForRecord(card.photo, card.photoType, where));
-                } catch (const RolvikError& e) {
-                    card.unplaced << QStringLiteral("PHOTO (not saved): ") + e.message();
-                }
-            }
-            if (hasPhoto && FileNames::MakeValid(card.recordName, kJpg) != card.recordName)
-                report.renamed.push_back({report.cards + 1, card.recordName, name});
-            // The card's UID stays with its record, so that exporting it again gives it back.
-            batch.WriteSection(name, VCard::SectionEntries(card));
+    // Each card in the file's order: a card this program wrote (plain) goes straight from its
+    // bytes into the group file; any other takes the long way, on this thread.
+    const auto takeCard = [&](const VCard::RawCard& raw, const PlainOfCard* plain) {
+        if (progress) {
+            progress->Check();
+            progress->Add();
+        }
+        if (plain) {
+            const QString name = FreeRecordName(taken, plain->recordName, false);
+            batch.WriteSectionText(name, plain->entries);
             ++report.cards;
             report.records << name;
-            if (!card.unplaced.isEmpty())
-                report.unplaced.push_back({report.cards, name, card.unplaced});
-        });
+            return;
+        }
+        const VCard::Card parsed = VCard::ParseCard(raw);
+        VCard::Imported card = VCard::FromCard(parsed);
+        const QString where =
+            QStringLiteral("card %1 (line %2)").arg(report.cards + 1).arg(parsed.line);
+        if (card.recordName.isEmpty())
+            throw RolvikError(QStringLiteral("%1 has no name (no FN, N or EMAIL), so it cannot "
+                                             "become a record. Nothing was imported.")
+                                  .arg(where));
+        if (same) {
+            if (const QString into = same->Find(card.record, card.uid); !into.isEmpty()) {
+                const ContactRecord now = mergedSoFar.contains(into) ? mergedSoFar.value(into)
+                                                                     : ReadRecord(*before, into);
+                const ContactRecord merged = MergedInto(now, card);
+                mergedSoFar.insert(into, merged);
+                batch.WriteSection(into, RecordEntries(merged));
+                ++report.cards;
+                report.merged.push_back({report.cards, card.recordName, into});
+                // Its photo is the record's own when it has one; the card's photo goes in
+                // only where the record has none.
+                const bool photoComing =
+                    std::any_of(photos.cbegin(), photos.cend(),
+                                [&into](const auto& photo) { return photo.first == into; });
+                if (!card.photo.isEmpty() && !photoComing && !paths.ExistingPhotoFile(group, into))
+                    try {
+                        photos.emplace_back(into,
+                                            PhotoForRecord(card.photo, card.photoType, where));
+                    } catch (const RolvikError&) {
+                    }
+                return;
+            }
+        }
+        const bool hasPhoto = !card.photo.isEmpty() || card.photoType == QLatin1String("bad");
+        // A photo is saved under its record's name, so that name must be a file name.
+        const QString name = FreeRecordName(taken, card.recordName, hasPhoto);
+        // One damaged photo costs its own card nothing but the photo, and the report says so.
+        if (hasPhoto) {
+            try {
+                photos.emplace_back(name, PhotoForRecord(card.photo, card.photoType, where));
+            } catch (const RolvikError& e) {
+                card.unplaced << QStringLiteral("PHOTO (not saved): ") + e.message();
+            }
+        }
+        if (hasPhoto && FileNames::MakeValid(card.recordName, kJpg) != card.recordName)
+            report.renamed.push_back({report.cards + 1, card.recordName, name});
+        // The card's UID stays with its record, so that exporting it again gives it back.
+        batch.WriteSection(name, VCard::SectionEntries(card));
+        ++report.cards;
+        report.records << name;
+        if (!card.unplaced.isEmpty())
+            report.unplaced.push_back({report.cards, name, card.unplaced});
+    };
+    try {
+        if (same) {
+            VCard::ForEachRawCard(in, [&](const VCard::RawCard& raw) { takeCard(raw, nullptr); });
+        } else {
+            // The plain cards are read a block at a time on several threads; the file is read,
+            // and the cards taken, here.
+            Parallel::Ordered<CardsRead> blocks([&](CardsRead& block) {
+                for (size_t c = 0; c < block.raw.size(); ++c)
+                    takeCard(block.raw[c], block.plain[c] ? &*block.plain[c] : nullptr);
+            });
+            std::vector<VCard::RawCard> raw;
+            const auto hand = [&] {
+                blocks.Add([cards = std::move(raw)]() mutable {
+                    return ReadPlainCards(std::move(cards));
+                });
+                raw = {};
+            };
+            // What the reader refuses comes out only after the cards before it were taken, as
+            // a card's own fault there would come first.
+            std::exception_ptr refused;
+            try {
+                VCard::ForEachRawCard(in, [&](const VCard::RawCard& card) {
+                    raw.push_back(card);
+                    if (raw.size() == kCardBlock)
+                        hand();
+                });
+            } catch (const RolvikError&) {
+                refused = std::current_exception();
+            }
+            if (!raw.empty())
+                hand();
+            blocks.Finish();
+            if (refused)
+                std::rethrow_exception(refused);
+        }
     } catch (const RolvikError& e) {
         throw RolvikError(QStringLiteral("\"%1\": %2").arg(file, e.message()));
     }
