@@ -163,6 +163,21 @@ TEST_F(BackgroundTest, ALargeGroupsCardsWrittenOnSeveralThreadsComeInTheGroupsOr
     EXPECT_EQ(dir.Read(QStringLiteral("large.vcf")), expected);
     EXPECT_TRUE(expected.contains("caf\xC3\xA9") && expected.contains("NOTE:kept 97") &&
                 expected.contains("PHOTO:"));
+
+    // Read back on several threads, those cards give the group one thread gives.
+    Parallel::MaxThreads() = 1;
+    const auto one = Interchange::ImportVCard(paths, target, QStringLiteral("One"));
+    Parallel::MaxThreads() = 4;
+    Interchange::ImportReport several;
+    AlongsideReads(
+        [&] { several = Interchange::ImportVCard(paths, target, QStringLiteral("Several")); });
+    Parallel::MaxThreads() = 0;
+    EXPECT_EQ(several.records, one.records);
+    EXPECT_EQ(several.records.size(), 2600);
+    EXPECT_EQ(dir.Read(QStringLiteral("MyID/Several.dat")),
+              dir.Read(QStringLiteral("MyID/One.dat")));
+    EXPECT_EQ(dir.Tree().filter(QStringLiteral("Several")).size(),
+              dir.Tree().filter(QStringLiteral("One")).size()); // the photos
 }
 
 TEST_F(BackgroundTest, AnImportCancelledAtAnyCardChangesNothing)

@@ -1140,6 +1140,11 @@ TEST_F(Import, BadFilesAreRefusedWithAClearMessageAndChangeNothing)
         {"noname.vcf", good + "BEGIN:VCARD\r\nVERSION:4.0\r\nTEL:1\r\nEND:VCARD\r\n",
          "card 2 (line 5) has no name"},
         {"cut.vcf", good + "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Cut", "cut short"},
+        // The first fault in the file is the one told, though the reader is ahead of the cards.
+        {"both.vcf",
+         good + "BEGIN:VCARD\r\nVERSION:4.0\r\nTEL:1\r\nEND:VCARD\r\n" + good.repeated(600) +
+             "BEGIN:VCARD\r\nFN:Cut",
+         "card 2 (line 5) has no name"},
         // 2 GB of zeros: refused after its first 64 KB, not read whole.
         {"big.vcf", {}, "line 1 is longer than 64 kb: this is not a vcard file"},
     };
