@@ -6,10 +6,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <functional>
 #include <future>
+#include <limits>
+#include <mutex>
 #include <thread>
 #include <type_traits>
 
@@ -70,6 +73,88 @@ template <typename Result> class Ordered
     size_t threads_;
     std::deque<std::future<Result>> ahead_;
 };
+
+// Items made by source(push) on a thread of its own, a few ahead (a push waits while `depth`
+// are not taken yet), and consume(item) called here for each in order. What source throws is
+// not thrown but returned, once every item before it was consumed, for the caller to finish
+// what it began with them first. What consume throws ends it all, source stopped at its next
+// push. With one thread (Threads()), source runs here and each push consumes its item.
+template <typename Item, typename Source, typename Consume>
+std::exception_ptr Feed(const Source& source, const Consume& consume, size_t depth = 4)
+{
+    struct Stopped {
+    };
+    if (Threads() == 1) {
+        std::exception_ptr consumed;
+        try {
+            source([&](Item&& item) {
+                try {
+                    consume(std::move(item));
+                } catch (...) {
+                    consumed = std::current_exception();
+                    throw Stopped();
+                }
+            });
+        } catch (const Stopped&) {
+        } catch (...) {
+            if (!consumed)
+                return std::current_exception();
+        }
+        if (consumed)
+            std::rethrow_exception(consumed);
+        return {};
+    }
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<Item> queue;
+    bool stop = false, done = false;
+    std::exception_ptr error;
+    std::thread thread([&] {
+        try {
+            source([&](Item&& item) {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return queue.size() < depth || stop; });
+                if (stop)
+                    throw Stopped();
+                queue.push_back(std::move(item));
+                changed.notify_all();
+            });
+        } catch (const Stopped&) {
+        } catch (...) {
+            error = std::current_exception(); // read only once done, under the lock
+        }
+        std::lock_guard lock(mutex);
+        done = true;
+        changed.notify_all();
+    });
+    // However this ends, source is stopped and waited for.
+    const auto end = [&] {
+        {
+            std::lock_guard lock(mutex);
+            stop = true;
+        }
+        changed.notify_all();
+        thread.join();
+    };
+    try {
+        for (;;) {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return !queue.empty() || done; });
+            if (queue.empty())
+                break;
+            Item item = std::move(queue.front());
+            queue.pop_front();
+            changed.notify_all();
+            lock.unlock();
+            consume(std::move(item));
+        }
+    } catch (...) {
+        end();
+        throw;
+    }
+    end();
+    return error;
+}
 
 // produce(b) for the blocks 0 to count - 1, as Ordered makes them, each given to
 // consume(b, result) in order.

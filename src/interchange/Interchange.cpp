@@ -537,34 +537,32 @@ ImportReport ImportVCard(const DataPaths& paths, const QString& file, const QStr
         if (same) {
             VCard::ForEachRawCard(in, [&](const VCard::RawCard& raw) { takeCard(raw, nullptr); });
         } else {
-            // The plain cards are read a block at a time on several threads; the file is read,
-            // and the cards taken, here.
+            // The file is read on a thread of its own, the plain cards are read a block at a
+            // time on several more, and the cards are taken here, in the file's order.
             Parallel::Ordered<CardsRead> blocks([&](CardsRead& block) {
                 for (size_t c = 0; c < block.raw.size(); ++c)
                     takeCard(block.raw[c], block.plain[c] ? &*block.plain[c] : nullptr);
             });
-            std::vector<VCard::RawCard> raw;
-            const auto hand = [&] {
-                blocks.Add([cards = std::move(raw)]() mutable {
-                    return ReadPlainCards(std::move(cards));
+            using RawCards = std::vector<VCard::RawCard>;
+            const std::exception_ptr refused = Parallel::Feed<RawCards>(
+                [&in](const auto& push) {
+                    RawCards raw;
+                    VCard::ForEachRawCard(in, [&](const VCard::RawCard& card) {
+                        raw.push_back(card);
+                        if (raw.size() == kCardBlock)
+                            push(std::exchange(raw, {}));
+                    });
+                    if (!raw.empty())
+                        push(std::move(raw));
+                },
+                [&blocks](RawCards&& cards) {
+                    blocks.Add([cards = std::move(cards)]() mutable {
+                        return ReadPlainCards(std::move(cards));
+                    });
                 });
-                raw = {};
-            };
+            blocks.Finish();
             // What the reader refuses comes out only after the cards before it were taken, as
             // a card's own fault there would come first.
-            std::exception_ptr refused;
-            try {
-                VCard::ForEachRawCard(in, [&](const VCard::RawCard& card) {
-                    raw.push_back(card);
-                    if (raw.size() == kCardBlock)
-                        hand();
-                });
-            } catch (const RolvikError&) {
-                refused = std::current_exception();
-            }
-            if (!raw.empty())
-                hand();
-            blocks.Finish();
             if (refused)
                 std::rethrow_exception(refused);
         }

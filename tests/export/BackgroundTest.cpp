@@ -178,6 +178,18 @@ TEST_F(BackgroundTest, ALargeGroupsCardsWrittenOnSeveralThreadsComeInTheGroupsOr
               dir.Read(QStringLiteral("MyID/One.dat")));
     EXPECT_EQ(dir.Tree().filter(QStringLiteral("Several")).size(),
               dir.Tree().filter(QStringLiteral("One")).size()); // the photos
+
+    // Cancelled while the file is still being read ahead: nothing changes, the reader stops.
+    const QStringList tree = dir.Tree();
+    Parallel::MaxThreads() = 2;
+    Progress cut;
+    cut.CancelAfter(300);
+    AlongsideReads([&] {
+        EXPECT_THROW(Interchange::ImportVCard(paths, target, QStringLiteral("Cut"), &cut),
+                     Progress::Cancelled);
+    });
+    Parallel::MaxThreads() = 0;
+    EXPECT_EQ(dir.Tree(), tree);
 }
 
 TEST_F(BackgroundTest, AnImportCancelledAtAnyCardChangesNothing)
