@@ -360,19 +360,14 @@ IniKeySet::IniKeySet(std::vector<IniKey> keys, bool asciiOnly)
     words_.resize(keys_.size());
     first_.resize(keys_.size());
     for (size_t k = 0; k < keys_.size(); ++k) {
-        first_[k] = int(k);
-        for (size_t j = 0; j < k; ++j)
-            if (keys_[j].folded == keys_[k].folded) {
-                first_[k] = int(j);
-                break;
-            }
-    }
-    // Chained in reverse so that each chain runs in the set's order.
-    for (size_t k = keys_.size(); k-- > 0;) {
         const QByteArray& folded = keys_[k].folded;
+        first_[k] = int(std::find_if(keys_.begin(), keys_.begin() + qsizetype(k),
+                                     [&](const IniKey& e) { return e.folded == folded; }) -
+                        keys_.begin());
+        // Each key stands once in the lookups: no two of them can match one key in the file.
         if (first_[k] != int(k) || folded.isEmpty())
             continue;
-        all_.insert(all_.begin(), int(k));
+        all_.push_back(int(k));
         // A folded key beyond ASCII is only ever met by a key beyond ASCII in the file, and a
         // long one is found by comparing it.
         if (!AsciiSearch::IsAscii(folded) || folded.size() > 16)

@@ -2,8 +2,11 @@
 
 // Eight bytes at a time: the byte tests the hot loops over file bytes share.
 
+#include <QByteArrayView>
 #include <QtGlobal>
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace Words
@@ -51,6 +54,20 @@ constexpr quint64 LowerAscii(quint64 word)
     const quint64 fromA = word + Repeated(char(0x80 - 'A'));
     const quint64 pastZ = word + Repeated(char(0x80 - 'Z' - 1));
     return word | ((fromA & ~pastZ & Repeated(char(0x80))) >> 2);
+}
+
+// Where the first of the bytes `Cs` stands in text from `from` on; -1 when none does. Eight
+// bytes at a time: most texts hold none of them.
+template <char... Cs> qsizetype FindAny(QByteArrayView text, qsizetype from = 0)
+{
+    static_assert(((Cs != 0) && ...), "the padding of the last word is zeros");
+    for (qsizetype i = from; i < text.size(); i += 8) {
+        const quint64 word = LoadPadded(text.data() + i, std::min<qsizetype>(8, text.size() - i));
+        // The lowest byte found is exact.
+        if (const quint64 found = (ZeroBytes(word ^ Repeated(Cs)) | ...))
+            return i + std::countr_zero(found) / 8;
+    }
+    return -1;
 }
 
 } // namespace Words

@@ -38,19 +38,7 @@ char* Quoted(QByteArrayView text, char* o)
 
 bool NeedsQuotes(QByteArrayView text)
 {
-    if (text.startsWith('"'))
-        return true;
-    using Words::Repeated, Words::ZeroBytes;
-    const auto any = [](quint64 word) {
-        return (ZeroBytes(word ^ Repeated(',')) | ZeroBytes(word ^ Repeated('\r')) |
-                ZeroBytes(word ^ Repeated('\n'))) != 0;
-    };
-    qsizetype i = 0;
-    for (; text.size() - i >= 8; i += 8)
-        if (any(Words::LoadPadded(text.data() + i, 8)))
-            return true;
-    // The rest padded with zeros, which are none of them.
-    return i < text.size() && any(Words::LoadPadded(text.data() + i, text.size() - i));
+    return text.startsWith('"') || Words::FindAny<',', '\r', '\n'>(text) >= 0;
 }
 
 char* Field(int column, QByteArrayView text, char* o)

@@ -29,10 +29,15 @@ const QString kJpg = QStringLiteral(".jpg");
 // Cards are gathered to about this size before they go to the file: few writes, little memory.
 constexpr qsizetype kChunk = 1 << 20;
 
+void Write(QIODevice& out, QByteArrayView bytes)
+{
+    if (!bytes.isEmpty() && out.write(bytes.data(), bytes.size()) != bytes.size())
+        throw RolvikError(out.errorString());
+}
+
 void Flush(QByteArray& chunk, QIODevice& out)
 {
-    if (!chunk.isEmpty() && out.write(chunk) != chunk.size())
-        throw RolvikError(out.errorString());
+    Write(out, chunk);
     chunk.clear(); // keeps its memory for the next chunk
 }
 
@@ -135,13 +140,21 @@ int WriteGroup(const DataPaths& paths, const QString& group, const QStringList* 
             progress->Check();
             progress->Add();
         }
+        // A block's plain cards go to the file as they stand, not copied into the chunk,
+        // which gathers the long way's cards between them.
+        const auto plain = [&](QByteArrayView cards) {
+            if (cards.isEmpty())
+                return;
+            Flush(chunk, out);
+            Write(out, cards);
+        };
         qsizetype from = 0;
         for (const auto& [offset, n] : block.longWay) {
-            chunk += QByteArrayView(block.bytes).sliced(from, offset - from);
+            plain(QByteArrayView(block.bytes).sliced(from, offset - from));
             from = offset;
             longWay(n);
         }
-        chunk += QByteArrayView(block.bytes).sliced(from);
+        plain(QByteArrayView(block.bytes).sliced(from));
         if (chunk.size() >= kChunk)
             Flush(chunk, out);
     };

@@ -69,33 +69,11 @@ void AppendEscaped(QByteArray& into, QStringView text)
     TextCodec::AppendEncoded(into, text.sliced(run));
 }
 
-namespace
-{
-
-qsizetype NextSpecial(QByteArrayView utf8, qsizetype from)
-{
-    // Eight bytes at a time: most values hold none of them.
-    using Words::Repeated, Words::ZeroBytes;
-    const auto specials = [](quint64 w) {
-        return ZeroBytes(w ^ Repeated('\\')) | ZeroBytes(w ^ Repeated(',')) |
-               ZeroBytes(w ^ Repeated(';')) | ZeroBytes(w ^ Repeated('\n')) |
-               ZeroBytes(w ^ Repeated('\r'));
-    };
-    for (qsizetype i = from; i < utf8.size(); i += 8) {
-        const qsizetype n = std::min<qsizetype>(8, utf8.size() - i);
-        // Padding zeros are none of them; the lowest byte found is exact.
-        if (const quint64 found = specials(Words::LoadPadded(utf8.data() + i, n)))
-            return i + std::countr_zero(found) / 8;
-    }
-    return -1;
-}
-
-} // namespace
-
 char* WriteEscaped(char* o, QByteArrayView utf8)
 {
     qsizetype run = 0;
-    for (qsizetype i; (i = NextSpecial(utf8, run)) >= 0; run = i + 1) {
+    for (qsizetype i; (i = Words::FindAny<'\\', ',', ';', '\n', '\r'>(utf8, run)) >= 0;
+         run = i + 1) {
         std::memcpy(o, utf8.data() + run, size_t(i - run));
         o += i - run;
         const QLatin1StringView escape = EscapeOf(char16_t(uchar(utf8[i])));
