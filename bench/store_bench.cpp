@@ -67,6 +67,7 @@
 #include <string_view>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <time.h>
 #include <unistd.h>
 #include <vector>
@@ -1024,7 +1025,7 @@ void BM_CsvExport(benchmark::State& state)
 // free) while the window works on 100,000 contacts through its own code paths: a group's first
 // Show in the viewer, its list and vCard export, the import of that vCard into an empty group
 // (with its report, and the group listed again, after it), and the ID Manager listing its group
-// again after another program changed it.
+// again after another program added a record to it.
 void BM_WindowPauses(benchmark::State& state)
 {
     const QString appDir = g_data->dir.path() + QStringLiteral("/pauses/");
@@ -1078,7 +1079,19 @@ void BM_WindowPauses(benchmark::State& state)
         measure("import", [&] { window.frm->Manager()->ImportVCardFiles({vcf}); });
         window.frm->Manager()->SelectGroup(QStringLiteral("a100000"));
         QTest::qWait(200);
-        measure("relist", [&] { Touch(appDir + QStringLiteral("MyID/a100000.dat")); });
+        // Another program adds a record (on a thread of its own: its write is not the window's
+        // pause): the list is sorted again, and shows it.
+        std::thread elsewhere;
+        measure("relist", [&] {
+            elsewhere = std::thread([group = appDir + QStringLiteral("MyID/a100000.dat")] {
+                QSaveFile save(group);
+                save.open(QIODevice::WriteOnly);
+                save.write(ReadFile(group) + "[Added Elsewhere]\r\nName=Added Elsewhere\r\n");
+                save.commit();
+            });
+        });
+        elsewhere.join();
+        state.counters["relisted"] = double(window.frm->Manager()->IDList()->Names().size());
         state.counters["imported"] =
             double(IniFile(appDir + QStringLiteral("MyID/imp.dat")).ReadSections().size());
     }

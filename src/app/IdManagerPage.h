@@ -3,6 +3,7 @@
 #include "book/Book.h"
 #include "book/DataPaths.h"
 #include "book/Listing.h"
+#include "book/ListingReader.h"
 #include "book/Records.h"
 #include "platform/Platform.h"
 
@@ -148,6 +149,8 @@ class IdManagerPage : public QWidget
     // The data folder changed: the group list, the record list and the editor's record follow
     // what another window or program wrote.
     void FilesChanged();
+    // The group shown as read again after that.
+    void GroupRead(ListingReader::Result& read);
     void Watch();
 
     Book& book_;
@@ -161,6 +164,7 @@ class IdManagerPage : public QWidget
     bool shownFull_ = true; // the list shows every record of the group, not the filter's
     QFileSystemWatcher* watcher_ = nullptr;
     QTimer* settle_ = nullptr;
+    ListingReader* reader_ = nullptr;
     bool leaving_ = false; // a question about the editor is open
     QString photoFolder_;  // where the photo picker opens
     QString editorGroup_;  // the group of the record in the editor

@@ -138,26 +138,43 @@ void IdManagerPage::FilesChanged()
             book_.SelectFirstGroup();
         KeepEditorInGroup();
     }
-    // The group shown, its selection kept: one read for the list and the editor's record.
+    // The group shown is read again beside the window: a large group takes a while to parse
+    // and sort.
+    if (!GroupFile().isEmpty())
+        reader_->Read(GroupFile(), shownFull_ ? listing_ : GroupListing());
+}
+
+void IdManagerPage::GroupRead(ListingReader::Result& read)
+{
     const QString file = GroupFile();
-    const IniSnapshot snapshot = file.isEmpty() ? IniSnapshot() : IniFile(file).Snapshot();
+    if (read.file != file)
+        return; // another group is shown, read when it was chosen
+    if (read.failure)
+        std::rethrow_exception(read.failure);
+    if (!IniFile(file).Holds(read.snapshot)) {
+        // Written again since, here or elsewhere: read as it is now.
+        if (!reader_->Busy())
+            reader_->Read(file, shownFull_ ? listing_ : GroupListing());
+        return;
+    }
+    const IniSnapshot& snapshot = read.snapshot;
+    // The group shown, its selection kept: one read for the list and the editor's record.
     const QString selected = idList_->HasSelection() ? idList_->SelectedName() : QString();
     // A change of the folder that left the group as it is listed (a save here, another group's
-    // file) reads nothing again: a large group takes a while to sort.
+    // file) changes nothing in the list.
     if (shownFull_ && !listing_.IsOf(snapshot)) {
-        const QStringList before = idList_->Names();
-        GroupListing now;
-        now.Read(snapshot);
-        if (now.Names() != before) {
+        if (!read.listing) // the list was of this parse when the read was asked for
+            read.listing.emplace().Read(snapshot);
+        if (read.listing->Names() != idList_->Names()) {
             emit changedElsewhere(CurrentGroup());
-            prepared_ = std::move(now);
+            prepared_ = std::move(read.listing);
             ReadMyID();
             if (!selected.isEmpty() && !idList_->SelectName(selected))
                 idList_->ClearSelection();
         }
     }
     // The record in the editor, changed or gone on disk.
-    if (baselineName_.isEmpty() || file.isEmpty() || file != GroupFile())
+    if (baselineName_.isEmpty() || file != GroupFile())
         return;
     if (!snapshot.SectionExists(baselineName_))
         emit done(QStringLiteral("\"%1\" was removed by another window or program; the editor "

@@ -5,6 +5,7 @@
 #include "filter/FilterBox.h"
 #include "platform/Shell.h"
 #include "widgets/Anchors.h"
+#include "widgets/Guard.h"
 #include "widgets/Named.h"
 
 #include <QAbstractItemView>
@@ -37,6 +38,11 @@ IdManagerPage::IdManagerPage(Book& book, const Platform& platform, QWidget* pare
     connect(watcher_, &QFileSystemWatcher::fileChanged, settle_, qOverload<>(&QTimer::start));
     connect(settle_, &QTimer::timeout, this, [this] { Run(&IdManagerPage::FilesChanged); });
     connect(&book_, &Book::currentGroupChanged, this, &IdManagerPage::Watch);
+    reader_ = new ListingReader(
+        [this](ListingReader::Result& read) {
+            Guarded(*platform_.dialogs, [&] { GroupRead(read); });
+        },
+        this);
     Watch();
 }
 

@@ -84,6 +84,17 @@ std::shared_ptr<const IniData> Current(const QString& path)
     return Read(path, false);
 }
 
+bool IsCurrent(const QString& path, const IniData* data)
+{
+    const std::optional<FileSystem::FileId> id = FileSystem::IdOfPath(path);
+    Cache& cache = Cache::Instance();
+    std::lock_guard lock(cache.mutex);
+    const auto it = cache.entries.constFind(path);
+    if (it == cache.entries.cend())
+        return !id && data == EmptyData().get();
+    return id && it->id == *id && it->data.get() == data;
+}
+
 void Forget(const QString& path)
 {
     Cache& cache = Cache::Instance();

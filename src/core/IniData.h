@@ -323,6 +323,9 @@ std::shared_ptr<const IniData> Load(const QString& path);
 // The same parse when one is shared and current; else a fresh one that is not kept, for a
 // reader of every file (the search) that must not push the pages' parses out.
 std::shared_ptr<const IniData> Current(const QString& path);
+// Whether this parse is the one shared for the file as it is on disk now: a look at the file's
+// identity, no read.
+bool IsCurrent(const QString& path, const IniData* data);
 
 // Throws RolvikError naming the file when a batch cannot write that section name.
 void CheckSection(const QString& path, const QString& section);

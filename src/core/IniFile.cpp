@@ -452,6 +452,11 @@ IniSnapshot IniFile::Snapshot() const
     return IniSnapshot(Ini::Load(path_));
 }
 
+bool IniFile::Holds(const IniSnapshot& snapshot) const
+{
+    return Ini::IsCurrent(path_, snapshot.data_.get());
+}
+
 void IniFile::ReadSections(QStringList& list) const
 {
     list = ReadSections();

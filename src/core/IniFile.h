@@ -124,6 +124,7 @@ class IniSnapshot
             const std::function<void(QByteArrayView key, QByteArrayView value)>& others = {}) const;
 
   private:
+    friend class IniFile;
     std::shared_ptr<const IniData> data_;
 };
 
@@ -159,6 +160,8 @@ class IniFile
     void EraseSection(const QString& section);
 
     IniSnapshot Snapshot() const;
+    // Whether the file is still as that snapshot of it read it; it is not read to tell.
+    bool Holds(const IniSnapshot& snapshot) const;
 
     // Edits applied in memory by the same rules as the single operations, then written with
     // one atomic rewrite: saving a record touches the disk once. A batch holds the lock of the

@@ -3,6 +3,7 @@
 #include "support/Fixtures.h"
 
 #include "book/Groups.h"
+#include "book/ListingReader.h"
 #include "book/Records.h"
 #include "core/IniFile.h"
 #include "core/Parallel.h"
@@ -14,6 +15,9 @@
 #include "rules/ViewerModel.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -292,6 +296,65 @@ TEST_F(BackgroundTest, ACsvOfAGroupListedOnAWorker)
     AlongsideReads([&] { there = csv(large); });
     EXPECT_EQ(there, expected);
     EXPECT_EQ(large.RowCount(), 2600);
+}
+
+// What follows another program's writes reads the group on a thread of its own while this one
+// (the window's) goes on writing it: each read comes back here, one asked for during another
+// comes after it, and the last sees the file as it is. A reader destroyed mid-read hands
+// nothing back, and a file that cannot be read comes back as its error.
+TEST_F(BackgroundTest, AGroupReadAgainBesideTheWindowEndsOnTheFileAsItIsNow)
+{
+    const QString file = paths.GroupFile(QStringLiteral("Friends"));
+    std::vector<ListingReader::Result> results;
+    const auto arrived = [&](size_t count, int ms = 10000) {
+        QElapsedTimer clock;
+        clock.start();
+        while (results.size() < count && clock.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return results.size() == count;
+    };
+    ListingReader reader([&](ListingReader::Result& read) { results.push_back(read); });
+    GroupListing shown;
+    shown.Read(IniFile(file).Snapshot());
+
+    // Unchanged since it was listed: nothing is sorted again.
+    reader.Read(file, shown);
+    ASSERT_TRUE(arrived(1));
+    EXPECT_FALSE(results[0].failure);
+    EXPECT_FALSE(results[0].listing);
+    EXPECT_TRUE(IniFile(file).Holds(results[0].snapshot));
+
+    // Written while it is read, and asked again: two more reads, the last of the file now.
+    reader.Read(file, shown);
+    Records::Save(paths, {QStringLiteral("Friends"),
+                          QStringLiteral("Added Here"),
+                          {},
+                          Person(QStringLiteral("Added Here"), "+47 22 00 00 01"),
+                          {},
+                          {}});
+    reader.Read(file, shown);
+    ASSERT_TRUE(arrived(3));
+    EXPECT_FALSE(reader.Busy());
+    EXPECT_FALSE(IniFile(file).Holds(results[0].snapshot));
+    const ListingReader::Result& last = results.back();
+    EXPECT_TRUE(IniFile(file).Holds(last.snapshot));
+    ASSERT_TRUE(last.listing);
+    EXPECT_EQ(last.listing->Names().size(), 301);
+    EXPECT_TRUE(last.listing->Names().contains(QStringLiteral("Added Here")));
+    EXPECT_TRUE(last.listing->IsOf(last.snapshot));
+
+    // A file that cannot be read.
+    QDir().mkpath(paths.GroupFile(QStringLiteral("Folder")));
+    reader.Read(paths.GroupFile(QStringLiteral("Folder")), GroupListing());
+    ASSERT_TRUE(arrived(4));
+    EXPECT_TRUE(results[3].failure);
+
+    // Gone before its read ends: nothing comes back.
+    {
+        ListingReader gone([&](ListingReader::Result& read) { results.push_back(read); });
+        gone.Read(file, GroupListing());
+    }
+    EXPECT_FALSE(arrived(5, 500));
 }
 
 } // namespace
