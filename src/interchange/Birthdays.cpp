@@ -2,6 +2,7 @@
 
 #include "book/Record.h"
 #include "core/IniFile.h"
+#include "core/Parallel.h"
 #include "core/TextCodec.h"
 
 #include <QDate>
@@ -37,14 +38,41 @@ int ExportBirthdays(const QString& groupFile, const QString& targetFile, int cur
     enum { kYear, kMonth, kDate, kName };
     const IniKeySet keys(
         {KeyOf(Field::Year), KeyOf(Field::Month), KeyOf(Field::Date), KeyOf(Field::Name)});
-    std::vector<QByteArrayView> raw;
-    const auto text = [&raw](int k, const QString& def) {
-        const QByteArrayView v = raw[size_t(k)];
-        return v.data() ? TextCodec::Decode(v.data(), v.size()) : def;
+    struct Birthday {
+        QString key;
+        QByteArray folded;
+        int serial;
     };
-    const auto number = [&](int k) {
-        int value;
-        return IniFile::ParseInteger(text(k, QString()), value) ? value : 0;
+    // The records are read in blocks side by side, and their birthdays taken in file order.
+    constexpr int kBlock = 8192;
+    const auto read = [&](size_t b) {
+        std::vector<Birthday> found;
+        std::vector<QByteArrayView> raw;
+        const auto text = [&raw](int k, const QString& def) {
+            const QByteArrayView v = raw[size_t(k)];
+            return v.data() ? TextCodec::Decode(v.data(), v.size()) : def;
+        };
+        const auto number = [&](int k) {
+            int value;
+            return IniFile::ParseInteger(text(k, QString()), value) ? value : 0;
+        };
+        const int end = std::min(group.SectionCount(), int(b + 1) * kBlock);
+        for (int s = int(b) * kBlock; s < end; ++s) {
+            if (!group.IsListed(s))
+                continue;
+            group.ReadRaw(s, keys, raw);
+            const auto serial =
+                BirthdaySerial(text(kYear, QString()), number(kMonth), number(kDate), currentYear);
+            if (!serial)
+                continue;
+            QString key = IniFile::TrimName(text(kName, QStringLiteral("Anonymous")));
+            // A name the file cannot hold as a key skips that record only.
+            if (!IniFile::CanWriteKey(key))
+                continue;
+            QByteArray folded = TextCodec::FoldCase(key);
+            found.push_back({std::move(key), std::move(folded), *serial});
+        }
+        return found;
     };
     // The entries already there stay, in their order; a name met again takes its new value.
     // They are gathered first and the section is written once: a key-by-key write of 100,000
@@ -58,27 +86,19 @@ int ExportBirthdays(const QString& groupFile, const QString& targetFile, int cur
     for (size_t i = 0; i < entries.size(); ++i)
         where.insert(TextCodec::FoldCase(entries[i].first), i);
     int written = 0;
-    for (int s = 0; s < group.SectionCount(); ++s) {
-        if (!group.IsListed(s))
-            continue;
-        group.ReadRaw(s, keys, raw);
-        const auto serial =
-            BirthdaySerial(text(kYear, QString()), number(kMonth), number(kDate), currentYear);
-        if (!serial)
-            continue;
-        const QString key = IniFile::TrimName(text(kName, QStringLiteral("Anonymous")));
-        // A name the file cannot hold as a key skips that record only.
-        if (!IniFile::CanWriteKey(key))
-            continue;
-        const QByteArray folded = TextCodec::FoldCase(key);
-        if (const auto it = where.constFind(folded); it != where.constEnd()) {
-            entries[*it].second = QString::number(*serial);
-        } else {
-            where.insert(folded, entries.size());
-            entries.emplace_back(key, QString::number(*serial));
-        }
-        ++written;
-    }
+    Parallel::InOrder(
+        size_t(group.SectionCount() + kBlock - 1) / kBlock, read,
+        [&](size_t, std::vector<Birthday>& found) {
+            for (Birthday& birthday : found) {
+                if (const auto it = where.constFind(birthday.folded); it != where.constEnd()) {
+                    entries[*it].second = QString::number(birthday.serial);
+                } else {
+                    where.insert(birthday.folded, entries.size());
+                    entries.emplace_back(std::move(birthday.key), QString::number(birthday.serial));
+                }
+                ++written;
+            }
+        });
     if (written > 0)
         batch.WriteSection(QStringLiteral("Birthday"), entries);
     batch.Commit();

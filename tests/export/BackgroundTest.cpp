@@ -9,6 +9,7 @@
 #include "core/Parallel.h"
 #include "core/Progress.h"
 #include "core/SaveFile.h"
+#include "interchange/Birthdays.h"
 #include "interchange/CsvWriter.h"
 #include "interchange/Interchange.h"
 #include "interchange/ListWriters.h"
@@ -355,6 +356,37 @@ TEST_F(BackgroundTest, AGroupReadAgainBesideTheWindowEndsOnTheFileAsItIsNow)
         gone.Read(file, GroupListing());
     }
     EXPECT_FALSE(arrived(5, 500));
+}
+
+// A group of 20,000 records read in blocks on several threads: the entries come in the order
+// each name first stands, each with the birthday of its last record, as one pass over the file
+// gives them; a name that stands twice in different blocks and records without a birthday
+// among them.
+TEST_F(BackgroundTest, BirthdaysOfALargeGroupReadInBlocksComeInTheFilesOrder)
+{
+    QByteArray bytes;
+    QStringList order;
+    QHash<QString, int> last;
+    for (int i = 0; i < 20000; ++i) {
+        const QString name = QStringLiteral("Friend %1").arg((i * 7919) % 61);
+        const int year = 1950 + i % 50, month = i % 12, day = 1 + i % 28;
+        bytes += "[R" + QByteArray::number(i) + "]\r\nName=" + name.toUtf8() + "\r\n";
+        if (i % 5 == 0)
+            continue; // no birthday
+        bytes += "Year=" + QByteArray::number(year) + "\r\nMonth=" + QByteArray::number(month) +
+                 "\r\nDate=" + QByteArray::number(day) + "\r\n";
+        if (!last.contains(name))
+            order << name;
+        last[name] = *BirthdaySerial(QString::number(year), month, day, 2026);
+    }
+    dir.Write(QStringLiteral("MyID/Many.dat"), bytes);
+    const QString target = dir.Path(QStringLiteral("Birthday/Many.dat"));
+    QDir().mkpath(dir.Path(QStringLiteral("Birthday")));
+    EXPECT_EQ(ExportBirthdays(paths.GroupFile(QStringLiteral("Many")), target, 2026), 16000);
+    QByteArray expected = "[Birthday]\r\n";
+    for (const QString& name : order)
+        expected += name.toUtf8() + '=' + QByteArray::number(last[name]) + "\r\n";
+    EXPECT_EQ(dir.Read(QStringLiteral("Birthday/Many.dat")), expected);
 }
 
 } // namespace
