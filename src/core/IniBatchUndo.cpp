@@ -67,9 +67,15 @@ std::vector<IniFile::Batch::Replaced> IniFile::Batch::ReplacedSections() const
         const qsizetype close = text.indexOf(']');
         return TextCodec::Decode(text.constData() + 1, close - 1);
     };
+    // Each name once. A name written again replaced the section added before, so the sections
+    // added have names of their own, unless put back from the history (a name that stood
+    // twice) or inserted as well: only then is each remembered.
+    const bool mayRepeat = putBack_ || !inserted_.empty();
+    out.reserve(out.size() + added_.size());
     for (const Lines& lines : added_)
         if (!named.contains(lines.folded)) {
-            named.insert(lines.folded);
+            if (mayRepeat)
+                named.insert(lines.folded);
             out.push_back({nameIn(lines.joined.isEmpty() ? lines.lines.front() : lines.joined)});
         }
     for (const auto& [idx, list] : inserted_)

@@ -17,7 +17,6 @@
 #include "search/Duplicates.h"
 
 #include <QBuffer>
-#include <QByteArrayMatcher>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -28,6 +27,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <string_view>
 
 namespace Interchange
 {
@@ -41,7 +41,7 @@ const QString kJpg = QStringLiteral(".jpg");
 // at its start again.
 size_t CountCards(QFile& in, const QString& file)
 {
-    static const QByteArrayMatcher begin("BEGIN:VCARD");
+    constexpr std::string_view kBegin = "BEGIN:VCARD";
     constexpr qsizetype kCountChunk = qsizetype(4) << 20;
     size_t cards = 0;
     QByteArray chunk(kCountChunk + 10, Qt::Uninitialized);
@@ -50,12 +50,12 @@ size_t CountCards(QFile& in, const QString& file)
         const qint64 got = in.read(chunk.data() + carried, kCountChunk);
         if (got < 0)
             throw RolvikError(ErrorKind::Read, file, in.errorString());
-        const QByteArrayView view(chunk.constData(), carried + qsizetype(got));
-        for (qsizetype at = 0; (at = begin.indexIn(view, at)) >= 0; at += 11)
+        const std::string_view view(chunk.constData(), size_t(carried + got));
+        for (size_t at = 0; (at = view.find(kBegin, at)) != view.npos; at += kBegin.size())
             ++cards;
         if (got == 0)
             break;
-        carried = std::min<qsizetype>(view.size(), 10);
+        carried = std::min<qsizetype>(qsizetype(view.size()), 10);
         std::memmove(chunk.data(), view.data() + view.size() - carried, size_t(carried));
     }
     if (!in.seek(0))
@@ -367,7 +367,10 @@ ImportReport ImportVCard(const DataPaths& paths, const QString& file, const QStr
                 [&in](const auto& push) {
                     RawCards raw;
                     VCard::ForEachRawCard(in, [&](const VCard::RawCard& card) {
-                        raw.push_back(card);
+                        // A copy of its own size: the reader's buffer, not shared, keeps its
+                        // memory for the next card.
+                        raw.push_back({QByteArray(card.text.constData(), card.text.size()),
+                                       card.lines, card.line});
                         if (raw.size() == kCardBlock)
                             push(std::exchange(raw, {}));
                     });

@@ -4,6 +4,7 @@
 #include "interchange/VCardWriting.h"
 
 #include "core/Error.h"
+#include "core/Words.h"
 
 #include <QIODevice>
 #include <QStringDecoder>
@@ -119,18 +120,25 @@ bool HoldsMedia(const QString& name)
            name == QLatin1String("SOUND") || name == QLatin1String("KEY");
 }
 
+// Where the first `C` outside a quoted parameter value stands; -1 when none does (or a quote is
+// not closed). Looked for a word at a time: every line is searched, and few hold a quote.
+template <char C> qsizetype FirstOutsideQuotes(QByteArrayView line)
+{
+    for (qsizetype i = 0;;) {
+        i = Words::FindAny<C, '"'>(line, i);
+        if (i < 0 || line[i] == C)
+            return i;
+        const qsizetype close = line.indexOf('"', i + 1);
+        if (close < 0)
+            return -1;
+        i = close + 1;
+    }
+}
+
 // The part before the value: where the first ":" outside a quoted parameter value stands.
 qsizetype ValueStart(QByteArrayView line)
 {
-    bool quoted = false;
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        const char c = line[i];
-        if (c == '"')
-            quoted = !quoted;
-        else if (c == ':' && !quoted)
-            return i;
-    }
-    return -1;
+    return FirstOutsideQuotes<':'>(line);
 }
 
 bool IsQuotedPrintable(QByteArrayView line)
@@ -455,14 +463,8 @@ bool IsPropertyLine(QByteArrayView line, int number)
         return false;
     const QByteArrayView head = line.first(colon);
     // The name: up to the first ";" outside quotes, trimmed, after its group's ".".
-    bool quoted = false;
-    qsizetype end = 0;
-    while (end < head.size() && (head[end] != ';' || quoted)) {
-        if (head[end] == '"')
-            quoted = !quoted;
-        ++end;
-    }
-    const QByteArrayView part = head.first(end);
+    const qsizetype semicolon = FirstOutsideQuotes<';'>(head);
+    const QByteArrayView part = head.first(semicolon < 0 ? head.size() : semicolon);
     if (!Plain::IsAscii(part))
         return ParseProperty(RawLine{head.toByteArray() + ':', number}).has_value();
     const QByteArrayView name = Trimmed(part);

@@ -4,6 +4,7 @@
 #include "support/Fixtures.h"
 #include "support/RandomRecords.h"
 
+#include "core/Error.h"
 #include "interchange/Interchange.h"
 #include "interchange/VCard.h"
 
@@ -111,6 +112,44 @@ TEST(CardReader, CardsOfOtherWritersTakeTheLongWay)
     }
     // And a card that does not name its record is never its to read.
     EXPECT_EQ(ShortWayTakes("BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Ann\r\nEND:VCARD\r\n"), 0);
+}
+
+// Where a line's value begins: the first ":" outside a quoted parameter value, which may hold
+// ":" and ";" of its own, wherever the quote falls in the words the search takes. A quote left
+// open makes the line no property, and the file is refused.
+TEST(CardReader, AColonOrSemicolonInsideQuotesIsNotWhereTheValueOrNameEnds)
+{
+    struct Case {
+        const char* line;
+        const char* name;
+        const char* param; // the first parameter's value; null: none
+        const char* value;
+    } cases[] = {
+        {"NOTE:a:b", "NOTE", nullptr, "a:b"},
+        {"ADR;LABEL=\"a:b;c\":;;x;;;;", "ADR", "a:b;c", ";;x;;;;"},
+        {"X-ROLVIK-SOMETHING-LONG;TYPE=\"x:y\":v:w", "X-ROLVIK-SOMETHING-LONG", "x:y", "v:w"},
+        {"NOTE;X=\"\":v", "NOTE", "", "v"},
+        {"NOTE;X=\"1234567\";Y=\"8:9\":v", "NOTE", "1234567", "v"},
+    };
+    for (const Case& c : cases) {
+        const QByteArray card =
+            QByteArray("BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Ann\r\n") + c.line + "\r\nEND:VCARD\r\n";
+        const QList<VCard::Card> cards = VCard::Parse(card);
+        ASSERT_EQ(cards.size(), 1) << c.line;
+        ASSERT_EQ(cards[0].properties.size(), 3) << c.line;
+        const VCard::Property& p = cards[0].properties[2];
+        EXPECT_EQ(p.name, QLatin1String(c.name)) << c.line;
+        EXPECT_EQ(p.value, QLatin1String(c.value)) << c.line;
+        if (c.param) {
+            ASSERT_FALSE(p.params.isEmpty()) << c.line;
+            EXPECT_EQ(p.params[0].second, QLatin1String(c.param)) << c.line;
+        }
+    }
+    for (const char* open : {"NOTE;X=\"a:b", "ADR;LABEL=\"Storgata 1; Oslo:;;x;;;;"})
+        EXPECT_THROW(
+            VCard::Parse(QByteArray("BEGIN:VCARD\r\nFN:Ann\r\n") + open + "\r\nEND:VCARD\r\n"),
+            RolvikError)
+            << open;
 }
 
 // An import takes the short way for the cards this program wrote, and leaves the same group
