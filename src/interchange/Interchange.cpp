@@ -11,6 +11,7 @@
 #include "core/Parallel.h"
 #include "core/TextCodec.h"
 #include "interchange/BirthdayCalendar.h"
+#include "interchange/CardBlocks.h"
 #include "interchange/RecordMerge.h"
 #include "interchange/VCard.h"
 #include "photo/PhotoDecoder.h"
@@ -37,29 +38,50 @@ namespace
 
 const QString kJpg = QStringLiteral(".jpg");
 
-// How many cards the file begins (its "BEGIN:VCARD" lines), read in chunks; leaves it
-// at its start again.
-size_t CountCards(QFile& in, const QString& file)
+// How many cards begin in [from, to) of the file (its "BEGIN:VCARD" lines), read in chunks.
+size_t CountCardsIn(const QString& file, qint64 from, qint64 to)
 {
     constexpr std::string_view kBegin = "BEGIN:VCARD";
     constexpr qsizetype kCountChunk = qsizetype(4) << 20;
+    constexpr qsizetype kCarried = qsizetype(kBegin.size()) - 1; // a word cut by the chunk's end
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly) || !in.seek(from))
+        throw RolvikError(ErrorKind::Read, file, in.errorString());
+    const qint64 end = to + kCarried; // where a card begun before `to` has its word whole
+    QByteArray chunk(kCountChunk + kCarried, Qt::Uninitialized);
     size_t cards = 0;
-    QByteArray chunk(kCountChunk + 10, Qt::Uninitialized);
-    qsizetype carried = 0; // the end of the last chunk, where a line may have been cut
-    for (;;) {
-        const qint64 got = in.read(chunk.data() + carried, kCountChunk);
+    qint64 base = from; // where in the file chunk[0] stands
+    qsizetype carried = 0;
+    while (base + carried < end) {
+        const qint64 got =
+            in.read(chunk.data() + carried, std::min<qint64>(kCountChunk, end - base - carried));
         if (got < 0)
             throw RolvikError(ErrorKind::Read, file, in.errorString());
         const std::string_view view(chunk.constData(), size_t(carried + got));
         for (size_t at = 0; (at = view.find(kBegin, at)) != view.npos; at += kBegin.size())
-            ++cards;
+            cards += base + qint64(at) < to;
         if (got == 0)
             break;
-        carried = std::min<qsizetype>(qsizetype(view.size()), 10);
+        carried = std::min<qsizetype>(qsizetype(view.size()), kCarried);
         std::memmove(chunk.data(), view.data() + view.size() - carried, size_t(carried));
+        base += qint64(view.size()) - carried;
     }
-    if (!in.seek(0))
-        throw RolvikError(ErrorKind::Read, file, in.errorString());
+    return cards;
+}
+
+// How many cards the file begins: a large one counted in parts side by side.
+size_t CountCards(const QString& file, qint64 size)
+{
+    constexpr qint64 kPart = qint64(8) << 20;
+    const size_t parts = std::clamp<size_t>(size_t(size / kPart), 1, Parallel::Threads());
+    size_t cards = 0;
+    Parallel::InOrder(
+        parts,
+        [&](size_t p) {
+            return CountCardsIn(file, size * qint64(p) / qint64(parts),
+                                size * qint64(p + 1) / qint64(parts));
+        },
+        [&cards](size_t, size_t part) { cards += part; });
     return cards;
 }
 
@@ -218,40 +240,20 @@ QString ImportReport::Text() const
 namespace
 {
 
-// A card read the short way, its entries its own.
-struct PlainOfCard {
-    QString recordName;
-    QByteArray entries;
-};
-
-// A block of cards as the file gives them, and what the short way made of each (none: the
-// long way's).
-struct CardsRead {
-    std::vector<VCard::RawCard> raw;
-    std::vector<std::optional<PlainOfCard>> plain;
-};
-
+using CardBlocks::CardsRead;
+using CardBlocks::PlainOfCard;
 constexpr size_t kCardBlock = 512;
 
-CardsRead ReadPlainCards(std::vector<VCard::RawCard> raw)
-{
-    CardsRead block;
-    block.plain.resize(raw.size());
-    VCard::PlainCard plain;
-    for (size_t c = 0; c < raw.size(); ++c)
-        if (VCard::ReadPlainCard(raw[c], plain))
-            block.plain[c] = PlainOfCard{plain.recordName, plain.entries.toByteArray()};
-    block.raw = std::move(raw);
-    return block;
-}
+// A fault met in a block, or no place to cut the file into blocks: the import starts again
+// and reads the file in one pass, which tells its fault where the file has it.
+struct ReadInOnePass {
+};
 
-} // namespace
-
-ImportReport ImportVCard(const DataPaths& paths, const QString& file, const QString& group,
-                         Progress* progress, ImportOptions options)
+ImportReport ImportVCardReading(const DataPaths& paths, const QString& file, const QString& group,
+                                Progress* progress, ImportOptions options, bool inBlocks)
 {
-    // Read in chunks, twice (once to count the cards, once to take them): a file of any size
-    // comes in with only one chunk and the card being read in memory besides the group.
+    // Read twice (once to count the cards, once to take them), in chunks and blocks: a file of
+    // any size comes in with only a few blocks of it in memory besides the group.
     QFile in(file);
     if (!QFileInfo::exists(file))
         throw RolvikError(QStringLiteral("The file \"%1\" does not exist.").arg(file));
@@ -280,7 +282,7 @@ ImportReport ImportVCard(const DataPaths& paths, const QString& file, const QStr
     {
         // Room for every card up front: a book of 100,000 would otherwise grow the batch's
         // tables step by step and hold twice their size while it does.
-        const size_t cards = CountCards(in, file);
+        const size_t cards = CountCards(file, in.size());
         if (progress)
             progress->SetTotal(progress->Total() + qint64(cards));
         batch.Reserve(cards);
@@ -355,6 +357,33 @@ ImportReport ImportVCard(const DataPaths& paths, const QString& file, const QStr
     try {
         if (same) {
             VCard::ForEachRawCard(in, [&](const VCard::RawCard& raw) { takeCard(raw, nullptr); });
+        } else if (inBlocks) {
+            // The file is cut into blocks of whole cards on a thread of its own, the blocks are
+            // read on several more, and the cards are taken here, in the file's order, their
+            // lines counted from the file's start.
+            int lines = 0;
+            Parallel::Ordered<CardsRead> blocks([&](CardsRead& block) {
+                if (block.refused)
+                    throw ReadInOnePass();
+                for (size_t c = 0; c < block.raw.size(); ++c) {
+                    VCard::RawCard& raw = block.raw[c];
+                    if (!block.plain[c]) {
+                        raw.line += lines;
+                        for (VCard::RawCard::Line& line : raw.lines)
+                            line.number += lines;
+                    }
+                    takeCard(raw, block.plain[c] ? &*block.plain[c] : nullptr);
+                }
+                lines += block.lines;
+            });
+            const std::exception_ptr refused = Parallel::Feed<QByteArray>(
+                [&in](const auto& push) { CardBlocks::Cut(in, push); },
+                [&blocks](QByteArray&& bytes) {
+                    blocks.Add([bytes = std::move(bytes)] { return CardBlocks::ReadBlock(bytes); });
+                });
+            blocks.Finish();
+            if (refused)
+                throw ReadInOnePass();
         } else {
             // The file is read on a thread of its own, the plain cards are read a block at a
             // time on several more, and the cards are taken here, in the file's order.
@@ -379,7 +408,7 @@ ImportReport ImportVCard(const DataPaths& paths, const QString& file, const QStr
                 },
                 [&blocks](RawCards&& cards) {
                     blocks.Add([cards = std::move(cards)]() mutable {
-                        return ReadPlainCards(std::move(cards));
+                        return CardBlocks::ReadPlainCards(std::move(cards));
                     });
                 });
             blocks.Finish();
@@ -414,6 +443,24 @@ ImportReport ImportVCard(const DataPaths& paths, const QString& file, const QStr
     if (history)
         history->Done();
     return report;
+}
+
+} // namespace
+
+ImportReport ImportVCard(const DataPaths& paths, const QString& file, const QString& group,
+                         Progress* progress, ImportOptions options)
+{
+    const qint64 done = progress ? progress->Done() : 0;
+    const qint64 total = progress ? progress->Total() : 0;
+    try {
+        return ImportVCardReading(paths, file, group, progress, options, Parallel::Threads() > 1);
+    } catch (const ReadInOnePass&) {
+        if (progress) {
+            progress->Add(done - progress->Done());
+            progress->SetTotal(total);
+        }
+        return ImportVCardReading(paths, file, group, progress, options, false);
+    }
 }
 
 int CountSameContacts(const DataPaths& paths, const QString& file, const QString& group,

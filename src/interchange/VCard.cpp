@@ -233,6 +233,9 @@ class LineReader
         return true;
     }
 
+    // The physical lines read so far.
+    int Lines() const { return number_; }
+
   private:
     void SkipBom()
     {
@@ -551,10 +554,11 @@ Card ParseCard(const RawCard& raw)
     return card;
 }
 
-void ForEachRawCard(const QByteArray& bytes, const std::function<void(const RawCard&)>& take)
+int ForEachRawCard(const QByteArray& bytes, const std::function<void(const RawCard&)>& take)
 {
     LineReader reader(bytes);
     ReadCards(reader, take);
+    return reader.Lines();
 }
 
 void ForEachRawCard(QIODevice& in, const std::function<void(const RawCard&)>& take, qsizetype chunk)

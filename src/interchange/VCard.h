@@ -68,8 +68,8 @@ struct RawCard {
 // Every line of a raw card is a property (the reader refused the file otherwise).
 Card ParseCard(const RawCard& card);
 // Each card of a file as it is read, refused as Parse refuses; the card handed over is valid
-// only during the call.
-void ForEachRawCard(const QByteArray& bytes, const std::function<void(const RawCard&)>& take);
+// only during the call. The first returns how many lines the bytes hold.
+int ForEachRawCard(const QByteArray& bytes, const std::function<void(const RawCard&)>& take);
 void ForEachRawCard(QIODevice& in, const std::function<void(const RawCard&)>& take,
                     qsizetype chunk = qsizetype(4) << 20);
 

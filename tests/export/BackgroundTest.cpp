@@ -22,6 +22,7 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <thread>
 
@@ -195,6 +196,92 @@ TEST_F(BackgroundTest, ALargeGroupsCardsWrittenOnSeveralThreadsComeInTheGroupsOr
     });
     Parallel::MaxThreads() = 0;
     EXPECT_EQ(dir.Tree(), tree);
+}
+
+// A file of 17 MB read as blocks side by side gives what one pass over it gives: the same
+// group, every card counted, and a fault in a late block told in the same words, with the
+// same line. Among the faults, places a block must not be cut: a soft break of a
+// quoted-printable value that takes the "END:VCARD" after it in, and a line that only looks
+// like "BEGIN:VCARD".
+TEST_F(BackgroundTest, AFileReadInBlocksSideBySideGivesWhatOnePassGives)
+{
+    const QByteArray ambition = QByteArray("Sail around Troms and climb every peak ").repeated(22);
+    const auto file = [&](int cards, const std::function<QByteArray(int)>& extra) {
+        QByteArray bytes;
+        for (int i = 0; i < cards; ++i) {
+            QByteArray card = "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Person " + QByteArray::number(i) +
+                              "\r\nX-ROLVIK-AMBITION:";
+            for (qsizetype at = 0; at < ambition.size(); at += 60)
+                card += (at ? "\r\n " : "") + ambition.mid(at, 60);
+            card += "\r\nX-ROLVIK-RECORD:Person " + QByteArray::number(i) + "\r\n" + extra(i) +
+                    "END:VCARD\r\n";
+            bytes += card;
+        }
+        return bytes;
+    };
+    const auto lineOf = [](const QByteArray& bytes, qsizetype at) {
+        return int(QByteArrayView(bytes).first(at).count('\n')) + 1;
+    };
+    // Each file imported by one pass and in blocks: the error's words, or the group's file.
+    const auto both = [&](const QByteArray& bytes) {
+        dir.Write(QStringLiteral("in/big.vcf"), bytes);
+        std::array<QString, 2> outcome;
+        for (const size_t threads : {1, 4}) {
+            Parallel::MaxThreads() = threads;
+            const QString group = QStringLiteral("Big%1").arg(threads);
+            Progress progress;
+            try {
+                const auto report = Interchange::ImportVCard(
+                    paths, dir.Path(QStringLiteral("in/big.vcf")), group, &progress);
+                EXPECT_EQ(progress.Total(), report.cards);
+                outcome[threads == 4] = QString::fromUtf8(dir.Read("MyID/" + group + ".dat"));
+            } catch (const RolvikError& e) {
+                outcome[threads == 4] = e.message();
+            }
+        }
+        Parallel::MaxThreads() = 0;
+        return outcome;
+    };
+
+    const QByteArray plain = file(17000, [](int i) {
+        return i % 1000 == 7 ? QByteArray("NOTE:kept as a card line\r\n") : QByteArray();
+    });
+    // Counted in two parts on four threads: blank lines at its end make a card's "BEGIN:VCARD"
+    // stand across the place where they meet.
+    QByteArray good = plain;
+    const qsizetype across = good.indexOf("BEGIN:VCARD", good.size() / 2) + 5;
+    good += QByteArray("\r\n").repeated((2 * across - good.size()) / 2);
+    if (good.size() % 2)
+        good += '\n';
+    ASSERT_EQ(good.size() / 2, across);
+    ASSERT_GT(good.size(), 16 << 20);
+    const auto whole = both(good);
+    EXPECT_EQ(whole[1], whole[0]);
+    EXPECT_EQ(whole[0].count(QStringLiteral("[Person ")), 17000);
+
+    // A card without a name late in the file.
+    QByteArray nameless = good;
+    const qsizetype at = nameless.indexOf("FN:Person 15000\r\n");
+    nameless.remove(at, qstrlen("FN:Person 15000\r\n"));
+    const qsizetype record = nameless.indexOf("X-ROLVIK-RECORD:Person 15000");
+    nameless.replace(record, qstrlen("X-ROLVIK-RECORD"), "X-OTHER");
+    const auto told = both(nameless);
+    EXPECT_EQ(told[1], told[0]);
+    EXPECT_TRUE(told[0].contains(QStringLiteral("card 15001 (line %1)")
+                                     .arg(lineOf(nameless, nameless.lastIndexOf("BEGIN", at)))))
+        << told[0].toStdString();
+
+    // A soft break before "END:VCARD", then a line that looks like a card's beginning.
+    for (const QByteArray& trap :
+         {QByteArray("NOTE;ENCODING=QUOTED-PRINTABLE:soft=\r\n"), QByteArray()}) {
+        QByteArray bytes = file(17000, [&trap](int i) { return i == 12000 ? trap : QByteArray(); });
+        if (trap.isEmpty())
+            bytes.replace(bytes.indexOf("BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Person 13000"),
+                          qstrlen("BEGIN:VCARD"), "BEGIN:VCARDS");
+        const auto outcome = both(bytes);
+        EXPECT_EQ(outcome[1], outcome[0]);
+        EXPECT_FALSE(outcome[0].startsWith(QLatin1Char('['))) << "refused";
+    }
 }
 
 TEST_F(BackgroundTest, AnImportCancelledAtAnyCardChangesNothing)

@@ -5,6 +5,7 @@
 // plain text the mapping gives them (a card read by another program has nothing else): read
 // without Rolvik's exact copies, the card gives back the same texts.
 #include "core/Error.h"
+#include "interchange/CardBlocks.h"
 #include "interchange/VCard.h"
 
 #include <QBuffer>
@@ -140,6 +141,45 @@ void ShortWayReadsAsLongWay(const QByteArray& bytes)
     }
 }
 
+// Cut into blocks that are read side by side (as a large import reads a file): where every
+// block reads, they give the cards one pass gives, their lines counted on from block to block;
+// a file one pass refuses has a block refused (and the import then reads it in one pass).
+void BlocksReadAsOnePass(const QByteArray& bytes, qsizetype size, const QList<VCard::Card>& cards,
+                         const QString& refused)
+{
+    QBuffer in;
+    in.setData(bytes);
+    in.open(QIODevice::ReadOnly);
+    std::vector<QByteArray> blocks;
+    try {
+        CardBlocks::Cut(
+            in, [&blocks](QByteArray&& block) { blocks.push_back(std::move(block)); }, size);
+    } catch (const CardBlocks::NoPlaceToCut&) {
+        return;
+    }
+    QList<VCard::Card> read;
+    int lines = 0;
+    for (const QByteArray& bytesOfBlock : blocks) {
+        CardBlocks::CardsRead block = CardBlocks::ReadBlock(bytesOfBlock);
+        if (block.refused)
+            return;
+        for (VCard::RawCard& raw : block.raw) {
+            raw.line += lines;
+            for (VCard::RawCard::Line& line : raw.lines)
+                line.number += lines;
+            read.push_back(VCard::ParseCard(raw));
+        }
+        lines += block.lines;
+    }
+    if (!refused.isEmpty() || !SameCards(read, cards)) {
+        std::fprintf(stderr, "read in %zu blocks: %lld cards / one pass: %s\n", blocks.size(),
+                     qlonglong(read.size()),
+                     refused.isEmpty() ? qPrintable(QString::number(cards.size()) + " cards")
+                                       : qPrintable(refused));
+        std::abort();
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
@@ -173,6 +213,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
             std::abort();
         }
     }
+    BlocksReadAsOnePass(bytes, 1 + (size ? data[0] % 97 : 0), cards, refused);
     if (!refused.isEmpty())
         return 0;
     ShortWayReadsAsLongWay(bytes);
