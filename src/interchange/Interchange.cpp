@@ -421,6 +421,11 @@ ImportReport ImportVCardReading(const DataPaths& paths, const QString& file, con
         throw RolvikError(QStringLiteral("\"%1\": %2").arg(file, e.message()));
     }
     in.close();
+    // What only the reading needed goes before the commit, which holds the group twice for a
+    // moment (the batch, and the parse it makes of the file it wrote).
+    taken = {};
+    mergedSoFar = {};
+    same.reset();
     if (progress)
         progress->Check(); // the last moment a Cancel leaves the group as it was
     // What the import replaces goes to the group's history first, so that it can be undone.
