@@ -48,6 +48,11 @@ qsizetype PlaceToCut(std::string_view bytes, qsizetype from)
 
 } // namespace
 
+VCard::RawCard Kept(const VCard::RawCard& card)
+{
+    return {QByteArray(card.text.constData(), card.text.size()), card.lines, card.line};
+}
+
 CardsRead ReadPlainCards(std::vector<VCard::RawCard> raw)
 {
     CardsRead block;
@@ -65,11 +70,8 @@ CardsRead ReadBlock(const QByteArray& bytes)
     std::vector<VCard::RawCard> raw;
     int lines = 0;
     try {
-        lines = VCard::ForEachRawCard(bytes, [&raw](const VCard::RawCard& card) {
-            // A copy of its own size: the reader's buffer keeps its memory for the next card.
-            raw.push_back(
-                {QByteArray(card.text.constData(), card.text.size()), card.lines, card.line});
-        });
+        lines = VCard::ForEachRawCard(
+            bytes, [&raw](const VCard::RawCard& card) { raw.push_back(Kept(card)); });
     } catch (const RolvikError&) {
         CardsRead refused;
         refused.refused = true;

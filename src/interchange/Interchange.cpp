@@ -396,10 +396,7 @@ ImportReport ImportVCardReading(const DataPaths& paths, const QString& file, con
                 [&in](const auto& push) {
                     RawCards raw;
                     VCard::ForEachRawCard(in, [&](const VCard::RawCard& card) {
-                        // A copy of its own size: the reader's buffer, not shared, keeps its
-                        // memory for the next card.
-                        raw.push_back({QByteArray(card.text.constData(), card.text.size()),
-                                       card.lines, card.line});
+                        raw.push_back(CardBlocks::Kept(card));
                         if (raw.size() == kCardBlock)
                             push(std::exchange(raw, {}));
                     });
