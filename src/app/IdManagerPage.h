@@ -149,7 +149,8 @@ class IdManagerPage : public QWidget
     // The data folder changed: the group list, the record list and the editor's record follow
     // what another window or program wrote.
     void FilesChanged();
-    // The group shown as read again after that.
+    // The group shown read again, and what that read found.
+    void ReadGroupAgain();
     void GroupRead(ListingReader::Result& read);
     void Watch();
 

@@ -138,10 +138,15 @@ void IdManagerPage::FilesChanged()
             book_.SelectFirstGroup();
         KeepEditorInGroup();
     }
-    // The group shown is read again beside the window: a large group takes a while to parse
-    // and sort.
     if (!GroupFile().isEmpty())
-        reader_->Read(GroupFile(), shownFull_ ? listing_ : GroupListing());
+        ReadGroupAgain();
+}
+
+void IdManagerPage::ReadGroupAgain()
+{
+    // Beside the window: a large group takes a while to parse and sort. A list of the parse
+    // read is not sorted again.
+    reader_->Read(GroupFile(), shownFull_ ? listing_ : GroupListing());
 }
 
 void IdManagerPage::GroupRead(ListingReader::Result& read)
@@ -154,7 +159,7 @@ void IdManagerPage::GroupRead(ListingReader::Result& read)
     if (!IniFile(file).Holds(read.snapshot)) {
         // Written again since, here or elsewhere: read as it is now.
         if (!reader_->Busy())
-            reader_->Read(file, shownFull_ ? listing_ : GroupListing());
+            ReadGroupAgain();
         return;
     }
     const IniSnapshot& snapshot = read.snapshot;

@@ -46,13 +46,14 @@ qsizetype PlaceToCut(std::string_view bytes, qsizetype from)
     return -1;
 }
 
-} // namespace
-
+// A card the reader handed over, kept: its text copied at its own size, so that the reader's
+// buffer is not shared and keeps its memory for the next card.
 VCard::RawCard Kept(const VCard::RawCard& card)
 {
     return {QByteArray(card.text.constData(), card.text.size()), card.lines, card.line};
 }
 
+// The short way for each card it can take.
 CardsRead ReadPlainCards(std::vector<VCard::RawCard> raw)
 {
     CardsRead block;
@@ -64,6 +65,8 @@ CardsRead ReadPlainCards(std::vector<VCard::RawCard> raw)
     block.raw = std::move(raw);
     return block;
 }
+
+} // namespace
 
 CardsRead ReadBlock(const QByteArray& bytes)
 {

@@ -34,11 +34,6 @@ struct CardsRead {
     bool refused = false; // the reader refused the block
 };
 
-// A card the reader handed over, kept: its text copied at its own size, so that the reader's
-// buffer is not shared and keeps its memory for the next card.
-VCard::RawCard Kept(const VCard::RawCard& card);
-// The short way for each card it can take.
-CardsRead ReadPlainCards(std::vector<VCard::RawCard> raw);
 // A block's cards, read as one pass reads them; refused (nothing else) at any fault.
 CardsRead ReadBlock(const QByteArray& bytes);
 

@@ -242,7 +242,6 @@ namespace
 
 using CardBlocks::CardsRead;
 using CardBlocks::PlainOfCard;
-constexpr size_t kCardBlock = 512;
 
 // A fault met in a block, or no place to cut the file into blocks: the import starts again
 // and reads the file in one pass, which tells its fault where the file has it.
@@ -355,9 +354,7 @@ ImportReport ImportVCardReading(const DataPaths& paths, const QString& file, con
             report.unplaced.push_back({report.cards, name, card.unplaced});
     };
     try {
-        if (same) {
-            VCard::ForEachRawCard(in, [&](const VCard::RawCard& raw) { takeCard(raw, nullptr); });
-        } else if (inBlocks) {
+        if (inBlocks && !same) {
             // The file is cut into blocks of whole cards on a thread of its own, the blocks are
             // read on several more, and the cards are taken here, in the file's order, their
             // lines counted from the file's start.
@@ -385,34 +382,15 @@ ImportReport ImportVCardReading(const DataPaths& paths, const QString& file, con
             if (refused)
                 throw ReadInOnePass();
         } else {
-            // The file is read on a thread of its own, the plain cards are read a block at a
-            // time on several more, and the cards are taken here, in the file's order.
-            Parallel::Ordered<CardsRead> blocks([&](CardsRead& block) {
-                for (size_t c = 0; c < block.raw.size(); ++c)
-                    takeCard(block.raw[c], block.plain[c] ? &*block.plain[c] : nullptr);
+            // One pass on this thread: what merging compares card by card, a file the blocks
+            // could not read, and a book read on one thread.
+            VCard::PlainCard plain;
+            VCard::ForEachRawCard(in, [&](const VCard::RawCard& raw) {
+                std::optional<PlainOfCard> read;
+                if (!same && VCard::ReadPlainCard(raw, plain))
+                    read = PlainOfCard{plain.recordName, plain.entries.toByteArray()};
+                takeCard(raw, read ? &*read : nullptr);
             });
-            using RawCards = std::vector<VCard::RawCard>;
-            const std::exception_ptr refused = Parallel::Feed<RawCards>(
-                [&in](const auto& push) {
-                    RawCards raw;
-                    VCard::ForEachRawCard(in, [&](const VCard::RawCard& card) {
-                        raw.push_back(CardBlocks::Kept(card));
-                        if (raw.size() == kCardBlock)
-                            push(std::exchange(raw, {}));
-                    });
-                    if (!raw.empty())
-                        push(std::move(raw));
-                },
-                [&blocks](RawCards&& cards) {
-                    blocks.Add([cards = std::move(cards)]() mutable {
-                        return CardBlocks::ReadPlainCards(std::move(cards));
-                    });
-                });
-            blocks.Finish();
-            // What the reader refuses comes out only after the cards before it were taken, as
-            // a card's own fault there would come first.
-            if (refused)
-                std::rethrow_exception(refused);
         }
     } catch (const RolvikError& e) {
         throw RolvikError(QStringLiteral("\"%1\": %2").arg(file, e.message()));
