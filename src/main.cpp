@@ -2,6 +2,7 @@
 #include "app/CommandLine.h"
 #include "app/RolvikFrm.h"
 #include "app/SelfTest.h"
+#include "core/Collation.h"
 #include "platform/Registry.h"
 #include "platform/SystemStatus.h"
 #include "platform_qt/QtPlatform.h"
@@ -13,12 +14,14 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <thread>
 
 int main(int argc, char* argv[])
 {
     // The terminal's commands open no window, and need no display.
     if (const std::optional<int> status = RunCommandLine(argc, argv))
         return *status;
+    std::jthread learning(Collation::LearnAhead);
     QApplication app(argc, argv);
     ConfigureApplication();
 

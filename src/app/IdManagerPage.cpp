@@ -145,6 +145,11 @@ void IdManagerPage::ReadCategory()
 void IdManagerPage::ReadMyID()
 {
     const QString file = GroupFile();
+    if (ahead_) {
+        if (!prepared_)
+            prepared_ = ahead_->Take(file);
+        ahead_.reset();
+    }
     const IniSnapshot snapshot = file.isEmpty() ? IniSnapshot() : IniFile(file).Snapshot();
     if (prepared_ && prepared_->IsOf(snapshot))
         listing_ = std::move(*prepared_);

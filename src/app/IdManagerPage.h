@@ -40,6 +40,8 @@ class IdManagerPage : public QWidget
     void CheckMyID();
     void ReadCategory();
     void ReadMyID();
+    // The first group read ahead at start, which the first ReadMyID takes if it is its group.
+    void ListAhead(std::unique_ptr<ListingAhead> ahead) { ahead_ = std::move(ahead); }
     void ReadData(const QString& recordName);
     // The record into the editor, or only the zodiac of the blank one when it has no name.
     void LoadRecord(const ContactRecord& record);
@@ -185,6 +187,7 @@ class IdManagerPage : public QWidget
     // A listing read already (beside the window, or to compare), which the next ReadMyID takes
     // instead of sorting the group again when it is of the parse the group file has then.
     std::optional<GroupListing> prepared_;
+    std::unique_ptr<ListingAhead> ahead_;
     QPushButton* btnExport_;
     FilterBox* filterBox_;
     RecordEditor* editor_;

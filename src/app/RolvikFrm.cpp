@@ -93,6 +93,7 @@ TRolvikFrm::TRolvikFrm(const QString& appDir, const QString& programFile, const 
                    Qt::WindowCloseButtonHint);
     setWindowIcon(QIcon(ProgramIcon(32)));
     setAcceptDrops(true); // vCard files dropped import into the group shown
+    auto ahead = std::make_unique<ListingAhead>(paths_);
 
     // Everything above the status bar lies on a body drawn for 943 x 602, which grows with the
     // window (Anchors) and scrolls where the screen is too small for it (1.5 x scale on a
@@ -127,6 +128,7 @@ TRolvikFrm::TRolvikFrm(const QString& appDir, const QString& programFile, const 
     connect(navigation_, &NavigationColumn::menuSelected, this, &TRolvikFrm::MenuSelect);
 
     BuildPages(body);
+    manager_->ListAhead(std::move(ahead));
     search_ = new SearchBox(searchService_, body, header_);
     header_->PlaceSearch(search_);
     connect(search_, &SearchBox::openRequested, this, &TRolvikFrm::OpenFound);

@@ -46,3 +46,35 @@ void ListingReader::Finished(Result result)
         Start();
     done_(result);
 }
+
+ListingAhead::ListingAhead(const DataPaths& paths)
+    : worker_([this, paths] {
+          try {
+              QStringList groups;
+              ListGroupNames(paths.MyIdFolder(), QStringLiteral("*.dat"), groups);
+              if (groups.isEmpty() || !DataPaths::IsValidGroupName(groups.first()))
+                  return;
+              file_ = paths.GroupFile(groups.first());
+              listing_.emplace().Read(IniFile(file_).Snapshot());
+          } catch (...) {
+              listing_.reset();
+          }
+      })
+{
+}
+
+ListingAhead::~ListingAhead()
+{
+    if (worker_.joinable())
+        worker_.join();
+}
+
+std::optional<GroupListing> ListingAhead::Take(const QString& file)
+{
+    if (worker_.joinable())
+        worker_.join();
+    if (file != file_)
+        return std::nullopt;
+    file_.clear();
+    return std::exchange(listing_, std::nullopt);
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "book/DataPaths.h"
 #include "book/Listing.h"
 #include "core/IniFile.h"
 
@@ -48,4 +49,27 @@ class ListingReader : public QObject
     bool running_ = false;
     // The read asked for while one ran.
     std::optional<std::pair<QString, GroupListing>> next_;
+};
+
+// The group the window lists first (the first by name), read and sorted on a thread of its own
+// from the window's first moment: at start that read is most of what the first paint waits
+// for, and the window's own making of its widgets takes about as long.
+class ListingAhead
+{
+  public:
+    explicit ListingAhead(const DataPaths& paths);
+    ~ListingAhead(); // waits for the read
+    ListingAhead(const ListingAhead&) = delete;
+    ListingAhead& operator=(const ListingAhead&) = delete;
+
+    // The listing read, once its read has ended, when it is of that file; the caller still
+    // checks that it is of the parse the file has now (GroupListing::IsOf): the file may have
+    // changed, or another group come first, since. A file that could not be read gives none,
+    // and the caller's own read tells why.
+    std::optional<GroupListing> Take(const QString& file);
+
+  private:
+    QString file_;
+    std::optional<GroupListing> listing_;
+    std::thread worker_;
 };

@@ -17,6 +17,10 @@ QByteArray NameKey(const QString& name);
 // Appends the key of a name given as its case-folded UTF-8 bytes (TextCodec::FoldCase).
 void AppendKeyOfFolded(const char* folded, qsizetype size, QByteArray& out);
 
+// Learns the order of the current language's names ahead of the first sort, which then need
+// not: for a thread of its own at start, while the window is built.
+void LearnAhead();
+
 // The key as ICU alone makes it, without the shortcut for ASCII names; for tests.
 QByteArray IcuNameKey(const QString& name);
 // Whether ASCII keys are put together from the weights (false where the language's order

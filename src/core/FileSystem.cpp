@@ -2,6 +2,7 @@
 
 #include "core/Error.h"
 #include "core/FileSystemPosix.h"
+#include "core/Parallel.h"
 
 #include <QDir>
 #include <QFile>
@@ -130,6 +131,29 @@ void ReadHandle::ReadAll(Buffer& into, const std::function<void(qsizetype have)>
         arrived(got);
     }
     into.resize(CheckWhole(got));
+}
+
+void ReadHandle::ReadAllInParts(Buffer& into, size_t parts) const
+{
+    const qsizetype size = static_cast<qsizetype>(id_.size);
+    // One byte more than the size is asked for, so that a file that grew is noticed.
+    into.resize(size + 1);
+    const auto firstOf = [size, parts](size_t p) {
+        return static_cast<qsizetype>(static_cast<size_t>(size) * p / parts);
+    };
+    std::vector<qsizetype> got(parts + 1, 0);
+    Parallel::Each(parts + 1, [&](size_t p) {
+        const qsizetype from = p < parts ? firstOf(p) : size;
+        const qsizetype want = p < parts ? firstOf(p + 1) - from : 1;
+        got[p] = PreadUpTo(fd_, into.data() + from, want, from, path_);
+    });
+    qsizetype total = 0;
+    for (size_t p = 0; p <= parts; ++p) {
+        total += got[p];
+        if (p < parts && got[p] < firstOf(p + 1) - firstOf(p))
+            break; // the file ends early: what follows the gap is not its bytes
+    }
+    into.resize(CheckWhole(total));
 }
 
 qsizetype ReadHandle::ReadWhole(char* into, qsizetype room) const

@@ -124,6 +124,9 @@ class ReadHandle
     // reader that looks at each piece while it is still in the processor's cache saves a
     // second trip through memory.
     void ReadAll(Buffer& into, const std::function<void(qsizetype have)>& arrived) const;
+    // The same in `parts` pieces read side by side (a large file's copy out of the system's
+    // cache is work for more than one core).
+    void ReadAllInParts(Buffer& into, size_t parts) const;
 
   private:
     ReadHandle(QString path, int fd, FileId id);

@@ -117,4 +117,24 @@ inline qsizetype ReadUpTo(int fd, char* into, qsizetype want, const QString& pat
     return got;
 }
 
+// The same from `offset` on, without moving the file's position, so that several threads can
+// read one file at once.
+inline qsizetype PreadUpTo(int fd, char* into, qsizetype want, qsizetype offset,
+                           const QString& path)
+{
+    qsizetype got = 0;
+    while (got < want) {
+        const ssize_t n = ::pread(fd, into + got, static_cast<size_t>(want - got),
+                                  static_cast<off_t>(offset + got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            FailRead(path, QStringLiteral("the file cannot be read"), errno);
+        if (n == 0)
+            break;
+        got += n;
+    }
+    return got;
+}
+
 } // namespace FileSystem::Posix

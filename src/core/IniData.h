@@ -306,6 +306,8 @@ std::shared_ptr<IniData> ParseFile(const FileSystem::ReadHandle& file, FileSyste
 // Finds the sections of data.bytes in [from, to) (from a line start), after the sections
 // already listed, which must all lie before it.
 void IndexSections(IniData& data, qsizetype from, qsizetype to);
+// The same for the bytes at base, into any list of sections.
+void IndexInto(const char* base, IniData::Sections& sections, qsizetype from, qsizetype to);
 // A number for a new parse.
 quint64 NextGeneration();
 // How many parses this thread made, for tests that check an operation parses nothing.

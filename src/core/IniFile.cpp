@@ -4,6 +4,7 @@
 #include "core/Collation.h"
 #include "core/IniData.h"
 #include "core/Log.h"
+#include "core/Parallel.h"
 #include "core/TextCodec.h"
 
 #include <QSet>
@@ -39,101 +40,171 @@ QStringList IniSnapshot::ReadSectionsSorted() const
     // One pass over the headers copies each name, and its sort key (Collation: letters lowered
     // for ASCII names, the full folding for others, then keyed), into one block, so that the
     // sort and the decoding of the names kept never go back to the file's bytes. The first
-    // sixteen key bytes, packed into two numbers, settle most comparisons.
+    // sixteen key bytes, packed into two numbers, settle most comparisons. A large group is
+    // keyed and sorted in parts side by side, the parts merged, and its names decoded in parts.
     struct Key {
         quint64 high, low;
-        quint32 sortKey, name; // offsets in the block
+        quint32 sortKey, name; // offsets in the part's block
         quint32 sortKeyLength, nameLength;
         int section;
+        quint16 part;
         bool ascii;
     };
-    const char* base = data_->bytes.constData();
-    qsizetype total = 0;
-    for (const auto& s : data_->sections)
-        total += s.nameLen;
-    // Both blocks are file-sized scratch memory: a Buffer takes it in huge pages, which on some
-    // machines halves the cost of a listing.
-    FileSystem::Buffer block;
-    block.resize(2 * total + 16);
-    qsizetype used = 0;
-    auto append = [&block, &used](const char* p, qsizetype n) {
-        if (used + n > block.size())
-            block.resize(2 * (used + n));
-        std::memcpy(block.data() + used, p, static_cast<size_t>(n));
-        used += n;
-    };
-    FileSystem::Buffer keyMemory;
-    keyMemory.resize(static_cast<qsizetype>(data_->sections.size() * sizeof(Key)));
+    const auto& sections = data_->sections;
+    const size_t n = sections.size();
+    constexpr size_t kSideBySide = 16384; // fewer sections are done on the calling thread
+    const size_t parts = n < kSideBySide ? 1 : std::min<size_t>(Parallel::Threads(), 64);
+    const auto firstOf = [n, parts](size_t p) { return n * p / parts; };
+    // Both the blocks and the keys are file-sized scratch memory: a Buffer takes it in huge
+    // pages, which on some machines halves the cost of a listing.
+    std::vector<FileSystem::Buffer> blocks(parts);
+    std::vector<size_t> counts(parts);
+    FileSystem::Buffer keyMemory, mergeMemory;
+    keyMemory.resize(static_cast<qsizetype>(n * sizeof(Key)));
     Key* const keys = reinterpret_cast<Key*>(keyMemory.data());
-    QByteArray folded, scratch;
-    size_t count = 0;
-    for (size_t i = 0; i < data_->sections.size(); ++i) {
-        const auto& s = data_->sections[i];
-        if (s.nameLen == 0)
-            continue;
-        const char* p = base + s.nameOff;
-        Key key{0,
-                0,
-                0,
-                static_cast<quint32>(used),
-                0,
-                static_cast<quint32>(s.nameLen),
-                static_cast<int>(i),
-                true};
-        append(p, s.nameLen);
-        key.sortKey = static_cast<quint32>(used);
-        for (qsizetype k = 0; k < s.nameLen; ++k) {
-            if (static_cast<unsigned char>(p[k]) >= 0x80) {
-                key.ascii = false;
-                break;
-            }
-        }
-        scratch.resize(0);
-        if (key.ascii) {
-            folded.resize(s.nameLen);
-            for (qsizetype k = 0; k < s.nameLen; ++k)
-                folded[k] =
-                    p[k] >= 'A' && p[k] <= 'Z' ? static_cast<char>(p[k] + ('a' - 'A')) : p[k];
-            Collation::AppendKeyOfFolded(folded.constData(), folded.size(), scratch);
-        } else {
-            const QByteArray full = TextCodec::FoldCase(p, s.nameLen);
-            Collation::AppendKeyOfFolded(full.constData(), full.size(), scratch);
-        }
-        append(scratch.constData(), scratch.size());
-        key.sortKeyLength = static_cast<quint32>(used - key.sortKey);
-        const auto* f = reinterpret_cast<const unsigned char*>(block.constData() + key.sortKey);
-        for (quint32 b = 0; b < 16; ++b) {
-            const quint64 c = b < key.sortKeyLength ? f[b] : 0;
-            (b < 8 ? key.high : key.low) = (b < 8 ? key.high : key.low) << 8 | c;
-        }
-        new (keys + count++) Key(key);
-    }
-    const char* text = block.constData();
-    const auto compare = [text](const Key& a, const Key& b) {
+    const char* base = data_->bytes.constData();
+    std::vector<const char*> texts(parts);
+    const auto compare = [&texts](const Key& a, const Key& b) {
         if (a.high != b.high)
             return a.high < b.high ? -1 : 1;
         if (a.low != b.low)
             return a.low < b.low ? -1 : 1;
-        const quint32 n = std::min(a.sortKeyLength, b.sortKeyLength);
-        if (n > 16)
-            if (const int c = std::memcmp(text + a.sortKey + 16, text + b.sortKey + 16, n - 16))
+        const quint32 shorter = std::min(a.sortKeyLength, b.sortKeyLength);
+        if (shorter > 16)
+            if (const int c = std::memcmp(texts[a.part] + a.sortKey + 16,
+                                          texts[b.part] + b.sortKey + 16, shorter - 16))
                 return c;
         return a.sortKeyLength == b.sortKeyLength ? 0 : a.sortKeyLength < b.sortKeyLength ? -1 : 1;
     };
     // Equal names stand together, first in file order: that one is kept, as reads see it.
-    std::sort(keys, keys + count, [&compare](const Key& a, const Key& b) {
+    const auto before = [&compare](const Key& a, const Key& b) {
         const int c = compare(a, b);
         return c != 0 ? c < 0 : a.section < b.section;
+    };
+    Parallel::Each(parts, [&](size_t part) {
+        FileSystem::Buffer& block = blocks[part];
+        qsizetype total = 0;
+        for (size_t i = firstOf(part); i < firstOf(part + 1); ++i)
+            total += sections[i].nameLen;
+        block.resize(2 * total + 16);
+        qsizetype used = 0;
+        auto append = [&block, &used](const char* p, qsizetype size) {
+            if (used + size > block.size())
+                block.resize(2 * (used + size));
+            std::memcpy(block.data() + used, p, static_cast<size_t>(size));
+            used += size;
+        };
+        Key* const own = keys + firstOf(part);
+        size_t count = 0;
+        QByteArray folded, scratch;
+        for (size_t i = firstOf(part); i < firstOf(part + 1); ++i) {
+            const auto& s = sections[i];
+            if (s.nameLen == 0)
+                continue;
+            const char* p = base + s.nameOff;
+            Key key{0,
+                    0,
+                    0,
+                    static_cast<quint32>(used),
+                    0,
+                    static_cast<quint32>(s.nameLen),
+                    static_cast<int>(i),
+                    static_cast<quint16>(part),
+                    true};
+            append(p, s.nameLen);
+            key.sortKey = static_cast<quint32>(used);
+            for (qsizetype k = 0; k < s.nameLen; ++k) {
+                if (static_cast<unsigned char>(p[k]) >= 0x80) {
+                    key.ascii = false;
+                    break;
+                }
+            }
+            scratch.resize(0);
+            if (key.ascii) {
+                folded.resize(s.nameLen);
+                for (qsizetype k = 0; k < s.nameLen; ++k)
+                    folded[k] =
+                        p[k] >= 'A' && p[k] <= 'Z' ? static_cast<char>(p[k] + ('a' - 'A')) : p[k];
+                Collation::AppendKeyOfFolded(folded.constData(), folded.size(), scratch);
+            } else {
+                const QByteArray full = TextCodec::FoldCase(p, s.nameLen);
+                Collation::AppendKeyOfFolded(full.constData(), full.size(), scratch);
+            }
+            append(scratch.constData(), scratch.size());
+            key.sortKeyLength = static_cast<quint32>(used - key.sortKey);
+            const auto* f = reinterpret_cast<const unsigned char*>(block.constData() + key.sortKey);
+            for (quint32 b = 0; b < 16; ++b) {
+                const quint64 c = b < key.sortKeyLength ? f[b] : 0;
+                (b < 8 ? key.high : key.low) = (b < 8 ? key.high : key.low) << 8 | c;
+            }
+            new (own + count++) Key(key);
+        }
+        counts[part] = count;
+        texts[part] = block.constData(); // the block grows no more
+        std::sort(own, own + count, before);
     });
-    QStringList names;
-    names.reserve(static_cast<qsizetype>(count));
-    for (size_t i = 0; i < count; ++i) {
-        if (i > 0 && compare(keys[i - 1], keys[i]) == 0)
-            continue;
-        const Key& k = keys[i];
-        names.append(k.ascii ? QString::fromLatin1(text + k.name, k.nameLength)
-                             : TextCodec::Decode(text + k.name, k.nameLength));
+    // The sorted parts merged two by two, side by side, until one is left.
+    struct Run {
+        Key* first;
+        size_t count;
+    };
+    std::vector<Run> runs;
+    for (size_t part = 0; part < parts; ++part)
+        runs.push_back({keys + firstOf(part), counts[part]});
+    if (runs.size() > 1)
+        mergeMemory.resize(keyMemory.size());
+    Key* from = keys;
+    Key* to = reinterpret_cast<Key*>(mergeMemory.data());
+    while (runs.size() > 1) {
+        std::vector<Run> merged((runs.size() + 1) / 2);
+        std::vector<size_t> at(merged.size());
+        for (size_t m = 0, offset = 0; m < merged.size(); ++m) {
+            at[m] = offset;
+            offset += runs[2 * m].count + (2 * m + 1 < runs.size() ? runs[2 * m + 1].count : 0);
+        }
+        Parallel::Each(merged.size(), [&](size_t m) {
+            const Run& a = runs[2 * m];
+            Key* out = to + at[m];
+            if (2 * m + 1 < runs.size()) {
+                const Run& b = runs[2 * m + 1];
+                std::merge(a.first, a.first + a.count, b.first, b.first + b.count, out, before);
+                merged[m] = {out, a.count + b.count};
+            } else {
+                std::copy(a.first, a.first + a.count, out);
+                merged[m] = {out, a.count};
+            }
+        });
+        runs = std::move(merged);
+        std::swap(from, to);
     }
+    const Key* const sorted = runs.empty() ? keys : runs.front().first;
+    const size_t count = runs.empty() ? 0 : runs.front().count;
+    // Each name once: the first of equal keys.
+    const auto kept = [&](size_t i) { return i == 0 || compare(sorted[i - 1], sorted[i]) != 0; };
+    const auto firstSorted = [count, parts](size_t p) { return count * p / parts; };
+    std::vector<qsizetype> keptBefore(parts + 1, 0);
+    Parallel::Each(parts, [&](size_t part) {
+        qsizetype k = 0;
+        for (size_t i = firstSorted(part); i < firstSorted(part + 1); ++i)
+            k += kept(i) ? 1 : 0;
+        keptBefore[part + 1] = k;
+    });
+    for (size_t part = 0; part < parts; ++part)
+        keptBefore[part + 1] += keptBefore[part];
+    QStringList names;
+    names.resize(keptBefore[parts]);
+    QString* const out = names.data();
+    Parallel::Each(parts, [&](size_t part) {
+        QString* at = out + keptBefore[part];
+        for (size_t i = firstSorted(part); i < firstSorted(part + 1); ++i) {
+            if (!kept(i))
+                continue;
+            const Key& k = sorted[i];
+            const char* name = texts[k.part] + k.name;
+            *at++ = k.ascii ? QString::fromLatin1(name, k.nameLength)
+                            : TextCodec::Decode(name, k.nameLength);
+        }
+    });
     return names;
 }
 

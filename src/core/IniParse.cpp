@@ -1,5 +1,6 @@
 #include "core/IniData.h"
 
+#include "core/Parallel.h"
 #include "core/TextCodec.h"
 
 #include <QStringDecoder>
@@ -333,11 +334,62 @@ std::shared_ptr<IniData> Parse(FileSystem::Buffer bytes, IniData::Sections secti
     return data;
 }
 
+namespace
+{
+
+// A large file read and indexed in parts side by side, each part starting on a line of its own:
+// the sections found are those one pass over the file finds.
+void ParseInParts(IniData& data, const FileSystem::ReadHandle& file, size_t parts)
+{
+    file.ReadAllInParts(data.bytes, parts);
+    const char* base = data.bytes.constData();
+    const qsizetype size = data.bytes.size();
+    if (IsUtf16(base, size)) {
+        IndexWhole(data, std::move(data.bytes));
+        return;
+    }
+    std::vector<qsizetype> cuts(parts + 1);
+    cuts[0] = FirstLine(base, size);
+    cuts[parts] = size;
+    for (size_t p = 1; p < parts; ++p) {
+        const qsizetype from =
+            std::max(cuts[p - 1], static_cast<qsizetype>(size * qint64(p) / qint64(parts)));
+        const void* feed = std::memchr(base + from, '\n', static_cast<size_t>(size - from));
+        cuts[p] = feed ? static_cast<const char*>(feed) - base + 1 : size;
+    }
+    // The first part's sections go straight to the file's list, the others' after them.
+    std::vector<IniData::Sections> found(parts);
+    Parallel::Each(parts, [&](size_t p) {
+        if (p > 0)
+            found[p].reserve(static_cast<size_t>((cuts[p + 1] - cuts[p]) / 256 + 16));
+        IndexInto(base, p == 0 ? data.sections : found[p], cuts[p], cuts[p + 1]);
+    });
+    size_t total = data.sections.size();
+    for (const IniData::Sections& part : found)
+        total += part.size();
+    data.sections.reserve(total);
+    for (size_t p = 1; p < parts; ++p) {
+        // A section runs on to the next part's first header, or through a part without one.
+        if (!data.sections.empty())
+            data.sections.back().end =
+                found[p].empty() ? cuts[p + 1] : found[p].front().headerBegin;
+        data.sections.insert(data.sections.end(), found[p].begin(), found[p].end());
+    }
+}
+
+} // namespace
+
 std::shared_ptr<IniData> ParseFile(const FileSystem::ReadHandle& file, FileSystem::Buffer buffer,
                                    IniData::Sections sections)
 {
     auto data = Begin(std::move(sections), static_cast<qsizetype>(file.Id().size));
     data->bytes = std::move(buffer);
+    // Below this size the pieces' copy is short next to starting threads for it.
+    constexpr qint64 kInParts = qint64(8) << 20;
+    if (file.Id().size >= kInParts && Parallel::Threads() > 1) {
+        ParseInParts(*data, file, Parallel::Threads());
+        return data;
+    }
     // The sections of each piece read are found while it is in the cache, up to its last
     // line feed: a line, and so a header, is never cut. A UTF-16 file is converted whole first.
     qsizetype done = -1; // where the lines looked at end; -1: none yet, -2: the file is UTF-16
@@ -362,7 +414,11 @@ std::shared_ptr<IniData> ParseFile(const FileSystem::ReadHandle& file, FileSyste
 
 void IndexSections(IniData& data, qsizetype from, qsizetype size)
 {
-    const char* base = data.bytes.constData();
+    IndexInto(data.bytes.constData(), data.sections, from, size);
+}
+
+void IndexInto(const char* base, IniData::Sections& sections, qsizetype from, qsizetype size)
+{
     // Headers are rare among the lines: jump from "[" to "[" and keep those that stand first
     // on their line, after blanks only.
     qsizetype pos = from;
@@ -396,8 +452,8 @@ void IndexSections(IniData& data, qsizetype from, qsizetype size)
                     nameEnd = close;
             }
             if (close < lineEnd) {
-                if (!data.sections.empty())
-                    data.sections.back().end = lineStart;
+                if (!sections.empty())
+                    sections.back().end = lineStart;
                 // The name, without the blanks inside the brackets.
                 qsizetype nameOff = open + 1;
                 if (nameEnd < 0)
@@ -406,14 +462,14 @@ void IndexSections(IniData& data, qsizetype from, qsizetype size)
                     ++nameOff;
                 while (nameEnd > nameOff && IsBlank(base[nameEnd - 1]))
                     --nameEnd;
-                data.sections.push_back({lineStart, next, size, nameOff, nameEnd - nameOff,
-                                         NameHash(base + nameOff, nameEnd - nameOff)});
+                sections.push_back({lineStart, next, size, nameOff, nameEnd - nameOff,
+                                    NameHash(base + nameOff, nameEnd - nameOff)});
             }
         }
         pos = next;
     }
-    if (!data.sections.empty())
-        data.sections.back().end = size;
+    if (!sections.empty())
+        sections.back().end = size;
 }
 
 std::vector<QByteArray> SplitLines(const FileSystem::Buffer& bytes, qsizetype begin, qsizetype end)

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <thread>
 #include <type_traits>
+#include <vector>
 
 namespace Parallel
 {
@@ -154,6 +155,38 @@ std::exception_ptr Feed(const Source& source, const Consume& consume, size_t dep
     }
     end();
     return error;
+}
+
+// work(p) for the parts 0 to count - 1, side by side (part 0 on the calling thread), all of
+// them ended before it returns. What a part threw (the first in order, where several did)
+// comes out once every part ended.
+template <typename Work> void Each(size_t count, const Work& work)
+{
+    if (count <= 1 || Threads() == 1) {
+        for (size_t p = 0; p < count; ++p)
+            work(p);
+        return;
+    }
+    std::vector<std::future<void>> others;
+    others.reserve(count - 1);
+    std::exception_ptr error;
+    try {
+        for (size_t p = 1; p < count; ++p)
+            others.push_back(std::async(std::launch::async, [&work, p] { work(p); }));
+        work(0);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    for (std::future<void>& other : others) {
+        try {
+            other.get();
+        } catch (...) {
+            if (!error)
+                error = std::current_exception();
+        }
+    }
+    if (error)
+        std::rethrow_exception(error);
 }
 
 // produce(b) for the blocks 0 to count - 1, as Ordered makes them, each given to

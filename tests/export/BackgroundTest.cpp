@@ -445,6 +445,35 @@ TEST_F(BackgroundTest, AGroupReadAgainBesideTheWindowEndsOnTheFileAsItIsNow)
     EXPECT_FALSE(arrived(5, 500));
 }
 
+// At start the first group by name is read and sorted on a thread of its own while the window
+// is built: its listing is handed over for that file alone, and only once.
+TEST_F(BackgroundTest, TheFirstGroupReadAheadIsOfItsFileAsItWas)
+{
+    Records::Save(paths, {QStringLiteral("Acquaintances"),
+                          QStringLiteral("Early Bird"),
+                          {},
+                          Person(QStringLiteral("Early Bird"), "+47 22 00 00 02"),
+                          {},
+                          {}});
+    const QString first = paths.GroupFile(QStringLiteral("Acquaintances"));
+    {
+        ListingAhead ahead(paths);
+        EXPECT_FALSE(ahead.Take(paths.GroupFile(QStringLiteral("Friends"))));
+        const std::optional<GroupListing> listing = ahead.Take(first);
+        ASSERT_TRUE(listing);
+        EXPECT_EQ(listing->Names(), QStringList{QStringLiteral("Early Bird")});
+        EXPECT_TRUE(listing->IsOf(IniFile(first).Snapshot()));
+        EXPECT_FALSE(ahead.Take(first)) << "handed over once";
+    }
+    // Destroyed untaken, or with no group at all: it waits for its read and hands nothing.
+    {
+        ListingAhead untaken(paths);
+    }
+    const DataPaths empty(dir.Path(QStringLiteral("Nowhere/")));
+    ListingAhead none(empty);
+    EXPECT_FALSE(none.Take(empty.GroupFile(QStringLiteral("Friends"))));
+}
+
 // A group of 20,000 records read in blocks on several threads: the entries come in the order
 // each name first stands, each with the birthday of its last record, as one pass over the file
 // gives them; a name that stands twice in different blocks and records without a birthday

@@ -3,6 +3,7 @@
 #include "book/DataPaths.h"
 #include "core/Error.h"
 #include "core/IniData.h"
+#include "core/Parallel.h"
 #include "core/TextCodec.h"
 #include "support/DialectCases.h"
 #include "support/Fixtures.h"
@@ -200,6 +201,76 @@ TEST(IniFile, AFileReadInPiecesReadsAsItsBytesInOne)
     EXPECT_EQ(file.ReadSections().size(), 20000);
     EXPECT_EQ(file.ReadString(QStringLiteral("r19999"), QStringLiteral("Name"), {}),
               QString::fromUtf8("Ærlig 19999"));
+}
+
+// A large file is read and indexed in parts side by side, each part from a line start: with
+// any number of parts it gives the very sections one pass over its bytes gives.
+TEST(IniFile, ALargeFileReadInPartsIndexesAsOnePass)
+{
+    const auto records = [](const QByteArray& end, int count) {
+        QByteArray text;
+        for (int i = 0; i < count; ++i)
+            text += (i % 7 == 0 ? " \t[" : "[") + QByteArray("Record ") + QByteArray::number(i) +
+                    " ]" + end + "Name=" + QByteArray(150 + i % 61, char('a' + i % 26)) + end;
+        return text;
+    };
+    const QByteArray crlf = records("\r\n", 60000);
+    ASSERT_GT(crlf.size(), qsizetype(9) << 20);
+    // One line of 6 MB between records: the parts meant to start inside it have nothing.
+    const QByteArray longLine = records("\n", 20000) + "[Long]\nV=" + QByteArray(6 << 20, 'v') +
+                                "\n" + records("\n", 20000);
+    // A section of 9 MB: the parts inside it find no header.
+    QByteArray lines;
+    for (int i = 0; i < 60000; ++i)
+        lines += "K" + QByteArray::number(i) + "=" + QByteArray(150, 'k') + "\r\n";
+    const QByteArray longSection =
+        records("\r\n", 100) + "[Big]\r\n" + lines + records("\r\n", 100);
+    QString wide = QString::fromLatin1(records("\r\n", 30000));
+    QByteArray utf16("\xFF\xFE");
+    utf16 += QByteArray(reinterpret_cast<const char*>(wide.utf16()), wide.size() * 2);
+    const std::pair<const char*, QByteArray> cases[] = {
+        {"CRLF", crlf},
+        {"a UTF-8 byte-order mark", "\xEF\xBB\xBF" + crlf},
+        {"a line longer than a part", longLine},
+        {"a section longer than a part", longSection},
+        {"the last section longer than a part", records("\r\n", 100) + "[Big]\r\n" + lines},
+        {"CR alone ends the lines (no line feed to cut at)", records("\r", 60000)},
+        {"UTF-16", utf16},
+    };
+    AppFolder dir;
+    const size_t before = Parallel::MaxThreads();
+    for (const auto& [what, text] : cases) {
+        dir.Write(QStringLiteral("g.dat"), text);
+        const auto one = Ini::Parse(FileSystem::Buffer(text));
+        for (const size_t parts : {2, 3, 4, 7}) {
+            Parallel::MaxThreads() = parts;
+            const auto handle = FileSystem::ReadHandle::Open(dir.Path(QStringLiteral("g.dat")));
+            ASSERT_TRUE(handle);
+            const auto inParts = Ini::ParseFile(*handle, {});
+            ASSERT_EQ(inParts->sections.size(), one->sections.size()) << what << ", " << parts;
+            ASSERT_GT(one->sections.size(), 100u) << what;
+            ASSERT_EQ(QByteArrayView(inParts->bytes.constData(), inParts->bytes.size()),
+                      QByteArrayView(one->bytes.constData(), one->bytes.size()));
+            for (size_t i = 0; i < one->sections.size(); ++i) {
+                const auto& a = inParts->sections[i];
+                const auto& b = one->sections[i];
+                ASSERT_TRUE(a.headerBegin == b.headerBegin && a.bodyBegin == b.bodyBegin &&
+                            a.end == b.end && a.nameOff == b.nameOff && a.nameLen == b.nameLen &&
+                            a.hash == b.hash)
+                    << what << ", " << parts << " parts, section " << i;
+            }
+        }
+    }
+    // A file that grows or shrinks between its opening and its read is refused, not half read.
+    Parallel::MaxThreads() = 4;
+    for (const qsizetype size : {crlf.size() + 1, crlf.size() - 1, crlf.size() / 2}) {
+        dir.Write(QStringLiteral("g.dat"), crlf);
+        const auto handle = FileSystem::ReadHandle::Open(dir.Path(QStringLiteral("g.dat")));
+        ASSERT_TRUE(handle);
+        dir.Write(QStringLiteral("g.dat"), QByteArray(size, 'x'));
+        EXPECT_THROW(Ini::ParseFile(*handle, {}), RolvikError) << size;
+    }
+    Parallel::MaxThreads() = before;
 }
 
 TEST(IniFile, MissingFileReadsEmptyAndNewFilesAreCreatedByWrites)
@@ -628,6 +699,40 @@ TEST(IniFile, SortedListingIsTheListingSorted)
     SortNames(expected);
     EXPECT_EQ(file.ReadSectionsSorted(), expected);
     EXPECT_EQ(expected.size(), 17);
+}
+
+TEST(IniFile, ALargeGroupSortedInPartsIsSortedAsOne)
+{
+    // Enough sections to be keyed in parts side by side: names met again in another case in
+    // other parts (the first in file order is the one kept), names beyond ASCII, long names
+    // that agree past the keys' first sixteen bytes, and empty names.
+    QRandomGenerator random(11);
+    const QStringList stems = {QStringLiteral("ann"), QStringLiteral("\u00C9mile"),
+                               QStringLiteral("Zo\u00EB"), QStringLiteral("strasse"),
+                               QStringLiteral("a long name that agrees for a while ")};
+    QByteArray text;
+    for (int i = 0; i < 40000; ++i) {
+        QString name =
+            stems[random.bounded(int(stems.size()))] + QString::number(random.bounded(15000));
+        if (random.bounded(2) == 0)
+            name = name.toUpper();
+        if (i % 997 == 0)
+            name.clear();
+        text += "[" + name.toUtf8() + "]\r\nName=" + QByteArray::number(i) + "\r\n";
+    }
+    AppFolder dir;
+    dir.Write(QStringLiteral("g.dat"), text);
+    const IniSnapshot file = IniFile(dir.Path(QStringLiteral("g.dat"))).Snapshot();
+    QStringList expected = file.ReadSections();
+    SortNames(expected);
+    ASSERT_GT(expected.size(), 20000);
+    const size_t before = Parallel::MaxThreads().exchange(4);
+    const QStringList inParts = file.ReadSectionsSorted();
+    Parallel::MaxThreads() = 1;
+    const QStringList inOne = file.ReadSectionsSorted();
+    Parallel::MaxThreads() = before;
+    EXPECT_EQ(inParts, expected);
+    EXPECT_EQ(inOne, expected);
 }
 
 TEST(IniFile, EveryEntryOnceWithTheFirstValueOfEachKey)
