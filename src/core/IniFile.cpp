@@ -59,7 +59,7 @@ QStringList IniSnapshot::ReadSectionsSorted() const
     // pages, which on some machines halves the cost of a listing.
     std::vector<FileSystem::Buffer> blocks(parts);
     std::vector<size_t> counts(parts);
-    FileSystem::Buffer keyMemory, mergeMemory;
+    FileSystem::Buffer keyMemory;
     keyMemory.resize(static_cast<qsizetype>(n * sizeof(Key)));
     Key* const keys = reinterpret_cast<Key*>(keyMemory.data());
     const char* base = data_->bytes.constData();
@@ -143,42 +143,17 @@ QStringList IniSnapshot::ReadSectionsSorted() const
         texts[part] = block.constData(); // the block grows no more
         std::sort(own, own + count, before);
     });
-    // The sorted parts merged two by two, side by side, until one is left.
-    struct Run {
-        Key* first;
-        size_t count;
-    };
-    std::vector<Run> runs;
-    for (size_t part = 0; part < parts; ++part)
-        runs.push_back({keys + firstOf(part), counts[part]});
-    if (runs.size() > 1)
-        mergeMemory.resize(keyMemory.size());
-    Key* from = keys;
-    Key* to = reinterpret_cast<Key*>(mergeMemory.data());
-    while (runs.size() > 1) {
-        std::vector<Run> merged((runs.size() + 1) / 2);
-        std::vector<size_t> at(merged.size());
-        for (size_t m = 0, offset = 0; m < merged.size(); ++m) {
-            at[m] = offset;
-            offset += runs[2 * m].count + (2 * m + 1 < runs.size() ? runs[2 * m + 1].count : 0);
-        }
-        Parallel::Each(merged.size(), [&](size_t m) {
-            const Run& a = runs[2 * m];
-            Key* out = to + at[m];
-            if (2 * m + 1 < runs.size()) {
-                const Run& b = runs[2 * m + 1];
-                std::merge(a.first, a.first + a.count, b.first, b.first + b.count, out, before);
-                merged[m] = {out, a.count + b.count};
-            } else {
-                std::copy(a.first, a.first + a.count, out);
-                merged[m] = {out, a.count};
-            }
-        });
-        runs = std::move(merged);
-        std::swap(from, to);
+    // The sorted parts, put end to end, merged.
+    std::vector<size_t> bounds{0};
+    for (size_t part = 0; part < parts; ++part) {
+        if (bounds.back() != firstOf(part))
+            std::memmove(static_cast<void*>(keys + bounds.back()), keys + firstOf(part),
+                         counts[part] * sizeof(Key));
+        bounds.push_back(bounds.back() + counts[part]);
     }
-    const Key* const sorted = runs.empty() ? keys : runs.front().first;
-    const size_t count = runs.empty() ? 0 : runs.front().count;
+    Parallel::MergeParts(keys, bounds, before);
+    const Key* const sorted = keys;
+    const size_t count = bounds.back();
     // Each name once: the first of equal keys.
     const auto kept = [&](size_t i) { return i == 0 || compare(sorted[i - 1], sorted[i]) != 0; };
     const auto firstSorted = [count, parts](size_t p) { return count * p / parts; };

@@ -11,7 +11,9 @@
 #include <deque>
 #include <functional>
 #include <future>
+#include <iterator>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <type_traits>
@@ -189,12 +191,49 @@ template <typename Work> void Each(size_t count, const Work& work)
         std::rethrow_exception(error);
 }
 
-// produce(b) for the blocks 0 to count - 1, as Ordered makes them, each given to
-// consume(b, result) in order.
+// The sorted parts [bounds[i], bounds[i + 1]) of data (bounds from 0 to its size) merged two
+// by two, side by side, until the whole is sorted. A merge takes the earlier part's element
+// first of two equal ones, so parts sorted stably make a stable sort.
+template <typename T, typename Less>
+void MergeParts(T* data, std::vector<size_t> bounds, const Less& less)
+{
+    if (bounds.size() <= 2)
+        return;
+    const std::unique_ptr<T[]> scratch(new T[bounds.back()]);
+    T* from = data;
+    T* to = scratch.get();
+    while (bounds.size() > 2) {
+        const size_t runs = bounds.size() - 1;
+        std::vector<size_t> merged;
+        for (size_t r = 0; r < runs; r += 2)
+            merged.push_back(bounds[r]);
+        merged.push_back(bounds.back());
+        Each((runs + 1) / 2, [&](size_t m) {
+            const size_t first = bounds[2 * m], middle = bounds[std::min(2 * m + 1, runs)],
+                         last = bounds[std::min(2 * m + 2, runs)];
+            std::merge(std::make_move_iterator(from + first),
+                       std::make_move_iterator(from + middle),
+                       std::make_move_iterator(from + middle), std::make_move_iterator(from + last),
+                       to + first, less);
+        });
+        bounds = std::move(merged);
+        std::swap(from, to);
+    }
+    if (from != data)
+        std::move(from, from + bounds.back(), data);
+}
+
+// produce(b) for the blocks 0 to count - 1, as Ordered makes them (a single block on the
+// calling thread), each given to consume(b, result) in order.
 template <typename Produce, typename Consume>
 void InOrder(size_t count, const Produce& produce, const Consume& consume)
 {
     using Result = std::invoke_result_t<const Produce&, size_t>;
+    if (count == 1) { // not worth a thread
+        Result result = produce(0);
+        consume(0, result);
+        return;
+    }
     size_t taken = 0;
     Ordered<Result> blocks([&](Result& result) { consume(taken++, result); });
     for (size_t b = 0; b < count; ++b)

@@ -1,5 +1,7 @@
 #include "rules/RecordTable.h"
 
+#include "core/Parallel.h"
+
 #include "book/RecordTexts.h"
 #include "core/TextCodec.h"
 
@@ -421,22 +423,35 @@ bool TagQuery::MatchesValues(const IniSnapshot& file, int section) const
 
 std::vector<int> RecordTable::SortOrder(int column, bool ascending) const
 {
-    std::vector<QString> keys(rows_.size());
-    for (size_t i = 0; i < rows_.size(); ++i) {
-        // Rows sorted before lie all over their files: each is asked for a few rows ahead.
-        if (i + 16 < rows_.size())
-            File(rows_[i + 16].source).Prefetch(rows_[i + 16].section);
-        keys[i] = Cell(column, static_cast<int>(i));
-    }
-    std::vector<int> order(rows_.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = static_cast<int>(i);
+    // A large grid's keys are read and sorted in parts side by side, the parts then merged.
+    const size_t n = rows_.size();
+    constexpr size_t kSideBySide = 16384; // fewer rows are sorted on the calling thread
+    const size_t parts = n < kSideBySide ? 1 : Parallel::Threads();
+    const auto firstOf = [n, parts](size_t p) { return n * p / parts; };
+    std::vector<QString> keys(n);
+    std::vector<int> order(n);
     // QString's operator< compares UTF-16 code units: character-code order, upper case first.
-    std::stable_sort(order.begin(), order.end(), [&keys, ascending](int a, int b) {
+    const auto before = [&keys, ascending](int a, int b) {
         const QString& ka = keys[static_cast<size_t>(a)];
         const QString& kb = keys[static_cast<size_t>(b)];
         return ascending ? ka < kb : kb < ka;
+    };
+    Parallel::Each(parts, [&](size_t part) {
+        const size_t first = firstOf(part), last = firstOf(part + 1);
+        for (size_t i = first; i < last; ++i) {
+            // Rows sorted before lie all over their files: each is asked for a few rows ahead.
+            if (i + 16 < last)
+                File(rows_[i + 16].source).Prefetch(rows_[i + 16].section);
+            keys[i] = Cell(column, static_cast<int>(i));
+            order[i] = static_cast<int>(i);
+        }
+        std::stable_sort(order.begin() + std::ptrdiff_t(first),
+                         order.begin() + std::ptrdiff_t(last), before);
     });
+    std::vector<size_t> bounds;
+    for (size_t part = 0; part <= parts; ++part)
+        bounds.push_back(firstOf(part));
+    Parallel::MergeParts(order.data(), bounds, before);
     return order;
 }
 
@@ -453,49 +468,101 @@ void ListRecords(const DataPaths& paths, const ShowRequest& request, RecordTable
                  const std::function<void(int firstNewRow)>& batch, Progress* progress)
 {
     constexpr qint64 kGroupSteps = 1024;
+    QStringList groups;
+    for (const QString& group : request.groups)
+        if (DataPaths::IsValidGroupName(group))
+            groups << group;
     if (progress)
         progress->SetTotal(kGroupSteps * request.groups.size());
     const QStringList terms = request.tagMode ? SplitTerms(request.tagText) : QStringList();
-    TagQuery query(terms, !request.tagMode || request.builtInTags);
+    const bool builtIn = !request.tagMode || request.builtInTags;
     const IniKey& nameKey = KeyOf(Field::Name);
+    // The records of sections [first, end) of a group file that the request lists, told apart
+    // on any thread, with a query of their own (whose searches run on through the sections).
+    const auto listedIn = [&](const QString& group, const IniSnapshot& file, int first, int end) {
+        RecordTable own;
+        const int source = own.AddSource(group, file);
+        TagQuery query(terms, builtIn);
+        std::vector<int> listed;
+        for (int section = first; section < end; ++section) {
+            if (progress && section % 4096 == 4095)
+                progress->Check();
+            file.Prefetch(section + 8);
+            if (!file.IsListed(section))
+                continue;
+            // Bytes that are there decode to some text: the name is not decoded to be tested.
+            if (request.tagMode ? query.Matches(own, source, section)
+                                : !file.ReadRaw(section, nameKey).isEmpty())
+                listed.push_back(section);
+        }
+        return listed;
+    };
     // Rows go to the view in batches of at most this long a time, so that it grows visibly
     // on a long listing without a repaint per row.
     constexpr qint64 kBatchMs = 100;
     QElapsedTimer clock;
     clock.start();
     int firstNew = table.Count();
-    for (const QString& group : request.groups) {
-        if (!DataPaths::IsValidGroupName(group))
-            continue;
+    const auto take = [&](int source, const std::vector<int>& listed) {
+        for (const int section : listed)
+            table.Append({source, section});
+        if (clock.elapsed() >= kBatchMs && table.Count() > firstNew) {
+            batch(firstNew);
+            firstNew = table.Count();
+            clock.restart();
+        }
+    };
+    if (groups.size() == 1) {
+        // One group: its sections in blocks side by side, taken here in file order.
         if (progress)
             progress->Check();
-        const int source = table.AddSource(group, IniFile(paths.GroupFile(group)).Snapshot());
+        const int source =
+            table.AddSource(groups[0], IniFile(paths.GroupFile(groups[0])).Snapshot());
         const IniSnapshot& file = table.File(source);
+        constexpr int kBlock = 8192;
+        const int sections = file.SectionCount();
         qint64 stepped = 0;
-        for (int section = 0; section < file.SectionCount(); ++section) {
-            if (progress && section % 4096 == 4095) {
-                progress->Check();
-                const qint64 reached = kGroupSteps * section / file.SectionCount();
-                progress->Add(reached - stepped);
-                stepped = reached;
-            }
-            file.Prefetch(section + 8);
-            if (!file.IsListed(section))
-                continue;
-            // Bytes that are there decode to some text: the name is not decoded to be tested.
-            const bool listed = request.tagMode ? query.Matches(table, source, section)
-                                                : !file.ReadRaw(section, nameKey).isEmpty();
-            if (listed)
-                table.Append({source, section});
-            // The clock is read now and then: reading it costs more than a record does.
-            if (section % 256 == 255 && clock.elapsed() >= kBatchMs && table.Count() > firstNew) {
-                batch(firstNew);
-                firstNew = table.Count();
-                clock.restart();
-            }
-        }
+        Parallel::InOrder(
+            static_cast<size_t>((sections + kBlock - 1) / kBlock),
+            [&](size_t b) {
+                const int first = static_cast<int>(b) * kBlock;
+                return listedIn(groups[0], file, first, std::min(sections, first + kBlock));
+            },
+            [&](size_t b, const std::vector<int>& listed) {
+                if (progress) {
+                    progress->Check();
+                    const qint64 reached =
+                        kGroupSteps * std::min<qint64>(sections, qint64(b + 1) * kBlock) / sections;
+                    progress->Add(reached - stepped);
+                    stepped = reached;
+                }
+                take(source, listed);
+            });
         if (progress)
             progress->Add(kGroupSteps - stepped);
+    } else {
+        // Several groups: each read and told apart on a thread of its own, taken here in order.
+        struct Listed {
+            IniSnapshot file;
+            std::vector<int> sections;
+        };
+        Parallel::InOrder(
+            static_cast<size_t>(groups.size()),
+            [&](size_t g) {
+                if (progress)
+                    progress->Check();
+                Listed listed{IniFile(paths.GroupFile(groups[qsizetype(g)])).Snapshot(), {}};
+                listed.sections =
+                    listedIn(groups[qsizetype(g)], listed.file, 0, listed.file.SectionCount());
+                return listed;
+            },
+            [&](size_t g, const Listed& listed) {
+                if (progress)
+                    progress->Check();
+                take(table.AddSource(groups[qsizetype(g)], listed.file), listed.sections);
+                if (progress)
+                    progress->Add(kGroupSteps);
+            });
     }
     if (table.Count() > firstNew)
         batch(firstNew);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <exception>
 #include <thread>
 
@@ -19,6 +20,7 @@ namespace
 {
 
 std::atomic<int> gDelay{400};
+std::atomic<bool> gAwaitCancel{false};
 
 // Stays open until the work has stopped: Cancel, Escape and the close button all ask it to.
 class WorkDialog : public QProgressDialog
@@ -46,6 +48,11 @@ void SetProgressDelay(int ms)
     gDelay = ms;
 }
 
+void SetWorkAwaitsCancel(bool awaits)
+{
+    gAwaitCancel = awaits;
+}
+
 bool Run(QWidget* parent, const QString& label, const std::function<void(Progress&)>& work)
 {
     Progress progress;
@@ -59,6 +66,8 @@ bool Run(QWidget* parent, const QString& label, const std::function<void(Progres
         // still queued is dropped with it.
         QObject notice;
         std::thread worker([&] {
+            for (int ms = 0; gAwaitCancel && !progress.IsCancelled() && ms < 10000; ++ms)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             try {
                 work(progress);
             } catch (...) {

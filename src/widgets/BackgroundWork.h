@@ -21,5 +21,8 @@ bool Run(QWidget* parent, const QString& label, const std::function<void(Progres
 
 // How long the work runs before its progress shows (ms); tests set 0.
 void SetProgressDelay(int ms);
+// For tests of Cancel: the work starts only once Cancel was pressed (or after ten seconds), so
+// that the Cancel lands before the work ends, however fast it is.
+void SetWorkAwaitsCancel(bool awaits);
 
 } // namespace BackgroundWork

@@ -13,6 +13,7 @@
 #include "interchange/CsvWriter.h"
 #include "interchange/Interchange.h"
 #include "interchange/ListWriters.h"
+#include "rules/RecordTable.h"
 #include "rules/ViewerModel.h"
 
 #include <QBuffer>
@@ -472,6 +473,55 @@ TEST_F(BackgroundTest, TheFirstGroupReadAheadIsOfItsFileAsItWas)
     const DataPaths empty(dir.Path(QStringLiteral("Nowhere/")));
     ListingAhead none(empty);
     EXPECT_FALSE(none.Take(empty.GroupFile(QStringLiteral("Friends"))));
+}
+
+// A grid of 40,000 rows is listed in blocks side by side, and a header click on it reads and
+// sorts its keys in parts side by side: the order is one pass's, rows of equal keys (many
+// here, in both directions) in listing order.
+TEST_F(BackgroundTest, AGridListedAndSortedInPartsKeepsTheOrderOfOnePass)
+{
+    QByteArray text;
+    for (int i = 0; i < 40000; ++i)
+        text += "[Rec " + QByteArray::number(i) + "]\r\nName=" + (i % 3 == 0 ? "ann " : "Ann ") +
+                QByteArray::number(i * 7 % 50) + "\r\n" + (i % 2 == 0 ? "Tag=chess, Ann\r\n" : "");
+    dir.Write(QStringLiteral("MyID/Big.dat"), text);
+    RecordTable table;
+    ListRecords(paths, {false, {QStringLiteral("Big")}, {}, true}, table, [](int) {});
+    ASSERT_EQ(table.Count(), 40000);
+    constexpr int kName = 3;
+    // Listed in blocks side by side, and by tag over several groups side by side: the rows of
+    // one pass, in its order.
+    const auto rows = [&](const ShowRequest& request, size_t threads) {
+        Parallel::MaxThreads() = threads;
+        RecordTable listed;
+        ListRecords(paths, request, listed, [](int) {});
+        Parallel::MaxThreads() = 0;
+        QStringList cells;
+        for (int row = 0; row < listed.Count(); ++row)
+            cells << listed.Cell(0, row) + QLatin1Char('/') + listed.Cell(1, row);
+        return cells;
+    };
+    const ShowRequest byTag{
+        true, {"Big", "Friends", "Missing", "Big"}, QStringLiteral("ann"), true};
+    for (const ShowRequest& request : {ShowRequest{false, {"Big"}, {}, true}, byTag}) {
+        const QStringList inOne = rows(request, 1);
+        EXPECT_EQ(rows(request, 4), inOne);
+        // By tag: Big's every other record, twice; Friends has no tag "Ann".
+        EXPECT_EQ(inOne.size(), 40000) << request.tagMode;
+    }
+    for (const bool ascending : {true, false}) {
+        Parallel::MaxThreads() = 1;
+        const std::vector<int> inOne = table.SortOrder(kName, ascending);
+        Parallel::MaxThreads() = 4;
+        const std::vector<int> inParts = table.SortOrder(kName, ascending);
+        Parallel::MaxThreads() = 0;
+        ASSERT_EQ(inParts, inOne);
+        for (size_t i = 1; i < inParts.size(); ++i) {
+            const QString a = table.Cell(kName, inParts[i - 1]), b = table.Cell(kName, inParts[i]);
+            ASSERT_TRUE(a == b ? inParts[i - 1] < inParts[i] : (ascending ? a < b : b < a))
+                << i << ": " << a.toStdString() << " before " << b.toStdString();
+        }
+    }
 }
 
 // A group of 20,000 records read in blocks on several threads: the entries come in the order

@@ -1298,6 +1298,8 @@ TEST(InterchangeWindow, LargeExportsAndImportsShowProgressAndACancelLeavesNoTrac
         QTest::mouseClick(d.findChild<QPushButton*>(), Qt::LeftButton);
     };
     const QString out = w.dir.Path(QStringLiteral("big.vcf"));
+    // Each Cancel lands before its work ends, however fast the machine is.
+    BackgroundWork::SetWorkAwaitsCancel(true);
     {
         ModalAnswer<TfrmACM> groups(tickBig);
         ModalAnswer<QProgressDialog> progress(cancel);
@@ -1305,6 +1307,7 @@ TEST(InterchangeWindow, LargeExportsAndImportsShowProgressAndACancelLeavesNoTrac
         w.Find<QAction>("actExportVCard")->trigger();
         EXPECT_EQ(progress.Answered(), 1);
     }
+    BackgroundWork::SetWorkAwaitsCancel(false);
     EXPECT_FALSE(QFileInfo::exists(out));
     EXPECT_EQ(status->currentMessage(), QStringLiteral("Export cancelled: no file was written"));
     {
@@ -1313,6 +1316,7 @@ TEST(InterchangeWindow, LargeExportsAndImportsShowProgressAndACancelLeavesNoTrac
         w.Find<QAction>("actExportVCard")->trigger();
     }
     EXPECT_EQ(w.dir.Read(QStringLiteral("big.vcf")).count("BEGIN:VCARD"), kRecords);
+    BackgroundWork::SetWorkAwaitsCancel(true);
     {
         ModalAnswer<TfrmACM> groups(tickBig);
         ModalAnswer<QProgressDialog> progress(cancel);
@@ -1321,6 +1325,7 @@ TEST(InterchangeWindow, LargeExportsAndImportsShowProgressAndACancelLeavesNoTrac
         w.Find<QAction>("actExportICal")->trigger();
         EXPECT_EQ(progress.Answered(), 1);
     }
+    BackgroundWork::SetWorkAwaitsCancel(false);
     EXPECT_FALSE(w.dir.Exists(QStringLiteral("b.ics")));
 
     // Into a group of its own (one that has the contacts already would first ask about them).
@@ -1329,12 +1334,14 @@ TEST(InterchangeWindow, LargeExportsAndImportsShowProgressAndACancelLeavesNoTrac
     ASSERT_EQ(w.Group(), QStringLiteral("Copy"));
     const QStringList tree = w.dir.Tree();
     const QByteArray copy = w.dir.Read(QStringLiteral("MyID/Copy.dat"));
+    BackgroundWork::SetWorkAwaitsCancel(true);
     {
         ModalAnswer<QProgressDialog> progress(cancel);
         w.fake.dialogs.openMany.push_back({out});
         w.Find<QAction>("actImportVCard")->trigger();
         EXPECT_EQ(progress.Answered(), 1);
     }
+    BackgroundWork::SetWorkAwaitsCancel(false);
     EXPECT_EQ(w.dir.Read(QStringLiteral("MyID/Copy.dat")), copy);
     EXPECT_EQ(w.dir.Read(QStringLiteral("MyID/Big.dat")), group);
     EXPECT_EQ(w.dir.Tree(), tree);
