@@ -428,30 +428,67 @@ std::vector<int> RecordTable::SortOrder(int column, bool ascending) const
     constexpr size_t kSideBySide = 16384; // fewer rows are sorted on the calling thread
     const size_t parts = n < kSideBySide ? 1 : Parallel::Threads();
     const auto firstOf = [n, parts](size_t p) { return n * p / parts; };
-    std::vector<QString> keys(n);
-    std::vector<int> order(n);
     // QString's operator< compares UTF-16 code units: character-code order, upper case first.
-    const auto before = [&keys, ascending](int a, int b) {
-        const QString& ka = keys[static_cast<size_t>(a)];
-        const QString& kb = keys[static_cast<size_t>(b)];
-        return ascending ? ka < kb : kb < ka;
+    // Each part's keys stand end to end in one text of its own (no string of its own to make
+    // and free per row); a key's first four code units, packed into one number, settle most
+    // comparisons.
+    struct Entry {
+        quint64 head;
+        int row;
+        quint32 part, at, length; // where the key stands in its part's text
     };
+    std::vector<QString> texts(parts);
+    std::vector<Entry> entries(n);
+    const auto key = [&texts](const Entry& e) {
+        return QStringView(texts[e.part].constData() + e.at, e.length);
+    };
+    const auto before = [&key, ascending](const Entry& a, const Entry& b) {
+        if (a.head != b.head)
+            return ascending ? a.head < b.head : b.head < a.head;
+        return ascending ? key(a) < key(b) : key(b) < key(a);
+    };
+    // A field's own text is decoded straight into the part's text.
+    const bool plain = column >= 0 && column < kViewerColumnCount &&
+                       ViewerColumns()[static_cast<size_t>(column)].source.kind == CellKind::Text;
+    const IniKey* const field =
+        plain ? &RecordKeys()[static_cast<size_t>(
+                    ViewerColumns()[static_cast<size_t>(column)].source.field)]
+              : nullptr;
     Parallel::Each(parts, [&](size_t part) {
         const size_t first = firstOf(part), last = firstOf(part + 1);
+        QString& text = texts[part];
         for (size_t i = first; i < last; ++i) {
             // Rows sorted before lie all over their files: each is asked for a few rows ahead.
             if (i + 16 < last)
                 File(rows_[i + 16].source).Prefetch(rows_[i + 16].section);
-            keys[i] = Cell(column, static_cast<int>(i));
-            order[i] = static_cast<int>(i);
+            const qsizetype at = text.size();
+            if (field) {
+                const Row& r = rows_[i];
+                const QByteArrayView raw = File(r.source).ReadRaw(r.section, *field);
+                if (AsciiSearch::IsAscii(raw))
+                    text.append(QLatin1StringView(raw.data(), raw.size()));
+                else
+                    text += TextCodec::Decode(raw.data(), raw.size());
+            } else {
+                text += Cell(column, static_cast<int>(i));
+            }
+            const qsizetype length = text.size() - at;
+            quint64 head = 0;
+            for (qsizetype u = 0; u < 4; ++u)
+                head = head << 16 | (u < length ? text.at(at + u).unicode() : 0u);
+            entries[i] = {head, static_cast<int>(i), static_cast<quint32>(part),
+                          static_cast<quint32>(at), static_cast<quint32>(length)};
         }
-        std::stable_sort(order.begin() + std::ptrdiff_t(first),
-                         order.begin() + std::ptrdiff_t(last), before);
+        std::stable_sort(entries.begin() + std::ptrdiff_t(first),
+                         entries.begin() + std::ptrdiff_t(last), before);
     });
     std::vector<size_t> bounds;
     for (size_t part = 0; part <= parts; ++part)
         bounds.push_back(firstOf(part));
-    Parallel::MergeParts(order.data(), bounds, before);
+    Parallel::MergeParts(entries.data(), bounds, before);
+    std::vector<int> order(n);
+    for (size_t i = 0; i < n; ++i)
+        order[i] = entries[i].row;
     return order;
 }
 

@@ -482,7 +482,12 @@ TEST_F(BackgroundTest, AGridListedAndSortedInPartsKeepsTheOrderOfOnePass)
 {
     QByteArray text;
     for (int i = 0; i < 40000; ++i)
-        text += "[Rec " + QByteArray::number(i) + "]\r\nName=" + (i % 3 == 0 ? "ann " : "Ann ") +
+        text += "[Rec " + QByteArray::number(i) + "]\r\nName=" +
+                (i % 11 == 0   ? "\x80uro " // Windows-1252: U+20AC, before U+FF21
+                 : i % 13 == 0 ? "\xEF\xBC\xA1uro "
+                 : i % 5 == 0  ? "\xC3\x86rlig "
+                 : i % 3 == 0  ? "ann "
+                               : "Ann ") +
                 QByteArray::number(i * 7 % 50) + "\r\n" + (i % 2 == 0 ? "Tag=chess, Ann\r\n" : "");
     dir.Write(QStringLiteral("MyID/Big.dat"), text);
     RecordTable table;
