@@ -1,5 +1,7 @@
 #include "rules/CategoryFilter.h"
 
+#include "core/Parallel.h"
+
 #include "book/Record.h"
 #include "book/RecordTexts.h"
 #include "core/AsciiSearch.h"
@@ -142,10 +144,23 @@ QStringList FilterRecords(const IniSnapshot& file, const FilterChoice& choice)
 {
     const auto& categories = Categories();
     const bool all = choice.category < 1 || choice.category >= int(categories.size());
-    Run run(categories[all ? 0 : size_t(choice.category)], choice);
+    const Category& category = categories[all ? 0 : size_t(choice.category)];
+    // A large group is run in blocks side by side, each with a run of its own (whose search
+    // goes on through the block), the names kept taken in file order.
+    constexpr int kBlock = 8192;
+    const int sections = file.SectionCount();
     QStringList kept;
-    for (int i = 0; i < file.SectionCount(); ++i)
-        if (file.IsListed(i) && run.Matches(file, i))
-            kept << file.SectionName(i);
+    Parallel::InOrder(
+        static_cast<size_t>((sections + kBlock - 1) / kBlock),
+        [&](size_t b) {
+            Run run(category, choice);
+            QStringList names;
+            const int end = std::min(sections, static_cast<int>(b + 1) * kBlock);
+            for (int i = static_cast<int>(b) * kBlock; i < end; ++i)
+                if (file.IsListed(i) && run.Matches(file, i))
+                    names << file.SectionName(i);
+            return names;
+        },
+        [&kept](size_t, QStringList& names) { kept += std::move(names); });
     return kept;
 }

@@ -13,6 +13,7 @@
 #include "interchange/CsvWriter.h"
 #include "interchange/Interchange.h"
 #include "interchange/ListWriters.h"
+#include "rules/CategoryFilter.h"
 #include "rules/RecordTable.h"
 #include "rules/ViewerModel.h"
 
@@ -527,6 +528,28 @@ TEST_F(BackgroundTest, AGridListedAndSortedInPartsKeepsTheOrderOfOnePass)
                 << i << ": " << a.toStdString() << " before " << b.toStdString();
         }
     }
+}
+
+// The category filter runs over a group of 30,000 records in blocks side by side: it keeps the
+// names one pass keeps, in file order, the search for the text going on through each block.
+TEST_F(BackgroundTest, AFilterRunInBlocksKeepsWhatOnePassKeeps)
+{
+    QByteArray text;
+    for (int i = 0; i < 30000; ++i)
+        text += "[Rec " + QByteArray::number(i) + "]\r\nName=Rec " + QByteArray::number(i) +
+                (i % 3 == 0 ? "\r\nHobby=hiking, Chess\r\n" : "\r\nNote=chess\r\n");
+    dir.Write(QStringLiteral("MyID/Big.dat"), text);
+    const IniSnapshot file = IniFile(paths.GroupFile(QStringLiteral("Big"))).Snapshot();
+    const FilterChoice hobby{15, QStringLiteral("chess"), -1}; // "Hobby (R)" contains "chess"
+    Parallel::MaxThreads() = 1;
+    const QStringList inOne = FilterRecords(file, hobby);
+    Parallel::MaxThreads() = 4;
+    const QStringList inBlocks = FilterRecords(file, hobby);
+    Parallel::MaxThreads() = 0;
+    EXPECT_EQ(inBlocks, inOne);
+    ASSERT_EQ(inOne.size(), 10000);
+    EXPECT_EQ(inOne.first(), QStringLiteral("Rec 0"));
+    EXPECT_EQ(inOne.last(), QStringLiteral("Rec 29997"));
 }
 
 // A group of 20,000 records read in blocks on several threads: the entries come in the order
