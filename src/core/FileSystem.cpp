@@ -145,7 +145,7 @@ void ReadHandle::ReadAllInParts(Buffer& into, size_t parts) const
     Parallel::Each(parts + 1, [&](size_t p) {
         const qsizetype from = p < parts ? firstOf(p) : size;
         const qsizetype want = p < parts ? firstOf(p + 1) - from : 1;
-        got[p] = PreadUpTo(fd_, into.data() + from, want, from, path_);
+        got[p] = ReadUpTo(fd_, into.data() + from, want, path_, from);
     });
     qsizetype total = 0;
     for (size_t p = 0; p <= parts; ++p) {

@@ -100,32 +100,18 @@ inline QByteArray Encoded(const QString& path)
                                  : what);
 }
 
-// Reads up to `want` bytes; how many there were. Throws naming the file when a read fails.
-inline qsizetype ReadUpTo(int fd, char* into, qsizetype want, const QString& path)
+// Reads up to `want` bytes, from the file's position or (offset >= 0) from `offset` without
+// moving it, so that several threads can read one file at once; how many there were. Throws
+// naming the file when a read fails.
+inline qsizetype ReadUpTo(int fd, char* into, qsizetype want, const QString& path,
+                          qsizetype offset = -1)
 {
     qsizetype got = 0;
     while (got < want) {
-        const ssize_t n = ::read(fd, into + got, static_cast<size_t>(want - got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            FailRead(path, QStringLiteral("the file cannot be read"), errno);
-        if (n == 0)
-            break;
-        got += n;
-    }
-    return got;
-}
-
-// The same from `offset` on, without moving the file's position, so that several threads can
-// read one file at once.
-inline qsizetype PreadUpTo(int fd, char* into, qsizetype want, qsizetype offset,
-                           const QString& path)
-{
-    qsizetype got = 0;
-    while (got < want) {
-        const ssize_t n = ::pread(fd, into + got, static_cast<size_t>(want - got),
-                                  static_cast<off_t>(offset + got));
+        const size_t room = static_cast<size_t>(want - got);
+        const ssize_t n = offset < 0
+                              ? ::read(fd, into + got, room)
+                              : ::pread(fd, into + got, room, static_cast<off_t>(offset + got));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
