@@ -21,6 +21,7 @@ int main(int argc, char* argv[])
     // The terminal's commands open no window, and need no display.
     if (const std::optional<int> status = RunCommandLine(argc, argv))
         return *status;
+    // The order of names is learnt while Qt starts: the first listing needs it.
     std::jthread learning(Collation::LearnAhead);
     QApplication app(argc, argv);
     ConfigureApplication();

@@ -44,9 +44,17 @@ int ExportBirthdays(const QString& groupFile, const QString& targetFile, int cur
         int serial;
     };
     // The records are read in blocks side by side, and their birthdays taken in file order.
+    // Each block gives each name once, where it first stands, with its last record's birthday,
+    // and how many records had one.
     constexpr int kBlock = 8192;
-    const auto read = [&](size_t b) {
+    struct Block {
         std::vector<Birthday> found;
+        int records = 0;
+    };
+    const auto read = [&](size_t b) {
+        Block block;
+        std::vector<Birthday>& found = block.found;
+        QHash<QByteArray, size_t> at;
         std::vector<QByteArrayView> raw;
         const auto text = [&raw](int k, const QString& def) {
             const QByteArrayView v = raw[size_t(k)];
@@ -70,9 +78,15 @@ int ExportBirthdays(const QString& groupFile, const QString& targetFile, int cur
             if (!IniFile::CanWriteKey(key))
                 continue;
             QByteArray folded = TextCodec::FoldCase(key);
-            found.push_back({std::move(key), std::move(folded), *serial});
+            ++block.records;
+            if (const auto it = at.constFind(folded); it != at.constEnd()) {
+                found[*it].serial = *serial;
+            } else {
+                at.insert(folded, found.size());
+                found.push_back({std::move(key), std::move(folded), *serial});
+            }
         }
-        return found;
+        return block;
     };
     // The entries already there stay, in their order; a name met again takes its new value.
     // They are gathered first and the section is written once: a key-by-key write of 100,000
@@ -88,16 +102,16 @@ int ExportBirthdays(const QString& groupFile, const QString& targetFile, int cur
     int written = 0;
     Parallel::InOrder(
         size_t(group.SectionCount() + kBlock - 1) / kBlock, read,
-        [&](size_t, std::vector<Birthday>& found) {
-            for (Birthday& birthday : found) {
+        [&](size_t, Block& block) {
+            for (Birthday& birthday : block.found) {
                 if (const auto it = where.constFind(birthday.folded); it != where.constEnd()) {
                     entries[*it].second = QString::number(birthday.serial);
                 } else {
                     where.insert(birthday.folded, entries.size());
                     entries.emplace_back(std::move(birthday.key), QString::number(birthday.serial));
                 }
-                ++written;
             }
+            written += block.records;
         });
     if (written > 0)
         batch.WriteSection(QStringLiteral("Birthday"), entries);
