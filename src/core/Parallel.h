@@ -37,6 +37,13 @@ inline size_t Threads()
     return std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
 }
 
+// How many of `count` items a block takes so that each thread has about one, within
+// [least, most]: fewer threads started, and progress still seen now and then.
+inline size_t BlockOf(size_t count, size_t least, size_t most)
+{
+    return std::clamp(count / Threads() + 1, least, most);
+}
+
 // Blocks of work handed over one at a time (Add), made a few at once on threads of their own,
 // each result given to consume on the calling thread in the order the blocks were added. What
 // a block throws comes out at its turn (from Add or Finish); whatever ends the work, the blocks

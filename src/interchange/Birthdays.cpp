@@ -46,7 +46,8 @@ int ExportBirthdays(const QString& groupFile, const QString& targetFile, int cur
     // The records are read in blocks side by side, and their birthdays taken in file order.
     // Each block gives each name once, where it first stands, with its last record's birthday,
     // and how many records had one.
-    constexpr int kBlock = 8192;
+    const int blockSize =
+        static_cast<int>(Parallel::BlockOf(size_t(group.SectionCount()), 8192, 65536));
     struct Block {
         std::vector<Birthday> found;
         int records = 0;
@@ -64,8 +65,8 @@ int ExportBirthdays(const QString& groupFile, const QString& targetFile, int cur
             int value;
             return IniFile::ParseInteger(text(k, QString()), value) ? value : 0;
         };
-        const int end = std::min(group.SectionCount(), int(b + 1) * kBlock);
-        for (int s = int(b) * kBlock; s < end; ++s) {
+        const int end = std::min(group.SectionCount(), int(b + 1) * blockSize);
+        for (int s = int(b) * blockSize; s < end; ++s) {
             if (!group.IsListed(s))
                 continue;
             group.ReadRaw(s, keys, raw);
@@ -101,8 +102,7 @@ int ExportBirthdays(const QString& groupFile, const QString& targetFile, int cur
         where.insert(TextCodec::FoldCase(entries[i].first), i);
     int written = 0;
     Parallel::InOrder(
-        size_t(group.SectionCount() + kBlock - 1) / kBlock, read,
-        [&](size_t, Block& block) {
+        size_t(group.SectionCount() + blockSize - 1) / blockSize, read, [&](size_t, Block& block) {
             for (Birthday& birthday : block.found) {
                 if (const auto it = where.constFind(birthday.folded); it != where.constEnd()) {
                     entries[*it].second = QString::number(birthday.serial);

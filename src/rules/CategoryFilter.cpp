@@ -147,16 +147,16 @@ QStringList FilterRecords(const IniSnapshot& file, const FilterChoice& choice)
     const Category& category = categories[all ? 0 : size_t(choice.category)];
     // A large group is run in blocks side by side, each with a run of its own (whose search
     // goes on through the block), the names kept taken in file order.
-    constexpr int kBlock = 8192;
     const int sections = file.SectionCount();
+    const int blockSize = static_cast<int>(Parallel::BlockOf(size_t(sections), 8192, 65536));
     QStringList kept;
     Parallel::InOrder(
-        static_cast<size_t>((sections + kBlock - 1) / kBlock),
+        static_cast<size_t>((sections + blockSize - 1) / blockSize),
         [&](size_t b) {
             Run run(category, choice);
             QStringList names;
-            const int end = std::min(sections, static_cast<int>(b + 1) * kBlock);
-            for (int i = static_cast<int>(b) * kBlock; i < end; ++i)
+            const int end = std::min(sections, static_cast<int>(b + 1) * blockSize);
+            for (int i = static_cast<int>(b) * blockSize; i < end; ++i)
                 if (file.IsListed(i) && run.Matches(file, i))
                     names << file.SectionName(i);
             return names;

@@ -430,22 +430,28 @@ std::vector<int> RecordTable::SortOrder(int column, bool ascending) const
     const auto firstOf = [n, parts](size_t p) { return n * p / parts; };
     // QString's operator< compares UTF-16 code units: character-code order, upper case first.
     // Each part's keys stand end to end in one text of its own (no string of its own to make
-    // and free per row); a key's first four code units, packed into one number, settle most
-    // comparisons.
+    // and free per row); a key's first eight code units, packed into two numbers, settle most
+    // comparisons, and all of them for keys no longer than that.
     struct Entry {
-        quint64 head;
+        quint64 high, low;
         int row;
         quint32 part, at, length; // where the key stands in its part's text
     };
     std::vector<QString> texts(parts);
-    std::vector<Entry> entries(n);
-    const auto key = [&texts](const Entry& e) {
-        return QStringView(texts[e.part].constData() + e.at, e.length);
+    // Not cleared first: each part fills its own entries, on its own thread.
+    const std::unique_ptr<Entry[]> entries(new Entry[n]);
+    const auto compare = [&texts](const Entry& a, const Entry& b) {
+        if (a.high != b.high)
+            return a.high < b.high ? -1 : 1;
+        if (a.low != b.low)
+            return a.low < b.low ? -1 : 1;
+        if (a.length <= 8 && b.length <= 8)
+            return a.length == b.length ? 0 : a.length < b.length ? -1 : 1;
+        return QStringView(texts[a.part].constData() + a.at, a.length)
+            .compare(QStringView(texts[b.part].constData() + b.at, b.length));
     };
-    const auto before = [&key, ascending](const Entry& a, const Entry& b) {
-        if (a.head != b.head)
-            return ascending ? a.head < b.head : b.head < a.head;
-        return ascending ? key(a) < key(b) : key(b) < key(a);
+    const auto before = [&compare, ascending](const Entry& a, const Entry& b) {
+        return ascending ? compare(a, b) < 0 : compare(b, a) < 0;
     };
     // A field's own text is decoded straight into the part's text.
     const bool plain = column >= 0 && column < kViewerColumnCount &&
@@ -457,6 +463,7 @@ std::vector<int> RecordTable::SortOrder(int column, bool ascending) const
     Parallel::Each(parts, [&](size_t part) {
         const size_t first = firstOf(part), last = firstOf(part + 1);
         QString& text = texts[part];
+        text.reserve(qsizetype(last - first) * 16);
         for (size_t i = first; i < last; ++i) {
             // Rows sorted before lie all over their files: each is asked for a few rows ahead.
             if (i + 16 < last)
@@ -473,19 +480,23 @@ std::vector<int> RecordTable::SortOrder(int column, bool ascending) const
                 text += Cell(column, static_cast<int>(i));
             }
             const qsizetype length = text.size() - at;
-            quint64 head = 0;
-            for (qsizetype u = 0; u < 4; ++u)
-                head = head << 16 | (u < length ? text.at(at + u).unicode() : 0u);
-            entries[i] = {head, static_cast<int>(i), static_cast<quint32>(part),
-                          static_cast<quint32>(at), static_cast<quint32>(length)};
+            quint64 high = 0, low = 0;
+            for (qsizetype u = 0; u < 8; ++u)
+                (u < 4 ? high : low) =
+                    (u < 4 ? high : low) << 16 | (u < length ? text.at(at + u).unicode() : 0u);
+            entries[i] = {high,
+                          low,
+                          static_cast<int>(i),
+                          static_cast<quint32>(part),
+                          static_cast<quint32>(at),
+                          static_cast<quint32>(length)};
         }
-        std::stable_sort(entries.begin() + std::ptrdiff_t(first),
-                         entries.begin() + std::ptrdiff_t(last), before);
+        std::stable_sort(entries.get() + first, entries.get() + last, before);
     });
     std::vector<size_t> bounds;
     for (size_t part = 0; part <= parts; ++part)
         bounds.push_back(firstOf(part));
-    Parallel::MergeParts(entries.data(), bounds, before);
+    Parallel::MergeParts(entries.get(), bounds, before);
     std::vector<int> order(n);
     for (size_t i = 0; i < n; ++i)
         order[i] = entries[i].row;
@@ -556,20 +567,21 @@ void ListRecords(const DataPaths& paths, const ShowRequest& request, RecordTable
         const int source =
             table.AddSource(groups[0], IniFile(paths.GroupFile(groups[0])).Snapshot());
         const IniSnapshot& file = table.File(source);
-        constexpr int kBlock = 8192;
         const int sections = file.SectionCount();
+        const int blockSize = static_cast<int>(Parallel::BlockOf(size_t(sections), 8192, 65536));
         qint64 stepped = 0;
         Parallel::InOrder(
-            static_cast<size_t>((sections + kBlock - 1) / kBlock),
+            static_cast<size_t>((sections + blockSize - 1) / blockSize),
             [&](size_t b) {
-                const int first = static_cast<int>(b) * kBlock;
-                return listedIn(groups[0], file, first, std::min(sections, first + kBlock));
+                const int first = static_cast<int>(b) * blockSize;
+                return listedIn(groups[0], file, first, std::min(sections, first + blockSize));
             },
             [&](size_t b, const std::vector<int>& listed) {
                 if (progress) {
                     progress->Check();
-                    const qint64 reached =
-                        kGroupSteps * std::min<qint64>(sections, qint64(b + 1) * kBlock) / sections;
+                    const qint64 reached = kGroupSteps *
+                                           std::min<qint64>(sections, qint64(b + 1) * blockSize) /
+                                           sections;
                     progress->Add(reached - stepped);
                     stepped = reached;
                 }
