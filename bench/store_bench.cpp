@@ -661,23 +661,28 @@ pid_t StartReportingIdle(const QString& dir, int out[2])
 // 100,000-record group filled), with the offscreen platform and no donation prompt.
 void BM_StartToIdle(benchmark::State& state)
 {
+    // One start before the timed ones (as abook has): the program and its group were just
+    // copied, and the first exec of them is not what a warm start costs.
+    bool warm = false;
     for (auto _ : state) {
-        int out[2];
-        const double start = Seconds();
-        const pid_t pid = StartReportingIdle(g_data->startDir.path(), out);
-        if (pid < 0) {
-            state.SkipWithError("no pipe");
-            return;
-        }
-        const bool idle = WaitFor(out[0], "idle");
-        state.SetIterationTime(Seconds() - start);
-        ::close(out[0]);
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-        if (!idle) {
-            state.SkipWithError("the program did not report its first idle moment");
-            return;
-        }
+        do {
+            int out[2];
+            const double start = Seconds();
+            const pid_t pid = StartReportingIdle(g_data->startDir.path(), out);
+            if (pid < 0) {
+                state.SkipWithError("no pipe");
+                return;
+            }
+            const bool idle = WaitFor(out[0], "idle");
+            state.SetIterationTime(Seconds() - start);
+            ::close(out[0]);
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+            if (!idle) {
+                state.SkipWithError("the program did not report its first idle moment");
+                return;
+            }
+        } while (!std::exchange(warm, true));
     }
 }
 
@@ -730,31 +735,34 @@ void BM_AbookFirstScreen(benchmark::State& state)
     const QByteArray first = IniFile(FileOf(100000))
                                  .ReadString(BenchData::RecordName(0), QStringLiteral("Name"), {})
                                  .toUtf8();
+    bool warm = false; // one start before the timed ones, as Rolvik has
     for (auto _ : state) {
-        winsize size{24, 80, 0, 0};
-        int master = -1;
-        const double start = Seconds();
-        const pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
-        if (pid == 0) {
-            ::setenv("TERM", "xterm", 1);
-            ::setenv("HOME", home.constData(), 1);
-            ::execl(abook.constData(), abook.constData(), "--datafile", book.constData(),
-                    static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        if (pid < 0) {
-            state.SkipWithError("no pseudo-terminal");
-            return;
-        }
-        const bool drawn = WaitFor(master, first);
-        state.SetIterationTime(Seconds() - start);
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-        ::close(master);
-        if (!drawn) {
-            state.SkipWithError("abook did not draw its first screen");
-            return;
-        }
+        do {
+            winsize size{24, 80, 0, 0};
+            int master = -1;
+            const double start = Seconds();
+            const pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
+            if (pid == 0) {
+                ::setenv("TERM", "xterm", 1);
+                ::setenv("HOME", home.constData(), 1);
+                ::execl(abook.constData(), abook.constData(), "--datafile", book.constData(),
+                        static_cast<char*>(nullptr));
+                ::_exit(127);
+            }
+            if (pid < 0) {
+                state.SkipWithError("no pseudo-terminal");
+                return;
+            }
+            const bool drawn = WaitFor(master, first);
+            state.SetIterationTime(Seconds() - start);
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+            ::close(master);
+            if (!drawn) {
+                state.SkipWithError("abook did not draw its first screen");
+                return;
+            }
+        } while (!std::exchange(warm, true));
     }
 }
 
