@@ -37,13 +37,6 @@ inline size_t Threads()
     return std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
 }
 
-// How many of `count` items a block takes so that each thread has about one, within
-// [least, most]: fewer threads started, and progress still seen now and then.
-inline size_t BlockOf(size_t count, size_t least, size_t most)
-{
-    return std::clamp(count / Threads() + 1, least, most);
-}
-
 // Blocks of work handed over one at a time (Add), made a few at once on threads of their own,
 // each result given to consume on the calling thread in the order the blocks were added. What
 // a block throws comes out at its turn (from Add or Finish); whatever ends the work, the blocks
@@ -246,6 +239,18 @@ void InOrder(size_t count, const Produce& produce, const Consume& consume)
     for (size_t b = 0; b < count; ++b)
         blocks.Add([&produce, b] { return produce(b); });
     blocks.Finish();
+}
+
+// produce(first, end) for blocks of the items [0, count) sized to the threads (about one a
+// thread, 8,192 to 65,536 items: fewer threads started, and progress still seen now and then),
+// made as InOrder makes them, each given to consume(end, result) in order.
+template <typename Produce, typename Consume>
+void InBlocks(size_t count, const Produce& produce, const Consume& consume)
+{
+    const size_t size = std::clamp<size_t>(count / Threads() + 1, 8192, 65536);
+    InOrder((count + size - 1) / size,
+            [&](size_t b) { return produce(b * size, std::min(count, (b + 1) * size)); },
+            [&](size_t b, auto& result) { consume(std::min(count, (b + 1) * size), result); });
 }
 
 } // namespace Parallel

@@ -46,13 +46,11 @@ int ExportBirthdays(const QString& groupFile, const QString& targetFile, int cur
     // The records are read in blocks side by side, and their birthdays taken in file order.
     // Each block gives each name once, where it first stands, with its last record's birthday,
     // and how many records had one.
-    const int blockSize =
-        static_cast<int>(Parallel::BlockOf(size_t(group.SectionCount()), 8192, 65536));
     struct Block {
         std::vector<Birthday> found;
         int records = 0;
     };
-    const auto read = [&](size_t b) {
+    const auto read = [&](size_t first, size_t end) {
         Block block;
         std::vector<Birthday>& found = block.found;
         QHash<QByteArray, size_t> at;
@@ -65,8 +63,7 @@ int ExportBirthdays(const QString& groupFile, const QString& targetFile, int cur
             int value;
             return IniFile::ParseInteger(text(k, QString()), value) ? value : 0;
         };
-        const int end = std::min(group.SectionCount(), int(b + 1) * blockSize);
-        for (int s = int(b) * blockSize; s < end; ++s) {
+        for (int s = int(first); s < int(end); ++s) {
             if (!group.IsListed(s))
                 continue;
             group.ReadRaw(s, keys, raw);
@@ -101,18 +98,17 @@ int ExportBirthdays(const QString& groupFile, const QString& targetFile, int cur
     for (size_t i = 0; i < entries.size(); ++i)
         where.insert(TextCodec::FoldCase(entries[i].first), i);
     int written = 0;
-    Parallel::InOrder(
-        size_t(group.SectionCount() + blockSize - 1) / blockSize, read, [&](size_t, Block& block) {
-            for (Birthday& birthday : block.found) {
-                if (const auto it = where.constFind(birthday.folded); it != where.constEnd()) {
-                    entries[*it].second = QString::number(birthday.serial);
-                } else {
-                    where.insert(birthday.folded, entries.size());
-                    entries.emplace_back(std::move(birthday.key), QString::number(birthday.serial));
-                }
+    Parallel::InBlocks(size_t(group.SectionCount()), read, [&](size_t, Block& block) {
+        for (Birthday& birthday : block.found) {
+            if (const auto it = where.constFind(birthday.folded); it != where.constEnd()) {
+                entries[*it].second = QString::number(birthday.serial);
+            } else {
+                where.insert(birthday.folded, entries.size());
+                entries.emplace_back(std::move(birthday.key), QString::number(birthday.serial));
             }
-            written += block.records;
-        });
+        }
+        written += block.records;
+    });
     if (written > 0)
         batch.WriteSection(QStringLiteral("Birthday"), entries);
     batch.Commit();

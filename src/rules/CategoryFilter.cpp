@@ -147,16 +147,13 @@ QStringList FilterRecords(const IniSnapshot& file, const FilterChoice& choice)
     const Category& category = categories[all ? 0 : size_t(choice.category)];
     // A large group is run in blocks side by side, each with a run of its own (whose search
     // goes on through the block), the names kept taken in file order.
-    const int sections = file.SectionCount();
-    const int blockSize = static_cast<int>(Parallel::BlockOf(size_t(sections), 8192, 65536));
     QStringList kept;
-    Parallel::InOrder(
-        static_cast<size_t>((sections + blockSize - 1) / blockSize),
-        [&](size_t b) {
+    Parallel::InBlocks(
+        static_cast<size_t>(file.SectionCount()),
+        [&](size_t first, size_t end) {
             Run run(category, choice);
             QStringList names;
-            const int end = std::min(sections, static_cast<int>(b + 1) * blockSize);
-            for (int i = static_cast<int>(b) * blockSize; i < end; ++i)
+            for (int i = static_cast<int>(first); i < static_cast<int>(end); ++i)
                 if (file.IsListed(i) && run.Matches(file, i))
                     names << file.SectionName(i);
             return names;

@@ -65,20 +65,16 @@ void ListRecords(const DataPaths& paths, const ShowRequest& request, RecordTable
             table.AddSource(groups[0], IniFile(paths.GroupFile(groups[0])).Snapshot());
         const IniSnapshot& file = table.File(source);
         const int sections = file.SectionCount();
-        const int blockSize = static_cast<int>(Parallel::BlockOf(size_t(sections), 8192, 65536));
         qint64 stepped = 0;
-        Parallel::InOrder(
-            static_cast<size_t>((sections + blockSize - 1) / blockSize),
-            [&](size_t b) {
-                const int first = static_cast<int>(b) * blockSize;
-                return listedIn(groups[0], file, first, std::min(sections, first + blockSize));
+        Parallel::InBlocks(
+            static_cast<size_t>(sections),
+            [&](size_t first, size_t end) {
+                return listedIn(groups[0], file, static_cast<int>(first), static_cast<int>(end));
             },
-            [&](size_t b, const std::vector<int>& listed) {
+            [&](size_t end, const std::vector<int>& listed) {
                 if (progress) {
                     progress->Check();
-                    const qint64 reached = kGroupSteps *
-                                           std::min<qint64>(sections, qint64(b + 1) * blockSize) /
-                                           sections;
+                    const qint64 reached = kGroupSteps * qint64(end) / sections;
                     progress->Add(reached - stepped);
                     stepped = reached;
                 }
